@@ -1,0 +1,42 @@
+#pragma once
+// The command table of quorvane-cli. A command lives in its own cmd_NAME.cpp and registers itself with
+//   static const qv::cli::Registration reg{"name", "usage line", &RunName};
+// Run functions return the exit code: 0 success, 1 usage error, 2 input/output error.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+using Args = std::vector<std::string>;  // the arguments after the command name
+using RunFn = int (*)(const Args& args);
+
+struct Registration {
+  Registration(const char* name, const char* usage, RunFn run);
+};
+
+// One line on stderr starting "quorvane-cli: ", then the exit code to return.
+int Fail(int code, const std::string& message);
+int UsageError(const std::string& message);  // exit 1
+int IoError(const std::string& message);     // exit 2
+
+// Small argument helpers shared by the commands.
+struct ArgCursor {
+  const Args& args;
+  size_t pos = 0;
+  bool Done() const { return pos >= args.size(); }
+  const std::string& Peek() const { return args[pos]; }
+  const std::string& Next() { return args[pos++]; }
+  // Takes the value after an option; false when there is none.
+  bool Value(std::string& out) {
+    if (pos >= args.size()) return false;
+    out = args[pos++];
+    return true;
+  }
+};
+
+bool ParseInt64(const std::string& s, long long& out);
+bool ParseDouble(const std::string& s, double& out);
+bool StderrIsTerminal();
+
+}  // namespace qv::cli

@@ -1,0 +1,78 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+#include "cli/cli_command.h"
+
+namespace qv::cli {
+
+namespace {
+struct Entry {
+  const char* usage;
+  RunFn run;
+};
+std::map<std::string, Entry>& Table() {
+  static std::map<std::string, Entry> table;
+  return table;
+}
+}  // namespace
+
+Registration::Registration(const char* name, const char* usage, RunFn run) { Table()[name] = Entry{usage, run}; }
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "quorvane-cli: %s\n", message.c_str());
+  return code;
+}
+int UsageError(const std::string& message) { return Fail(1, message); }
+int IoError(const std::string& message) { return Fail(2, message); }
+
+bool ParseInt64(const std::string& s, long long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+}  // namespace qv::cli
+
+int main(int argc, char** argv) {
+  using namespace qv::cli;
+  auto usage = [] {
+    std::fprintf(stderr, "usage:\n");
+    for (const auto& [name, e] : Table()) std::fprintf(stderr, "  quorvane-cli %s\n", e.usage);
+  };
+  if (argc < 2) {
+    usage();
+    return 1;
+  }
+  std::string cmd = argv[1];
+  if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+    usage();
+    return 0;
+  }
+  auto it = Table().find(cmd);
+  if (it == Table().end()) {
+    UsageError("unknown command '" + cmd + "'");
+    usage();
+    return 1;
+  }
+  Args args(argv + 2, argv + argc);
+  return it->second.run(args);
+}

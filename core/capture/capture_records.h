@@ -1,0 +1,140 @@
+#pragma once
+// The two records the capture engine moves between its stages: CCCPacket (one edge run on a CC line, decoded
+// into a PD message) and CVbusInfo (one VBUS/CC sample). Both are owned by CCaptureStore once filed.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCaptureStore;
+
+// One interval between two consecutive edges of a run.
+struct EdgeCell {
+  uint8_t ticks = 0;       // gap from the previous edge, low 8 bits
+  uint8_t classRole = 0;   // bits 0-2 class, bits 3-5 bit role
+  uint16_t bitIndex = 0xFFFF;
+
+  int Class() const { return classRole & 7; }
+  int Role() const { return (classRole >> 3) & 7; }
+  void SetClass(int c) { classRole = static_cast<uint8_t>((classRole & ~7) | (c & 7)); }
+  void SetRole(int r) { classRole = static_cast<uint8_t>((classRole & ~(7 << 3)) | ((r & 7) << 3)); }
+};
+static_assert(sizeof(EdgeCell) == 4);
+
+namespace qv {
+// Cell classes.
+enum : int { kClsShort = 0, kClsHalf = 1, kClsFull = 2, kClsBetween = 3, kClsLong = 4, kClsAsHalf = 5, kClsAsFull = 6 };
+// Bit roles.
+enum : int { kRoleNone = 0, kRoleZero = 1, kRoleOneFirst = 2, kRoleOneSecond = 3, kRoleUnusable = 7 };
+// Symbol values.
+enum : uint8_t { kSymSync1 = 17, kSymSync2 = 18, kSymSync3 = 19, kSymRst1 = 33, kSymRst2 = 34, kSymEop = 48, kSymInvalid = 255 };
+// Ordered-set kinds (`type`).
+enum : uint32_t {
+  kTypeSop = 1, kTypeSopPrime = 2, kTypeSopDoublePrime = 3, kTypeHardReset = 4, kTypeCableReset = 5,
+  kTypeSopPrimeDebug = 6, kTypeSopDoublePrimeDebug = 7, kTypeNoOrderedSet = 254, kTypeUnknownOrderedSet = 255
+};
+constexpr int kMaxEdgeCells = 5000;
+constexpr int kPacketDataSize = 268;
+}  // namespace qv
+
+struct CCCPacket {
+  CCaptureStore* store = nullptr;
+  uint64_t firstFrameOffset = 0;
+  uint64_t lastByteOffset = 0;
+  int32_t index = -1;
+  bool marked = false;
+  uint64_t absTime = 0;
+  uint64_t time = 0;
+  uint64_t idleTime = 0;
+  bool hasVbus = false;
+  uint16_t vbusMv = 0;
+  int16_t vbusMa = 0;
+  int16_t cc1Mv = 0;
+  int16_t cc2Mv = 0;
+  int16_t cc1Ma = 0;
+  int16_t cc2Ma = 0;
+  int32_t ccLine = 0;
+  int32_t tickDivider = 20;
+  int32_t edgeCount = 0;
+  std::unique_ptr<EdgeCell[]> edges;   // kMaxEdgeCells cells while collecting; null after decoding
+  std::unique_ptr<uint8_t[]> bits;     // one byte per decoded bit, sized edgeCount
+  bool preambleFound = false;
+  int32_t preambleStart = -1;
+  int32_t preambleLength = 0;
+  int32_t sopStart = -1;
+  int32_t eopBit = -1;
+  float unitInterval = 0.0f;
+  bool crcOk = false;
+  bool hasCrc = false;
+  uint32_t receivedCrc = 0xFFFFFFFFu;
+  bool eopFound = false;
+  std::array<uint8_t, 4> orderedSet{0xFE, 0xFE, 0xFE, 0xFE};
+  uint32_t type = qv::kTypeNoOrderedSet;
+  std::array<uint8_t, qv::kPacketDataSize> data{};
+  int32_t byteCount = 0;
+  uint32_t senderPort = 0;
+  const CCCPacket* sourceCapsRef = nullptr;  // not owned; cleared by the store when it trims the target away
+  bool ownsChunkBuffer = false;
+  const uint8_t* chunkBuffer = nullptr;      // the extended data: into `data` or into chunkShared
+  std::shared_ptr<std::vector<uint8_t>> chunkShared;  // keeps a reassembly buffer alive for every chunk using it
+  uint32_t chunkTotal = 0;
+  uint32_t chunkOffset = 0;
+  int32_t chunkLength = 0;
+  int32_t durationTicks = 0;
+  int32_t bitCount = 0;
+  int32_t firstOneEdge = 0;
+  int32_t halfCount = 0;
+  int32_t fullCount = 0;
+  int32_t ambiguousCount = 0;
+  int32_t shortCount = 0;
+  int32_t longCount = 0;
+  int32_t repairedCount = 0;
+  std::unique_ptr<uint8_t[]> symbols;
+  int32_t symbolCount = 0;
+
+  // Header bits the capture engine reads (the full header model lives in core/pd).
+  uint16_t Header() const { return static_cast<uint16_t>(data[0] | (data[1] << 8)); }
+  uint16_t ExtHeader() const { return static_cast<uint16_t>(data[2] | (data[3] << 8)); }
+  bool IsSopFamily() const {
+    return type == qv::kTypeSop || type == qv::kTypeSopPrime || type == qv::kTypeSopDoublePrime ||
+           type == qv::kTypeSopPrimeDebug || type == qv::kTypeSopDoublePrimeDebug;
+  }
+};
+
+// One VBUS/CC sample. Kept by value in the store (32 bytes); the owning store is the one holding it.
+struct CVbusInfo {
+  uint64_t time = 0;  // µs from the capture origin
+  uint16_t vbusMv = 0;
+  int16_t cc1Mv = 0;
+  int16_t cc2Mv = 0;
+  int16_t vbusMa = 0;
+  int16_t cc1Ma = 0;
+  int16_t cc2Ma = 0;
+  uint64_t frameOffset = 0;  // record-file offset of the frame it came from
+};
+static_assert(sizeof(CVbusInfo) <= 32, "a stored sample costs at most 32 bytes");
+
+struct PacketStatistics {
+  int32_t total = 0;
+  int32_t cc1Messages = 0;
+  int32_t cc2Messages = 0;
+  int32_t noPreamble = 0;
+  int32_t crcErrors = 0;
+  int32_t noEop = 0;
+  int32_t badUnitInterval = 0;
+  int32_t sopCount = 0;
+  int32_t sopPrimeCount = 0;
+  int32_t sopDoublePrimeCount = 0;
+  int32_t hardResetCount = 0;
+  int32_t cableResetCount = 0;
+  int32_t sopPrimeDebugCount = 0;
+  int32_t sopDoublePrimeDebugCount = 0;
+  int32_t otherOrderedSetCount = 0;
+  int32_t sourceRole = 0;
+  int32_t sinkRole = 0;
+  int32_t dfpRole = 0;
+  int32_t ufpRole = 0;
+  int32_t controlTypeCount[32] = {};
+  int32_t dataTypeCount[32] = {};
+  int32_t extendedTypeCount[32] = {};
+};

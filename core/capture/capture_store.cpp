@@ -1,0 +1,1 @@
+#include "core/capture/capture_store.h"

@@ -1,0 +1,1 @@
+#include "core/capture/pl_doc.h"
