@@ -99,6 +99,16 @@ struct CCCPacket {
     return type == qv::kTypeSop || type == qv::kTypeSopPrime || type == qv::kTypeSopDoublePrime ||
            type == qv::kTypeSopPrimeDebug || type == qv::kTypeSopDoublePrimeDebug;
   }
+  int NumDataObjects() const { return (Header() >> 12) & 7; }
+  // Extended only from revision 3.0 on (header bit 7 set).
+  bool IsExtended() const { return IsSopFamily() && (Header() & 0x8000) && (Header() & 0x0080); }
+  bool IsDataMessage() const { return IsSopFamily() && !IsExtended() && NumDataObjects() != 0; }
+  bool IsControlMessage() const { return IsSopFamily() && !IsExtended() && NumDataObjects() == 0; }
+  int GetMessageType() const { return (Header() & 0x0080) ? (Header() & 0x1F) : (Header() & 0x0F); }
+  bool IsReset() const {
+    if (type == qv::kTypeHardReset || type == qv::kTypeCableReset) return true;
+    return type >= qv::kTypeSop && type <= qv::kTypeSopDoublePrime && IsControlMessage() && GetMessageType() == 13;
+  }
 };
 
 // One VBUS/CC sample. Kept by value in the store (32 bytes); the owning store is the one holding it.
