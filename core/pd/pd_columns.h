@@ -1,0 +1,106 @@
+#pragma once
+// The 38 columns of the PD message list: titles, defaults, the text each renders for a message, its sort key,
+// the text search over all columns and the CSV cells of one message.
+//
+// Threads: every function here reads the packet only, except that the reading columns (4, 5, 28-31, 37) may
+// fill the packet's VBUS/CC snapshot once (see EnsureVbusSnapshot); they may run on the UI thread and on an
+// export worker at the same time.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/capture/capture_records.h"
+
+namespace qv {
+
+enum ColumnId : int {
+  kColNumber = 0,
+  kColIdleTime = 1,
+  kColTimestamp = 2,
+  kColPacketLength = 3,
+  kColVbusVoltage = 4,
+  kColVbusCurrent = 5,
+  kColChannel = 6,
+  kColOrderedSet = 7,
+  kColPowerRole = 8,
+  kColDataRole = 9,
+  kColCablePlug = 10,
+  kColMessageType = 11,
+  kColMessageId = 12,
+  kColRevision = 13,
+  kColNumDataObjects = 14,
+  kColExtended = 15,
+  kColExHeader = 16,
+  kColExChunked = 17,
+  kColExChunkNumber = 18,
+  kColExRequestChunk = 19,
+  kColExDataSize = 20,
+  kColDescription = 21,
+  kColMessageSize = 22,
+  kColHeader = 23,
+  kColDataObjects = 24,
+  kColPayload = 25,
+  kColCrc = 26,
+  kColEdges = 27,
+  kColCc1Voltage = 28,
+  kColCc1Current = 29,
+  kColCc2Voltage = 30,
+  kColCc2Current = 31,
+  kColBmc = 32,
+  kColPreambleLength = 33,
+  kColUnitInterval = 34,
+  kColHexBytes = 35,
+  kColAsciiBytes = 36,
+  kColVbusPower = 37,
+};
+constexpr int kColumnCount = 38;
+
+// One column's settings record, stored as 12 raw bytes under "ColumnInfo%d".
+struct ColumnInfo {
+  int32_t shown = 0;  // 0/1
+  int32_t width = 0;  // pixels
+  int32_t order = 0;  // display position 0-37
+};
+static_assert(sizeof(ColumnInfo) == 12);
+using ColumnTable = std::array<ColumnInfo, kColumnCount>;
+
+// List header text; "" for an id outside 0-37.
+const char* GetColumnShortTitle(int columnId);
+// Column settings dialog text; "" for an id outside 0-37.
+const char* GetColumnLongTitle(int columnId);
+// False (and `out` untouched) for an id outside 0-37.
+bool GetColumnDefaults(int columnId, ColumnInfo& out);
+ColumnTable GetDefaultColumnTable();
+
+// The VBUS/CC reading columns 4, 5, 28, 29, 30, 31, 37 (the export writes them apart).
+bool IsReadingColumn(int columnId);
+
+// Text of one column; "" for an unknown id or a failed gate. `reverseCurrent` negates currents and power.
+std::string GetColumnText(const CCCPacket& p, int columnId, bool reverseCurrent);
+void AppendColumnText(std::string& out, const CCCPacket& p, int columnId, bool reverseCurrent);
+
+// Sort key of one column; -1 when the column has no value for this message (and for unknown ids).
+int64_t GetColumnSortKey(const CCCPacket& p, int columnId);
+
+// First column id 0-37 whose (non-empty) text contains `text`, ignoring case; -1 when none.
+int FindColumnText(const CCCPacket& p, std::string_view text, bool reverseCurrent);
+
+// The CSV cells of a message in display order from `columns`: ',' + quoted text per column, reading columns
+// left out; starts with a comma, "" when nothing is emitted. Quotes inside a text are doubled.
+std::string GetCsvCells(const CCCPacket& p, const ColumnTable& columns, bool visibleOnly,
+                        bool reverseCurrent);
+void AppendCsvCells(std::string& out, const CCCPacket& p, const ColumnTable& columns, bool visibleOnly,
+                    bool reverseCurrent);
+// Appends `text` as one quoted CSV field (without the comma), doubling every quote inside it.
+void AppendCsvQuoted(std::string& out, std::string_view text);
+
+// Texts of single columns, also used by the detail panes.
+std::string GetDataObjectText(const CCCPacket& p, int i);  // "[%d]:%08Xh " (i + 1), "" when extended
+std::string GetSymbolsText(const CCCPacket& p);
+std::string GetCrcText(const CCCPacket& p);
+std::string GetExtendedDataText(const CCCPacket& p);
+std::string GetHexText(const CCCPacket& p);
+std::string GetAsciiText(const CCCPacket& p);
+
+}  // namespace qv
