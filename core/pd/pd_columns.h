@@ -5,12 +5,12 @@
 // Threads: every function here reads the packet only, except that the reading columns (4, 5, 28-31, 37) may
 // fill the packet's VBUS/CC snapshot once (see EnsureVbusSnapshot); they may run on the UI thread and on an
 // export worker at the same time.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/capture/capture_records.h"
+#include "core/settings/column_info.h"
 
 namespace qv {
 
@@ -54,16 +54,8 @@ enum ColumnId : int {
   kColAsciiBytes = 36,
   kColVbusPower = 37,
 };
-constexpr int kColumnCount = 38;
-
-// One column's settings record, stored as 12 raw bytes under "ColumnInfo%d".
-struct ColumnInfo {
-  int32_t shown = 0;  // 0/1
-  int32_t width = 0;  // pixels
-  int32_t order = 0;  // display position 0-37
-};
+static_assert(kColumnCount == 38);
 static_assert(sizeof(ColumnInfo) == 12);
-using ColumnTable = std::array<ColumnInfo, kColumnCount>;
 
 // List header text; "" for an id outside 0-37.
 const char* GetColumnShortTitle(int columnId);
