@@ -1,0 +1,19 @@
+#pragma once
+// The capture store's limits as the settings give them. Header-only on purpose: the settings library does
+// not need the capture engine, and the capture engine does not need the settings; only a front end that
+// has both includes this.
+#include "core/capture/capture_store.h"
+#include "core/settings/app_settings.h"
+
+namespace qv {
+
+inline StoreLimits MakeStoreLimits(const AppSettings& s) {
+  StoreLimits limits;
+  limits.maxPackets = s.recordMaxPDPacketCount;
+  limits.maxSamples = s.recordMaxVbusInfoCount;
+  limits.autoRemovePackets = s.recordPDPacketAutoRemove;
+  limits.autoRemoveSamples = s.recordVbusInfoAutoRemove;
+  return limits;
+}
+
+}  // namespace qv
