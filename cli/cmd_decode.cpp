@@ -1,1 +1,115 @@
+// quorvane-cli decode: the decoded messages of a record file, one per line.
+#include <cstdio>
+#include <string>
+
 #include "cli/cli_command.h"
+#include "cli/cli_document.h"
+#include "core/util/strfmt.h"
+
+namespace qv::cli {
+
+namespace {
+
+std::string Hex(const uint8_t* data, int n) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(static_cast<size_t>(n) * 2);
+  for (int i = 0; i < n; ++i) {
+    s.push_back(digits[data[i] >> 4]);
+    s.push_back(digits[data[i] & 15]);
+  }
+  return s;
+}
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+std::string HeaderHex(const CCCPacket& p) { return p.byteCount >= 2 ? Format("%04X", p.Header()) : std::string(); }
+
+std::string JsonLine(const CCCPacket& p) {
+  std::string s;
+  AppendFormat(s, "{\"index\": %d, \"time_us\": %llu, \"cc\": %d, \"type\": %u, \"header\": \"%s\", \"bytes\": \"%s\"",
+               p.index, static_cast<unsigned long long>(p.time), p.ccLine + 1, p.type, HeaderHex(p).c_str(),
+               Hex(p.data.data(), p.byteCount).c_str());
+  AppendFormat(s, ", \"crc\": \"%08X\", \"crc_ok\": %s, \"preamble\": %s, \"eop\": %s, \"ui_us\": %.3f",
+               p.receivedCrc, Bool(p.crcOk), Bool(p.preambleFound), Bool(p.eopFound),
+               static_cast<double>(p.unitInterval));
+  AppendFormat(s,
+               ", \"edges\": %d, \"has_crc\": %s, \"bit_count\": %d, \"preamble_start\": %d, \"preamble_length\": %d"
+               ", \"sop_start\": %d, \"eop_bit\": %d, \"symbol_count\": %d",
+               p.edgeCount, Bool(p.hasCrc), p.bitCount, p.preambleStart, p.preambleLength, p.sopStart, p.eopBit,
+               p.symbolCount);
+  AppendFormat(s,
+               ", \"short\": %d, \"half\": %d, \"between\": %d, \"full\": %d, \"long\": %d, \"repaired\": %d"
+               ", \"duration_ticks\": %d, \"sender_port\": %u",
+               p.shortCount, p.halfCount, p.ambiguousCount, p.fullCount, p.longCount, p.repairedCount,
+               p.durationTicks, p.senderPort);
+  if (p.sourceCapsRef)
+    AppendFormat(s, ", \"source_caps_ref\": %d", p.sourceCapsRef->index);
+  else
+    s += ", \"source_caps_ref\": null";
+  AppendFormat(s, ", \"chunk_total\": %u, \"chunk_offset\": %u, \"chunk_length\": %d, \"owns_chunk\": %s}",
+               p.chunkTotal, p.chunkOffset, p.chunkLength, Bool(p.ownsChunkBuffer));
+  return s;
+}
+
+const char* OrderedSetName(uint32_t type) {
+  switch (type) {
+    case 1: return "SOP";
+    case 2: return "SOP'";
+    case 3: return "SOP''";
+    case 4: return "Hard Reset";
+    case 5: return "Cable Reset";
+    case 6: return "SOP'_Debug";
+    case 7: return "SOP''_Debug";
+    case 254: return "none";
+    default: return "unknown";
+  }
+}
+
+std::string TextLine(const CCCPacket& p) {
+  const int payload = p.byteCount > 2 ? p.byteCount - 2 : 0;
+  std::string crc = p.hasCrc ? Format("%08X %s", p.receivedCrc, p.crcOk ? "ok" : "bad") : std::string("-");
+  return Format("%6d %12llu CC%d %-11s %-4s %-20s crc %-12s preamble %-3s eop %-3s ui %.3f", p.index,
+                static_cast<unsigned long long>(p.time), p.ccLine + 1, OrderedSetName(p.type), HeaderHex(p).c_str(),
+                payload > 0 ? Hex(p.data.data() + 2, payload).c_str() : "-", crc.c_str(),
+                p.preambleFound ? "yes" : "no", p.eopFound ? "yes" : "no", static_cast<double>(p.unitInterval));
+}
+
+int RunDecode(const Args& args) {
+  std::string path, format = "text";
+  ArgCursor c{args};
+  while (!c.Done()) {
+    const std::string a = c.Next();
+    if (a == "--format") {
+      if (!c.Value(format)) return UsageError("--format needs a value");
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("decode: unknown option '" + a + "'");
+    } else if (path.empty()) {
+      path = a;
+    } else {
+      return UsageError("decode: only one file");
+    }
+  }
+  if (path.empty()) return UsageError("decode: no record file given");
+  if (format != "text" && format != "jsonl") return UsageError("decode: unknown format '" + format + "'");
+  CPLDoc doc;
+  if (!OpenRecordFile(doc, path)) return 2;
+  std::string out;
+  for (const auto& p : doc.store.packets) {
+    out += format == "jsonl" ? JsonLine(*p) : TextLine(*p);
+    out += '\n';
+    if (out.size() > (1 << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) != 0) return IoError("cannot write the output");
+  return 0;
+}
+
+const Registration kDecode{"decode", "decode FILE.plc [--format text|jsonl]", &RunDecode};
+
+}  // namespace
+
+}  // namespace qv::cli

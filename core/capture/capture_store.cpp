@@ -1,1 +1,237 @@
 #include "core/capture/capture_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "core/capture/frame_parser.h"
+#include "core/capture/packet_decoder.h"
+#include "core/util/strfmt.h"
+
+CCaptureStore::CCaptureStore(const qv::StoreLimits& l) : limits(l) {}
+
+CCaptureStore::~CCaptureStore() = default;
+
+void CCaptureStore::RefreshLimits(const qv::StoreLimits& l) { limits = l; }
+
+void CCaptureStore::Clear(qv::StatusSink& sink) {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  sink.SetWaitCursor(true);
+  decodePosition = 0;
+  // Open runs are submitted after the origin is forgotten, so the insert refuses them and they go.
+  std::unique_ptr<CCCPacket> open[2] = {std::move(parser.line[0].open), std::move(parser.line[1].open)};
+  parser = qv::ParserState{};
+  timeOrigin = 0;
+  pendingTimeOrigin = 0;
+  markerA = markerB = nullptr;
+  packetsRemoved = false;
+  samplesFull = packetsFull = false;
+  decoder = qv::DecoderState{};
+  statistics = PacketStatistics{};
+  extremes = qv::SampleExtremes{};
+  lastSampleTime = 0;
+  for (auto& p : open) InsertPacket(std::move(p));
+
+  const size_t sampleCount = samples.size();
+  for (size_t i = 0; i < sampleCount; i += 100)
+    sink.SetStatusText(qv::Format("Deleting VBUS Info... %d%%", static_cast<int>(i * 100 / sampleCount)));
+  samples.clear();
+  samples.shrink_to_fit();
+  const size_t packetCount = packets.size();
+  for (size_t i = 0; i < packetCount; i += 100)
+    sink.SetStatusText(qv::Format("Deleting PD Messages... %d%%", static_cast<int>(i * 100 / packetCount)));
+  packets.clear();
+  packets.shrink_to_fit();
+
+  bookmarks.clear();
+  markerATime = markerBTime = graphMarkerO = graphMarkerX = qv::kNone64;
+  sink.SetWaitCursor(false);
+}
+
+bool CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
+  if (!packet) return false;
+  if (parser.captureOrigin == qv::kNone64 || packet->absTime < parser.captureOrigin) return false;
+  packet->store = this;
+  qv::DecodePacket(*packet, *this);
+
+  size_t pos = packets.size();
+  if (!packets.empty() && packets.back()->time > packet->time) {
+    // Search back for the last packet at or before the new one; equal times keep arrival order.
+    pos = 0;
+    for (size_t i = packets.size(); i-- > 0;) {
+      if (packets[i] && packets[i]->time <= packet->time) {
+        pos = i + 1;
+        break;
+      }
+    }
+  }
+  packets.insert(packets.begin() + static_cast<ptrdiff_t>(pos), std::move(packet));
+  for (size_t i = pos; i < packets.size(); ++i) packets[i]->index = static_cast<int32_t>(i);
+  return true;
+}
+
+void CCaptureStore::ForgetRefsTo(size_t removedCount) {
+  // Everything that points at a removed packet is pointed elsewhere before the packets go.
+  std::unordered_set<const CCCPacket*> gone;
+  gone.reserve(removedCount);
+  for (size_t i = 0; i < removedCount; ++i) gone.insert(packets[i].get());
+  if (gone.count(markerA)) markerA = nullptr;
+  if (gone.count(markerB)) markerB = nullptr;
+  if (gone.count(decoder.lastSourceCaps)) decoder.lastSourceCaps = nullptr;
+  for (size_t i = removedCount; i < packets.size(); ++i) {
+    CCCPacket& p = *packets[i];
+    if (p.sourceCapsRef && gone.count(p.sourceCapsRef)) p.sourceCapsRef = nullptr;
+  }
+}
+
+void CCaptureStore::Trim() {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  // Each auto-remove flag governs its own list.
+  const size_t maxPackets = static_cast<size_t>(std::max(limits.maxPackets, 0));
+  if (limits.autoRemovePackets) {
+    if (static_cast<double>(packets.size()) > limits.maxPackets * 1.1) {
+      size_t n = packets.size() - maxPackets;
+      ForgetRefsTo(n);
+      packets.erase(packets.begin(), packets.begin() + static_cast<ptrdiff_t>(n));
+      packetsRemoved = true;
+    }
+  } else if (packets.size() > maxPackets) {
+    packetsFull = true;
+  }
+  const size_t maxSamples = static_cast<size_t>(std::max(limits.maxSamples, 0));
+  if (limits.autoRemoveSamples) {
+    if (static_cast<double>(samples.size()) > limits.maxSamples * 1.1) {
+      size_t n = samples.size() - maxSamples;
+      samples.erase(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(n));
+    }
+  } else if (samples.size() > maxSamples) {
+    samplesFull = true;
+  }
+}
+
+CCCPacket* CCaptureStore::PacketAt(int64_t index) const {
+  if (index < 0 || index >= PacketCount()) return nullptr;
+  return packets[static_cast<size_t>(index)].get();
+}
+
+const CVbusInfo* CCaptureStore::SampleAt(int64_t index) const {
+  if (index < 0 || index >= SampleCount()) return nullptr;
+  return &samples[static_cast<size_t>(index)];
+}
+
+CCCPacket* CCaptureStore::PacketAtTime(int64_t t, int64_t* outIndex) const {
+  auto it = std::upper_bound(packets.begin(), packets.end(), t,
+                             [this](int64_t v, const std::unique_ptr<CCCPacket>& p) { return v < DisplayTime(p->time); });
+  if (it == packets.begin()) return nullptr;
+  --it;
+  if (outIndex) *outIndex = it - packets.begin();
+  return it->get();
+}
+
+const CVbusInfo* CCaptureStore::SampleAtTime(int64_t t, int64_t* outIndex) const {
+  auto it = std::upper_bound(samples.begin(), samples.end(), t,
+                             [this](int64_t v, const CVbusInfo& s) { return v < DisplayTime(s.time); });
+  if (it == samples.begin()) return nullptr;
+  --it;
+  if (outIndex) *outIndex = it - samples.begin();
+  return &*it;
+}
+
+namespace {
+
+int64_t Lerp(int64_t a, int64_t b, int64_t t0, int64_t t1, int64_t t) {
+  if (t1 == t0) return a;
+  float frac = static_cast<float>(t - t0) / static_cast<float>(t1 - t0);
+  return a + static_cast<int64_t>(static_cast<float>(b - a) * frac);
+}
+
+}  // namespace
+
+bool CCaptureStore::Energy(int64_t t1, int64_t t2, float& forwardMj, float& reverseMj) const {
+  int64_t idx = 0;
+  const CVbusInfo* start = SampleAtTime(t1, &idx);
+  forwardMj = reverseMj = 0.0f;
+  if (!start) return false;
+  int64_t i0 = start->vbusMa;
+  int64_t p0 = static_cast<int64_t>(start->vbusMa) * start->vbusMv;
+  int64_t pt = DisplayTime(start->time);
+  if (const CVbusInfo* next = SampleAt(idx + 1)) {
+    int64_t nt = DisplayTime(next->time);
+    i0 = Lerp(i0, next->vbusMa, pt, nt, t1);
+    p0 = Lerp(p0, static_cast<int64_t>(next->vbusMa) * next->vbusMv, pt, nt, t1);
+    pt = t1;
+  }
+  int64_t fwdCharge = 0, fwdEnergy = 0, revCharge = 0, revEnergy = 0;
+  for (int64_t k = idx + 1; k < SampleCount(); ++k) {
+    const CVbusInfo& s = samples[static_cast<size_t>(k)];
+    int64_t i = s.vbusMa;
+    int64_t p = static_cast<int64_t>(s.vbusMa) * s.vbusMv;
+    int64_t st = DisplayTime(s.time);
+    if (st > t2) {
+      i = Lerp(i0, i, pt, st, t2);
+      p = Lerp(p0, p, pt, st, t2);
+      st = t2;
+    }
+    const int64_t dt = st - pt;
+    if (i0 >= 0 && i >= 0) {
+      fwdCharge += (i0 + i) * dt / 2;
+      fwdEnergy += (p0 + p) * dt / 2;
+    } else if (i0 <= 0 && i <= 0) {
+      revCharge += (std::llabs(i0) + std::llabs(i)) * dt / 2;
+      revEnergy += (std::llabs(p0) + std::llabs(p)) * dt / 2;
+    } else {
+      // The current changes sign: a triangle on each side of the zero crossing.
+      const int64_t span = std::llabs(i0 - i);
+      const int64_t dt0 = dt * std::llabs(i0) / span;
+      const int64_t dt1 = dt * std::llabs(i) / span;
+      const bool startPositive = i0 > 0;
+      const int64_t posI = startPositive ? i0 : i, posP = startPositive ? p0 : p, posDt = startPositive ? dt0 : dt1;
+      const int64_t negI = startPositive ? i : i0, negP = startPositive ? p : p0, negDt = startPositive ? dt1 : dt0;
+      fwdCharge += posI * posDt / 2;
+      fwdEnergy += posP * posDt / 2;
+      revCharge += std::llabs(negI) * negDt / 2;
+      revEnergy += std::llabs(negP) * negDt / 2;
+    }
+    i0 = i;
+    p0 = p;
+    pt = st;
+    if (st >= t2) break;
+  }
+  (void)fwdCharge;
+  (void)revCharge;
+  forwardMj = static_cast<float>(fwdEnergy) / 1e9f;
+  reverseMj = static_cast<float>(revEnergy) / 1e9f;
+  return true;
+}
+
+int64_t CCaptureStore::SetTimeOrigin(int64_t t, bool relative) {
+  const uint64_t old = timeOrigin;
+  timeOrigin = relative ? old + static_cast<uint64_t>(t) : static_cast<uint64_t>(t);
+  return static_cast<int64_t>(timeOrigin - old);
+}
+
+namespace qv {
+
+std::string VbusVoltageText(const CVbusInfo& s) { return Format("%2.2f", static_cast<float>(s.vbusMv) / 1000.0f); }
+
+std::string VbusCurrentText(const CVbusInfo& s, bool negate) {
+  float ma = negate ? -static_cast<float>(s.vbusMa) : static_cast<float>(s.vbusMa);
+  return Format("%1.3f", ma / 1000.0f);
+}
+
+std::string VbusPowerText(const CVbusInfo& s, bool negate) {
+  float ma = negate ? -static_cast<float>(s.vbusMa) : static_cast<float>(s.vbusMa);
+  return Format("%.3f", ma * static_cast<float>(s.vbusMv) / 1000.0f / 1000.0f);
+}
+
+std::string CcVoltageText(const CVbusInfo& s, int line) {
+  return Format("%1.2f", static_cast<float>(line == 0 ? s.cc1Mv : s.cc2Mv) / 1000.0f);
+}
+
+std::string CcCurrentText(const CVbusInfo& s, int line, bool negate) {
+  float ma = static_cast<float>(line == 0 ? s.cc1Ma : s.cc2Ma);
+  if (negate) ma = -ma;
+  return Format("%1.3f", ma / 1000.0f);
+}
+
+}  // namespace qv

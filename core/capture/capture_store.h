@@ -34,7 +34,7 @@ struct LineState {
   int32_t lastByte = -1;
   int32_t lastDistinct = -1;
   int32_t repeatCount = 0;
-  int32_t gap = 0;
+  int64_t gap = 0;  // ticks since the last edge (capped, see the parser)
   std::unique_ptr<CCCPacket> open;
 };
 
@@ -132,6 +132,7 @@ class CCaptureStore {
   qv::DecoderState decoder;
   PacketStatistics statistics;
   uint64_t lastSampleTime = 0;  // extended device time of the newest sample
+  qv::StatusSink* status = &qv::NullStatusSink();  // progress texts and the out-of-memory message
 
  private:
   void ForgetRefsTo(size_t removedCount);

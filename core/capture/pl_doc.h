@@ -5,6 +5,7 @@
 // Threads: UI thread. A background open may run OpenDocument on a worker while no view reads the store.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/capture/capture_store.h"
@@ -42,9 +43,14 @@ class CPLDoc {
   bool captureRunning = false;  // no "Decoding..." progress while a capture feeds the file
   bool modified = false;
 
+  std::string lastError;  // why the last open failed (the system's error text)
+
   qv::StatusSink* status = &qv::NullStatusSink();
   // Hooks to the views; each may be empty.
   std::function<void()> onCleared;                     // list cache reset and items deleted
   std::function<void()> onRedraw;                      // redraw all views
   std::function<bool(uint64_t&, uint64_t&)> graphMarkers;  // graph marker O and X (display times), if a graph exists
+
+ private:
+  std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes
 };

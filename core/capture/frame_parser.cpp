@@ -1,0 +1,227 @@
+#include "core/capture/frame_parser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/capture/capture_store.h"
+#include "core/capture/frame_format.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int64_t kEndOfRunTickProduct = 480;  // gap x divider: 10 µs at 48 MHz
+// The gap only matters up to the end-of-run threshold; capping it keeps a line idle for hours from overflowing.
+constexpr int64_t kGapCap = int64_t{1} << 40;
+
+void ResetLine(LineState& ls) {
+  ls.currentTime = kNone64;
+  ls.tickCount = kNone64;
+  ls.gap = 0;
+  ls.lastByte = -1;
+  ls.lastDistinct = -1;
+  ls.repeatCount = 0;
+}
+
+void Submit(CCaptureStore& store, std::unique_ptr<CCCPacket> packet) {
+  if (packet) store.InsertPacket(std::move(packet));  // a refused packet is destroyed there
+}
+
+void CloseRun(CCaptureStore& store, LineState& ls) {
+  std::unique_ptr<CCCPacket> p = std::move(ls.open);
+  if (p->edgeCount >= 4) Submit(store, std::move(p));
+}
+
+bool AllBytesEqual(const uint8_t* bytes, uint8_t value) {
+  uint64_t pattern = 0x0101010101010101ull * value;
+  for (int i = 0; i < kEdgeBytesPerFrame; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    if (w != pattern) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CloseBothLines(CCaptureStore& store) {
+  for (LineState& ls : store.parser.line) {
+    Submit(store, std::move(ls.open));
+    ResetLine(ls);
+  }
+}
+
+void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOffset) {
+  ParserState& ps = store.parser;
+  const uint16_t word = ReadU16(frame);
+  const int s = word & 0x0F;
+  const int q = (word >> 4) & 0xFF;
+  const int lineIndex = (word >> 14) & 1;
+  ps.tickDivider = TickDividerOf(frame);
+  const int64_t div = ps.tickDivider;
+
+  bool inSequence = ps.lastSequence >= 0 && ps.lastSubIndex >= 0 && ((ps.lastSubIndex + 1) & 7) == s &&
+                    (q == ps.lastSequence || (q == ((ps.lastSequence + 1) & 0xFF) && s == 0));
+  ps.lastSequence = q;
+  ps.lastSubIndex = s;
+  if (!inSequence) {
+    // CC1's open run goes first.
+    for (LineState& l : ps.line) {
+      Submit(store, std::move(l.open));
+      ResetLine(l);
+    }
+  }
+
+  LineState& ls = ps.line[lineIndex];
+  const uint32_t raw = ReadU32(frame + 2);
+  if (ls.lastRawTime > raw) ls.timeExtension += uint64_t{1} << 32;
+  ls.lastRawTime = raw;
+  const uint64_t t = ls.timeExtension + raw;
+
+  if (ls.currentTime == kNone64) {
+    if (s != 0) return;
+    ls.currentTime = t;
+    ls.tickCount = t * 48 / static_cast<uint64_t>(div);
+  } else if (s == 0) {
+    uint64_t diff = t > ls.currentTime ? t - ls.currentTime : ls.currentTime - t;
+    if (diff > 500 && !ls.open) {
+      ls.currentTime = t;
+      ls.tickCount = t * 48 / static_cast<uint64_t>(div);
+    }
+  }
+
+  const uint8_t* bytes = frame + kEdgeBytesOffset;
+  int i = 0;
+  // Idle fast path: a frame of nothing but counter wraps. After at most two repeats the distinct value is 0
+  // and the repeat count at least 2, from where every repeat is a whole 256 ticks.
+  if (ls.lastByte >= 0 && AllBytesEqual(bytes, static_cast<uint8_t>(ls.lastByte))) {
+    while (i < kEdgeBytesPerFrame && !(ls.lastDistinct == 0 && ls.repeatCount >= 1)) {
+      ++ls.repeatCount;
+      int f = ls.lastDistinct;
+      int64_t adv = f > 0 ? 256 - f : (ls.repeatCount < 2 ? 0 : 256);
+      ls.gap = std::min(ls.gap + adv, kGapCap);
+      ls.tickCount += static_cast<uint64_t>(adv);
+      ls.lastDistinct = 0;
+      ++i;
+    }
+    int rest = kEdgeBytesPerFrame - i;
+    if (rest > 0) {
+      ls.repeatCount += rest;
+      ls.gap = std::min(ls.gap + 256 * int64_t{rest}, kGapCap);
+      ls.tickCount += 256 * static_cast<uint64_t>(rest);
+    }
+    ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
+    if (ls.open && ls.gap * div >= kEndOfRunTickProduct) CloseRun(store, ls);
+    return;
+  }
+
+  for (; i < kEdgeBytesPerFrame; ++i) {
+    const int b = bytes[i];
+    bool edge = false;
+    if (ls.lastByte == -1) {
+      ls.lastByte = b;
+      ls.lastDistinct = b;
+    } else {
+      int d;
+      if (b == ls.lastByte) {
+        ++ls.repeatCount;
+        d = 0;
+      } else {
+        ls.repeatCount = 0;
+        d = b;
+        edge = true;
+      }
+      const int f = ls.lastDistinct;
+      int64_t adv;
+      if (d > f)
+        adv = d - f;
+      else if (d == f)
+        adv = ls.repeatCount < 2 ? 0 : 256;
+      else
+        adv = d - f + 256;
+      ls.gap = std::min(ls.gap + adv, kGapCap);
+      ls.tickCount += static_cast<uint64_t>(adv);
+      ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
+      ls.lastByte = b;
+      ls.lastDistinct = d;
+    }
+    if (ls.open && ls.gap * div >= kEndOfRunTickProduct) CloseRun(store, ls);
+    if (edge) {
+      if (!ls.open) {
+        auto p = std::unique_ptr<CCCPacket>(new (std::nothrow) CCCPacket);
+        if (!p) return;  // out of memory: skip the rest of the frame
+        p->store = &store;
+        p->firstFrameOffset = frameOffset;
+        p->absTime = ls.currentTime;
+        p->ccLine = lineIndex;
+        p->tickDivider = ps.tickDivider;
+        ls.open = std::move(p);
+      } else {
+        CCCPacket& p = *ls.open;
+        if (!p.edges) p.edges.reset(new (std::nothrow) EdgeCell[kMaxEdgeCells]);
+        if (p.edges && p.edgeCount < kMaxEdgeCells) {
+          EdgeCell& c = p.edges[p.edgeCount++];
+          c.ticks = static_cast<uint8_t>(ls.gap & 0xFF);
+          c.classRole = 0;
+          c.bitIndex = 0xFFFF;
+        }
+      }
+      ls.open->lastByteOffset = frameOffset + 63;
+      ls.gap = 0;
+    }
+  }
+}
+
+void ParseSampleFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOffset) {
+  ParserState& ps = store.parser;
+  int n = ReadU16(frame) & 0x0F;
+  if (n > kMaxSamplesPerFrame) n = kMaxSamplesPerFrame;
+  SampleExtremes& ex = store.extremes;
+  for (int k = 0; k < n; ++k) {
+    const uint8_t* s = frame + 2 + 16 * k;
+    uint32_t raw = ReadU32(s);
+    if (raw < ps.lastSampleRaw) ps.sampleExtension += uint64_t{1} << 32;
+    ps.lastSampleRaw = raw;
+    uint64_t e = ps.sampleExtension + raw;
+    if (ps.captureOrigin == kNone64) ps.captureOrigin = e;
+
+    CVbusInfo v;
+    v.time = e - ps.captureOrigin;
+    v.vbusMv = ReadU16(s + 4);
+    v.vbusMa = RawCurrentToMa(static_cast<int16_t>(ReadU16(s + 6)));
+    v.cc1Mv = static_cast<int16_t>(ReadU16(s + 8));
+    v.cc1Ma = RawCurrentToMa(static_cast<int16_t>(ReadU16(s + 10)));
+    v.cc2Mv = static_cast<int16_t>(ReadU16(s + 12));
+    v.cc2Ma = RawCurrentToMa(static_cast<int16_t>(ReadU16(s + 14)));
+    v.frameOffset = frameOffset;
+    store.samples.push_back(v);
+    store.lastSampleTime = e;
+
+    // Extremes over the three channels, as the frame reports them.
+    const int32_t mv[3] = {v.vbusMv, v.cc1Mv, v.cc2Mv};
+    const int32_t ma[3] = {v.vbusMa, v.cc1Ma, v.cc2Ma};
+    for (int c = 0; c < 3; ++c) {
+      if (mv[c] > ex.highestVoltage) ex.highestVoltage = mv[c];
+      if (ma[c] > ex.highestCurrent) ex.highestCurrent = ma[c];
+      if (ma[c] < ex.lowestCurrent) ex.lowestCurrent = ma[c];
+      int32_t pw = mv[c] * ma[c] / 1000;
+      if (pw > ex.highestPower) ex.highestPower = pw;
+      if (pw < ex.lowestPower) ex.lowestPower = pw;
+    }
+    int32_t vbusPower = mv[0] * ma[0] / 1000;
+    if (vbusPower > ex.highestVbusPower) {
+      ex.highestVbusPower = vbusPower;
+      ex.highestVbusPowerMv = mv[0];
+      ex.highestVbusPowerMa = ma[0];
+    }
+    if (vbusPower < ex.lowestVbusPower) {
+      ex.lowestVbusPower = vbusPower;
+      ex.lowestVbusPowerMv = mv[0];
+      ex.lowestVbusPowerMa = ma[0];
+    }
+  }
+}
+
+}  // namespace qv

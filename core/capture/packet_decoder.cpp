@@ -1,0 +1,404 @@
+#include "core/capture/packet_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/capture/capture_store.h"
+
+namespace qv {
+
+namespace {
+
+// Line-code table indexed by the 5-bit code with the first bit on the wire in bit 0.
+constexpr std::array<uint8_t, 32> MakeLineCodeTable() {
+  std::array<uint8_t, 32> t{};
+  for (auto& v : t) v = kSymInvalid;
+  constexpr uint8_t data[16] = {0x1E, 0x09, 0x14, 0x15, 0x0A, 0x0B, 0x0E, 0x0F,
+                                0x12, 0x13, 0x16, 0x17, 0x1A, 0x1B, 0x1C, 0x1D};
+  for (int i = 0; i < 16; ++i) t[data[i]] = static_cast<uint8_t>(i);
+  t[0x18] = kSymSync1;
+  t[0x11] = kSymSync2;
+  t[0x06] = kSymSync3;
+  t[0x07] = kSymRst1;
+  t[0x19] = kSymRst2;
+  t[0x0D] = kSymEop;
+  return t;
+}
+constexpr std::array<uint8_t, 32> kLineCode = MakeLineCodeTable();
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+// A trial of doubtful cells can in principle branch on every one of them; real traffic needs a handful of
+// repairs, so a budget keeps hostile input from running for ever.
+constexpr int kSearchBudget = 4096;
+
+bool IsHalfLike(int cls) { return cls == kClsHalf || cls == kClsAsHalf; }
+
+bool SearchWithBudget(CCCPacket& p, int mode, int& budget) {
+  if (--budget < 0) return false;
+  const int n = p.edgeCount;
+  std::vector<EdgeCell> copy(p.edges.get(), p.edges.get() + n);
+  auto restore = [&] { std::copy(copy.begin(), copy.end(), p.edges.get()); };
+  int first = -1;
+  for (int i = 0; i < n; ++i) {
+    if (p.edges[i].Class() == kClsBetween) {
+      first = i;
+      break;
+    }
+  }
+  if (first < 0) {
+    restore();
+    return false;
+  }
+  p.edges[first].SetClass(mode);
+  if (Repair(p) == 0) {
+    if (ExtractBits(p)) return true;
+    restore();
+    return false;
+  }
+  if (SearchWithBudget(p, kClsAsHalf, budget)) return true;
+  if (SearchWithBudget(p, kClsAsFull, budget)) return true;
+  restore();
+  return false;
+}
+
+}  // namespace
+
+uint8_t DecodeLineCode(int code5) { return kLineCode[code5 & 31]; }
+
+uint32_t Crc32(const uint8_t* data, int length) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (int i = 0; i < length; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
+void ResetDecodeFields(CCCPacket& p) {
+  p.preambleFound = false;
+  p.preambleStart = -1;
+  p.preambleLength = 0;
+  p.sopStart = -1;
+  p.eopBit = -1;
+  p.unitInterval = 0.0f;
+  p.crcOk = false;
+  p.hasCrc = false;
+  p.receivedCrc = 0xFFFFFFFFu;
+  p.eopFound = false;
+  p.orderedSet = {0xFE, 0xFE, 0xFE, 0xFE};
+  p.type = kTypeNoOrderedSet;
+  p.byteCount = 0;
+  p.senderPort = 0;
+  p.sourceCapsRef = nullptr;
+  p.ownsChunkBuffer = false;
+  p.chunkBuffer = nullptr;
+  p.chunkShared.reset();
+  p.chunkTotal = 0;
+  p.chunkOffset = 0;
+  p.chunkLength = 0;
+  p.durationTicks = 0;
+  p.bitCount = 0;
+  p.firstOneEdge = 0;
+  p.halfCount = p.fullCount = p.ambiguousCount = p.shortCount = p.longCount = 0;
+  p.repairedCount = 0;
+  p.symbols.reset();
+  p.symbolCount = 0;
+  p.hasVbus = false;
+}
+
+bool Classify(CCCPacket& p) {
+  if (p.edgeCount > 0 && !p.edges) return false;
+  p.durationTicks = 0;
+  p.halfCount = p.fullCount = p.ambiguousCount = p.shortCount = p.longCount = 0;
+  const int n = p.edgeCount;
+  p.bits.reset(new (std::nothrow) uint8_t[n > 0 ? n : 1]);
+  if (!p.bits) {
+    if (p.store) p.store->status->ShowMessage("No Momory");
+    return false;
+  }
+  std::memset(p.bits.get(), 0, static_cast<size_t>(n > 0 ? n : 1));
+
+  // Single precision throughout, rounded after every operation in this order.
+  float x = 3.3f;
+  if (n >= 151) {
+    int32_t sum = 0;
+    for (int i = 1; i <= 150; ++i) sum += p.edges[i].ticks;
+    float t = static_cast<float>(p.tickDivider * sum);
+    t = t / 48.0f;
+    t = t / 50.0f;
+    t = t * 0.5f;
+    x = t;
+  }
+  float h = x * 48.0f;
+  h = h / static_cast<float>(p.tickDivider);
+  h = h * 0.5f;
+  const float half = h;
+
+  for (int i = 0; i < n; ++i) {
+    EdgeCell& c = p.edges[i];
+    p.durationTicks += c.ticks;
+    float q = static_cast<float>(c.ticks * 10);
+    q = q / half;
+    const int v = static_cast<int>(q);
+    int cls;
+    if (i == 0)
+      cls = v <= 5 ? kClsShort : v <= 12 ? kClsHalf : kClsFull;
+    else
+      cls = v <= 5 ? kClsShort : v <= 12 ? kClsHalf : v <= 15 ? kClsBetween : v <= 25 ? kClsFull : kClsLong;
+    switch (cls) {
+      case kClsShort: ++p.shortCount; break;
+      case kClsHalf: ++p.halfCount; break;
+      case kClsBetween: ++p.ambiguousCount; break;
+      case kClsFull: ++p.fullCount; break;
+      default: ++p.longCount; break;
+    }
+    c.classRole = 0;
+    c.SetClass(cls);
+    c.SetRole(cls == kClsFull ? kRoleZero : kRoleNone);
+  }
+
+  // Pairing pass, kept as the rules state it: its first branch takes every pair of role-less cells, so the
+  // pairs are found by repair.
+  int i = 0;
+  while (i < n - 1) {
+    EdgeCell& a = p.edges[i];
+    EdgeCell& b = p.edges[i + 1];
+    if (a.Role() == kRoleNone && b.Role() == kRoleNone) {
+      i += 1;
+    } else if (i > 0 && n - i >= 2 && p.edges[i - 1].Role() != kRoleNone && a.Class() == kClsHalf &&
+               b.Class() == kClsHalf) {
+      a.SetRole(kRoleOneFirst);
+      b.SetRole(kRoleOneSecond);
+      i += 2;
+    } else if (n - i >= 3 && a.Class() == kClsHalf && b.Class() == kClsHalf &&
+               p.edges[i + 2].Role() != kRoleNone) {
+      a.SetRole(kRoleOneFirst);
+      b.SetRole(kRoleOneSecond);
+      i = i <= 2 ? 0 : i - 2;
+    } else {
+      i += 1;
+    }
+  }
+  return true;
+}
+
+int Repair(CCCPacket& p) {
+  const int n = p.edgeCount;
+  EdgeCell* c = p.edges.get();
+  int unresolved = 0;
+  int a = 1;
+  while (a < n) {
+    if (c[a].Role() != kRoleNone) {
+      ++a;
+      continue;
+    }
+    const int cls = c[a].Class();
+    if (cls == kClsFull || cls == kClsAsFull) {
+      c[a].SetRole(kRoleZero);
+      ++a;
+      continue;
+    }
+    int run = 0;
+    while (a + run < n && c[a + run].Role() == kRoleNone) ++run;
+    if (run == 1) {
+      if (cls == kClsBetween) {
+        c[a].SetClass(kClsAsFull);
+        c[a].SetRole(kRoleZero);
+      } else {
+        c[a].SetRole(kRoleUnusable);
+      }
+      ++a;
+      continue;
+    }
+    if (IsHalfLike(cls)) {
+      const int next = c[a + 1].Class();
+      if (IsHalfLike(next) || next == kClsBetween) {
+        if (next == kClsBetween) c[a + 1].SetClass(kClsAsHalf);
+        c[a].SetRole(kRoleOneFirst);
+        c[a + 1].SetRole(kRoleOneSecond);
+        a += 2;
+        continue;
+      }
+    }
+    const int last = a + run - 1;
+    const int lastCls = c[last].Class();
+    const int prevCls = c[last - 1].Class();
+    if (IsHalfLike(lastCls) && (IsHalfLike(prevCls) || prevCls == kClsBetween)) {
+      if (prevCls == kClsBetween) c[last - 1].SetClass(kClsAsHalf);
+      c[last - 1].SetRole(kRoleOneFirst);
+      c[last].SetRole(kRoleOneSecond);
+      continue;  // examine a again
+    }
+    unresolved += run;
+    a += run;
+  }
+  return unresolved;
+}
+
+bool Search(CCCPacket& p, int mode) {
+  int budget = kSearchBudget;
+  return SearchWithBudget(p, mode, budget);
+}
+
+bool ExtractBits(CCCPacket& p) {
+  const int n = p.edgeCount;
+  EdgeCell* c = p.edges.get();
+  p.bitCount = 0;
+  for (int i = 0; i < n; ++i) c[i].bitIndex = 0xFFFF;
+  for (int i = 0; i < n; ++i) {
+    switch (c[i].Role()) {
+      case kRoleZero:
+        c[i].bitIndex = static_cast<uint16_t>(p.bitCount);
+        p.bits[p.bitCount++] = 0;
+        break;
+      case kRoleOneFirst:
+        c[i].bitIndex = static_cast<uint16_t>(p.bitCount);
+        if (p.bitCount == 0) p.firstOneEdge = i;
+        p.bits[p.bitCount++] = 1;
+        break;
+      case kRoleOneSecond:
+        break;
+      default:
+        if (i != 0 && i != n - 1 && p.bitCount > 0) return false;
+        break;
+    }
+  }
+
+  // Preamble: at least 60 alternations; bit 0 is the first "previous" bit.
+  if (p.bitCount < 2) return false;
+  const uint8_t* bits = p.bits.get();
+  int prev = bits[0];
+  int b = -1, j = 0, lastOne = -1;
+  bool found = false;
+  for (int i = 1; i < p.bitCount; ++i) {
+    const int bit = bits[i];
+    if (bit == prev) {
+      if (j >= 60) break;
+      b = -1;
+      j = 0;
+    } else {
+      ++j;
+      if (b < 0) b = i - 1;
+      if (bit == 1) lastOne = i;
+      if (j >= 60) found = true;
+    }
+    prev = bit;
+  }
+  if (!found) return false;
+  p.preambleStart = b;
+  p.sopStart = lastOne + 1;
+  p.preambleLength = lastOne + 1 - b;
+  p.preambleFound = true;
+
+  // Unit interval over the preamble.
+  if (p.edges) {
+    int64_t sum = 0;
+    bool metStart = false, metEnd = false;
+    for (int i = 0; i < n; ++i) {
+      if (!metStart) {
+        if (c[i].bitIndex == b + 1) metStart = true;
+        else continue;
+      }
+      if (c[i].bitIndex == lastOne + 1) {
+        metEnd = true;
+        break;
+      }
+      sum += c[i].ticks;
+    }
+    if (metStart && metEnd) {
+      float ui = static_cast<float>(p.tickDivider * sum);
+      ui = ui / static_cast<float>(lastOne - b);
+      ui = ui / 48.0f;
+      p.unitInterval = ui;
+    }
+  }
+
+  if (!DecodeSymbols(p)) return false;
+  if (!RecogniseOrderedSet(p)) return false;
+  if (p.type == kTypeHardReset || p.type == kTypeCableReset) return true;
+
+  // Bytes: two symbols per byte, low nibble first, up to the EOP.
+  p.byteCount = 0;
+  if (!p.eopFound || p.symbolCount < 11) return false;
+  int bytes = 0;
+  for (int s = 4; s < p.symbolCount; s += 2) {
+    const uint8_t lo = p.symbols[s];
+    if (lo == kSymEop) break;
+    if (lo > 0xF) return false;
+    if (s + 1 >= p.symbolCount) return false;
+    const uint8_t hi = p.symbols[s + 1];
+    if (hi > 0xF) return false;
+    if (bytes >= kPacketDataSize) return false;
+    p.data[bytes++] = static_cast<uint8_t>(lo | (hi << 4));
+  }
+  if (bytes < 4) return false;
+  p.hasCrc = true;
+  p.byteCount = bytes - 4;
+  p.receivedCrc = static_cast<uint32_t>(p.data[bytes - 4]) | (static_cast<uint32_t>(p.data[bytes - 3]) << 8) |
+                  (static_cast<uint32_t>(p.data[bytes - 2]) << 16) | (static_cast<uint32_t>(p.data[bytes - 1]) << 24);
+  p.crcOk = Crc32(p.data.data(), p.byteCount) == p.receivedCrc;
+  return p.crcOk;
+}
+
+bool DecodeSymbols(CCCPacket& p) {
+  const int maxSymbols = (p.bitCount + 4) / 5;
+  p.symbols.reset(new (std::nothrow) uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
+  if (!p.symbols) {
+    if (p.store) p.store->status->ShowMessage("No Memory");
+    return false;
+  }
+  p.symbolCount = 0;
+  const uint8_t* bits = p.bits.get();
+  for (int pos = p.sopStart; pos + 5 <= p.bitCount && p.symbolCount < maxSymbols; pos += 5) {
+    int code = bits[pos] | (bits[pos + 1] << 1) | (bits[pos + 2] << 2) | (bits[pos + 3] << 3) | (bits[pos + 4] << 4);
+    uint8_t sym = kLineCode[code];
+    if (sym == kSymEop) {
+      p.eopFound = true;
+      p.eopBit = pos;
+    }
+    p.symbols[p.symbolCount++] = sym;
+  }
+  return true;
+}
+
+bool RecogniseOrderedSet(CCCPacket& p) {
+  if (p.symbolCount < 4) {
+    p.type = kTypeNoOrderedSet;
+    return false;
+  }
+  const uint8_t* s = p.symbols.get();
+  for (int i = 0; i < 4; ++i) p.orderedSet[i] = s[i];
+  struct Set {
+    uint8_t sym[4];
+    uint32_t type;
+  };
+  static constexpr Set kSets[] = {
+      {{kSymSync1, kSymSync1, kSymSync1, kSymSync2}, kTypeSop},
+      {{kSymSync1, kSymSync1, kSymSync3, kSymSync3}, kTypeSopPrime},
+      {{kSymSync1, kSymSync3, kSymSync1, kSymSync3}, kTypeSopDoublePrime},
+      {{kSymSync1, kSymRst2, kSymRst2, kSymSync3}, kTypeSopPrimeDebug},
+      {{kSymSync1, kSymRst2, kSymSync3, kSymSync2}, kTypeSopDoublePrimeDebug},
+      {{kSymRst1, kSymRst1, kSymRst1, kSymRst2}, kTypeHardReset},
+      {{kSymRst1, kSymSync1, kSymRst1, kSymSync3}, kTypeCableReset},
+  };
+  for (const Set& set : kSets) {
+    if (std::memcmp(set.sym, s, 4) == 0) {
+      p.type = set.type;
+      return true;
+    }
+  }
+  p.type = kTypeUnknownOrderedSet;
+  return false;
+}
+
+}  // namespace qv

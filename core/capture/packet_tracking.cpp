@@ -1,0 +1,249 @@
+// The cross-message part of decoding: sender ports through power-role swaps, the Source_Capabilities a
+// Request answers, chunked extended messages, the VBUS snapshot and the statistics.
+#include <algorithm>
+#include <cstring>
+
+#include "core/capture/capture_store.h"
+#include "core/capture/packet_decoder.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kCtrlAccept = 3, kCtrlReject = 4, kCtrlPsRdy = 6, kCtrlPrSwap = 10, kCtrlWait = 12, kCtrlSoftReset = 13;
+constexpr int kDataSourceCaps = 1, kDataRequest = 2;
+
+uint32_t OtherPort(uint32_t port) { return port == 1 ? 2 : port == 2 ? 1 : port; }
+
+void ResetReassembly(DecoderState& d) {
+  d.reassembly.reset();
+  d.expectedChunk = -1;
+  d.reassemblyTotal = 0;
+  d.reassemblyReceived = 0;
+}
+
+}  // namespace
+
+void TrackSenderPort(CCCPacket& p, CCaptureStore& store) {
+  if (p.type < kTypeSop || p.type > kTypeSopDoublePrime) return;
+  DecoderState& d = store.decoder;
+  const uint16_t hdr = p.Header();
+  const bool bit5 = hdr & 0x0020;
+  const bool bit8 = hdr & 0x0100;
+
+  if (p.type == kTypeSop) {
+    if (d.swapInProgress && d.ufpPort != 0)
+      p.senderPort = bit5 ? d.dfpPort : d.ufpPort;
+    else
+      p.senderPort = bit8 ? d.sourcePort : d.sinkPort;
+    if (d.dfpPort == 0 || d.ufpPort == 0) {
+      if (bit5) {
+        d.dfpPort = p.senderPort;
+        d.ufpPort = OtherPort(p.senderPort);
+      } else {
+        d.ufpPort = p.senderPort;
+        d.dfpPort = OtherPort(p.senderPort);
+      }
+    }
+  }
+
+  const int msgType = p.GetMessageType();
+  if (p.IsControlMessage()) {
+    if (msgType == kCtrlPrSwap) {
+      d.swapInProgress = true;
+      d.swapAccepted = false;
+      d.swapInitiator = static_cast<int32_t>(p.senderPort);
+      d.psRdyInitiator = d.psRdyOther = false;
+    } else if (d.swapInProgress) {
+      if (msgType == kCtrlAccept) {
+        d.swapAccepted = true;
+      } else if (msgType == kCtrlReject || msgType == kCtrlWait) {
+        d.swapInProgress = false;
+      } else if (msgType == kCtrlPsRdy && d.swapAccepted) {
+        uint32_t& entry = bit8 ? d.sourcePort : d.sinkPort;
+        entry = OtherPort(entry);
+        p.senderPort = entry;
+        if (static_cast<int32_t>(entry) == d.swapInitiator)
+          d.psRdyInitiator = true;
+        else
+          d.psRdyOther = true;
+        if (d.psRdyInitiator && d.psRdyOther) d.swapInProgress = false;
+      }
+    }
+  } else if (p.IsDataMessage()) {
+    if (msgType == kDataSourceCaps && p.senderPort == d.sourcePort) d.lastSourceCaps = &p;
+    if (msgType == kDataRequest && p.senderPort == d.sinkPort) p.sourceCapsRef = d.lastSourceCaps;
+  }
+
+  if (p.type == kTypeSopPrime || p.type == kTypeSopDoublePrime) {
+    if (bit8)
+      p.senderPort = 3;
+    else if (d.dfpPort == 0 || d.dfpPort == d.sourcePort)
+      p.senderPort = d.sourcePort;
+  }
+}
+
+void Reassemble(CCCPacket& p, CCaptureStore& store) {
+  DecoderState& d = store.decoder;
+  if (p.type == kTypeHardReset || p.type == kTypeCableReset ||
+      (p.type >= kTypeSop && p.type <= kTypeSopDoublePrime && p.IsControlMessage() &&
+       p.GetMessageType() == kCtrlSoftReset)) {
+    ResetReassembly(d);
+    return;
+  }
+  if (p.type < kTypeSop || p.type > kTypeSopDoublePrimeDebug) return;
+  if (!p.IsExtended()) return;
+
+  const uint16_t x = p.ExtHeader();
+  const uint32_t dataSize = x & 0x1FF;
+  const bool requestChunk = x & 0x0400;
+  const int chunkNumber = (x >> 11) & 0xF;
+  const bool chunked = x & 0x8000;
+
+  // A chunk request carries data size 0 and must not disturb the message being reassembled.
+  if (chunked && requestChunk) return;
+
+  if (!chunked || dataSize < 26) {
+    if (dataSize == 0) {
+      ResetReassembly(d);
+      return;
+    }
+    p.chunkBuffer = p.data.data() + 4;
+    p.chunkTotal = dataSize;
+    p.chunkLength = static_cast<int32_t>(dataSize);
+    p.chunkOffset = 0;
+    p.ownsChunkBuffer = false;
+    ResetReassembly(d);
+    return;
+  }
+
+  const int payload = p.NumDataObjects() * 4 - 2;
+  if (dataSize > 260 || static_cast<int>(dataSize) < payload) {
+    ResetReassembly(d);
+    return;
+  }
+
+  int copied = 0;
+  uint32_t offset = 0;
+  if (d.reassembly && d.reassemblyTotal == dataSize && chunkNumber == d.expectedChunk) {
+    copied = std::min(static_cast<int>(d.reassemblyTotal - d.reassemblyReceived), payload);
+    if (copied <= 0) {
+      ResetReassembly(d);
+      return;
+    }
+    offset = d.reassemblyReceived;
+    std::memcpy(d.reassembly->data() + offset, p.data.data() + 4, static_cast<size_t>(copied));
+    p.ownsChunkBuffer = false;
+  } else {
+    ResetReassembly(d);
+    if (chunkNumber != 0) return;
+    d.reassembly = std::make_shared<std::vector<uint8_t>>(dataSize, 0);
+    d.reassemblyTotal = dataSize;
+    d.reassemblyReceived = 0;
+    d.expectedChunk = 0;
+    copied = std::max(payload, 0);
+    std::memcpy(d.reassembly->data(), p.data.data() + 4, static_cast<size_t>(copied));
+    p.ownsChunkBuffer = true;
+  }
+
+  p.chunkShared = d.reassembly;
+  p.chunkBuffer = d.reassembly->data();
+  p.chunkTotal = d.reassemblyTotal;
+  p.chunkOffset = offset;
+  p.chunkLength = copied;
+  d.reassemblyReceived += static_cast<uint32_t>(copied);
+  if (d.reassemblyReceived >= d.reassemblyTotal) {
+    ResetReassembly(d);
+    return;
+  }
+  d.expectedChunk += 1;
+  if (d.expectedChunk >= 10) ResetReassembly(d);
+}
+
+void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
+  if (store.samples.empty() || p.absTime >= store.lastSampleTime) return;
+  // Newest sample at or before the packet's time; the oldest one when every sample is later.
+  auto it = std::upper_bound(store.samples.begin(), store.samples.end(), p.time,
+                             [](uint64_t t, const CVbusInfo& s) { return t < s.time; });
+  const CVbusInfo& s = it == store.samples.begin() ? *it : *(it - 1);
+  p.vbusMv = s.vbusMv;
+  p.vbusMa = s.vbusMa;
+  p.cc1Mv = s.cc1Mv;
+  p.cc2Mv = s.cc2Mv;
+  p.cc1Ma = s.cc1Ma;
+  p.cc2Ma = s.cc2Ma;
+  p.hasVbus = true;
+}
+
+void CountStatistics(const CCCPacket& p, PacketStatistics& st) {
+  ++st.total;
+  if (p.ccLine == 0)
+    ++st.cc1Messages;
+  else
+    ++st.cc2Messages;
+  if (!p.preambleFound) ++st.noPreamble;
+  if (!p.eopFound) ++st.noEop;
+  if (p.unitInterval < 3.03f || p.unitInterval > 3.70f) ++st.badUnitInterval;
+  switch (p.type) {
+    case kTypeSop: ++st.sopCount; break;
+    case kTypeSopPrime: ++st.sopPrimeCount; break;
+    case kTypeSopDoublePrime: ++st.sopDoublePrimeCount; break;
+    case kTypeSopPrimeDebug: ++st.sopPrimeDebugCount; break;
+    case kTypeSopDoublePrimeDebug: ++st.sopDoublePrimeDebugCount; break;
+    case kTypeHardReset: ++st.hardResetCount; return;
+    case kTypeCableReset: ++st.cableResetCount; return;
+    default: ++st.otherOrderedSetCount; return;
+  }
+  if (!p.crcOk) ++st.crcErrors;
+  if (p.type == kTypeSop) {
+    const uint16_t hdr = p.Header();
+    if (hdr & 0x0100)
+      ++st.sourceRole;
+    else
+      ++st.sinkRole;
+    if (hdr & 0x0020)
+      ++st.dfpRole;
+    else
+      ++st.ufpRole;
+  }
+  if (!p.crcOk) return;
+  const int t = p.GetMessageType();
+  if (p.IsExtended())
+    ++st.extendedTypeCount[t];
+  else if (p.NumDataObjects() != 0)
+    ++st.dataTypeCount[t];
+  else
+    ++st.controlTypeCount[t];
+}
+
+void DecodePacket(CCCPacket& p, CCaptureStore& store) {
+  const uint64_t origin = store.parser.captureOrigin;
+  p.time = p.absTime - origin;
+  ResetDecodeFields(p);
+
+  if (p.edgeCount > 0 && Classify(p)) {
+    if (p.shortCount <= 10 && p.longCount <= 10) {
+      if (Repair(p) == 0) {
+        ExtractBits(p);
+      } else if (!Search(p, kClsAsHalf)) {
+        Search(p, kClsAsFull);
+      }
+    }
+  }
+  int repaired = 0;
+  if (p.edges) {
+    for (int i = 0; i < p.edgeCount; ++i) {
+      const int c = p.edges[i].Class();
+      if (c == kClsAsHalf || c == kClsAsFull) ++repaired;
+    }
+  }
+  p.repairedCount = repaired;
+  p.edges.reset();
+
+  TrackSenderPort(p, store);
+  Reassemble(p, store);
+  TakeVbusSnapshot(p, store);
+  CountStatistics(p, store.statistics);
+}
+
+}  // namespace qv
