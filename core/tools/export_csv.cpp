@@ -1,0 +1,251 @@
+#include "core/tools/export_csv.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "core/pd/pd_format.h"
+
+namespace qv {
+
+namespace {
+
+const char* const kValueTitles[kExportValueCount] = {
+    "VBUS Voltage[V]", "VBUS Current[A]", "VBUS Wattage[W]", "CC1 Voltage[V]",
+    "CC1 Current[A]",  "CC2 Voltage[V]",  "CC2 Current[A]",
+};
+
+constexpr size_t kFlushAt = 1 << 20;  // bytes collected before one write
+constexpr int kRowsPerLock = 512;     // rows handled per hold of the store's lock
+
+// Sample value texts repeat all the time (a capture holds few distinct readings), so each value column keeps
+// the texts it has made, keyed by the raw reading(s). The texts themselves come from the store's sample text
+// forms, so they are exactly what the graph read-outs show.
+class CValueTextCache {
+ public:
+  using MakeFn = std::string (*)(const CVbusInfo&, bool negate);
+
+  CValueTextCache(MakeFn fn, bool neg) : make(fn), negate(neg), entries(new Entry[kSize]()) {}
+
+  void Append(std::string& out, uint32_t key, const CVbusInfo& s) {
+    Entry& e = entries[Slot(key)];
+    if (!e.valid || e.key != key) {
+      std::string t = make(s, negate);
+      e.valid = t.size() <= sizeof e.text;
+      if (!e.valid) {  // too long to keep: never the case for these formats, but stay exact
+        out += t;
+        return;
+      }
+      e.key = key;
+      e.len = static_cast<uint8_t>(t.size());
+      std::memcpy(e.text, t.data(), t.size());
+    }
+    out.append(e.text, e.len);
+  }
+
+ private:
+  static constexpr size_t kSize = 1 << 16;
+  struct Entry {
+    uint32_t key;
+    uint8_t valid;
+    uint8_t len;
+    char text[18];
+  };
+  static size_t Slot(uint32_t key) { return (key ^ (key >> 16) * 0x9E37u) & (kSize - 1); }
+
+  MakeFn make;
+  bool negate;
+  std::unique_ptr<Entry[]> entries;
+};
+
+uint32_t U16(int v) { return static_cast<uint16_t>(v); }
+
+class CCsvFile {
+ public:
+  explicit CCsvFile(const std::string& path) : file(std::fopen(path.c_str(), "wb")) {
+    if (file == nullptr) openError = errno;
+  }
+  ~CCsvFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  bool IsOpen() const { return file != nullptr; }
+  int OpenError() const { return openError; }
+  std::string& Buffer() { return buffer; }
+  bool FlushIfFull() { return buffer.size() < kFlushAt || Flush(); }
+  bool Flush() {
+    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) return false;
+    buffer.clear();
+    return true;
+  }
+  bool Close() {
+    bool ok = Flush();
+    ok = std::fclose(file) == 0 && ok;
+    file = nullptr;
+    return ok;
+  }
+
+ private:
+  std::FILE* file;
+  int openError = 0;
+  std::string buffer;
+};
+
+}  // namespace
+
+std::vector<int> CsvPdColumns(const ColumnTable& columns, bool visibleOnly) {
+  std::vector<int> ids;
+  for (int k = 0; k < kColumnCount; ++k) {
+    for (int id = 0; id < kColumnCount; ++id) {
+      const ColumnInfo& c = columns[static_cast<size_t>(id)];
+      if (c.order != k || (visibleOnly && !c.shown) || IsReadingColumn(id)) continue;
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+std::string CsvHeaderLine(const CsvExportOptions& o) {
+  std::string line = "\"Timestamp[us]\"";
+  for (int v = 0; v < kExportValueCount; ++v) {
+    if (!o.values[static_cast<size_t>(v)]) continue;
+    line += ',';
+    AppendCsvQuoted(line, kValueTitles[v]);
+  }
+  if (o.items != kItemsVoltageCurrent) {
+    for (int id : CsvPdColumns(o.columns, o.visibleOnly)) {
+      line += ',';
+      AppendCsvQuoted(line, GetColumnShortTitle(id));
+    }
+  }
+  return line;
+}
+
+bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, const CsvExportOptions& o,
+                    ExportSignals& signals, std::string& error) {
+  CCsvFile out(outPath);
+  if (!out.IsOpen()) {
+    error = "cannot create " + outPath + ": " + std::strerror(out.OpenError());
+    return false;
+  }
+  const bool withSamples = o.items != kItemsPdMessages;
+  const bool withMessages = o.items != kItemsVoltageCurrent;
+  const std::vector<int> pdColumns =
+      withMessages ? CsvPdColumns(o.columns, o.visibleOnly) : std::vector<int>{};
+  const bool rev = o.reverseCurrent;
+  const auto& v = o.values;
+
+  CValueTextCache vbusV([](const CVbusInfo& s, bool) { return VbusVoltageText(s); }, rev);
+  CValueTextCache vbusI([](const CVbusInfo& s, bool n) { return VbusCurrentText(s, n); }, rev);
+  CValueTextCache vbusW([](const CVbusInfo& s, bool n) { return VbusPowerText(s, n); }, rev);
+  CValueTextCache cc1V([](const CVbusInfo& s, bool) { return CcVoltageText(s, 0); }, rev);
+  CValueTextCache cc1I([](const CVbusInfo& s, bool n) { return CcCurrentText(s, 0, n); }, rev);
+  CValueTextCache cc2V([](const CVbusInfo& s, bool) { return CcVoltageText(s, 1); }, rev);
+  CValueTextCache cc2I([](const CVbusInfo& s, bool n) { return CcCurrentText(s, 1, n); }, rev);
+
+  std::string& buf = out.Buffer();
+  buf.reserve(kFlushAt + 64 * 1024);
+  buf += CsvHeaderLine(o);
+  buf += "\r\n";
+
+  auto sampleRow = [&](const CVbusInfo& s, int64_t t) {
+    buf += '"';
+    AppendDec(buf, t);
+    buf += '"';
+    auto field = [&](bool on, CValueTextCache& cache, uint32_t key) {
+      if (!on) return;
+      buf += ",\"";
+      cache.Append(buf, key, s);
+      buf += '"';
+    };
+    field(v[kValueVbusVoltage], vbusV, s.vbusMv);
+    field(v[kValueVbusCurrent], vbusI, U16(s.vbusMa));
+    field(v[kValueVbusWattage], vbusW, (uint32_t{s.vbusMv} << 16) | U16(s.vbusMa));
+    field(v[kValueCc1Voltage], cc1V, U16(s.cc1Mv));
+    field(v[kValueCc1Current], cc1I, U16(s.cc1Ma));
+    field(v[kValueCc2Voltage], cc2V, U16(s.cc2Mv));
+    field(v[kValueCc2Current], cc2I, U16(s.cc2Ma));
+    buf += "\r\n";
+  };
+  std::string cell;
+  auto messageRow = [&](const CCCPacket& p, int64_t t) {
+    buf += '"';
+    AppendDec(buf, t);
+    buf += '"';
+    auto field = [&](bool on, auto&& append) {
+      if (!on) return;
+      buf += ",\"";
+      append();
+      buf += '"';
+    };
+    field(v[kValueVbusVoltage], [&] { AppendVbusVoltage(buf, p); });
+    field(v[kValueVbusCurrent], [&] { AppendVbusCurrent(buf, p, rev); });
+    field(v[kValueVbusWattage], [&] { AppendVbusPower(buf, p, rev); });
+    field(v[kValueCc1Voltage], [&] { AppendCcVoltage(buf, p, 0); });
+    field(v[kValueCc1Current], [&] { AppendCcCurrent(buf, p, 0, rev); });
+    field(v[kValueCc2Voltage], [&] { AppendCcVoltage(buf, p, 1); });
+    field(v[kValueCc2Current], [&] { AppendCcCurrent(buf, p, 1, rev); });
+    for (int id : pdColumns) {
+      cell.clear();
+      AppendColumnText(cell, p, id, rev);
+      buf += ',';
+      AppendCsvQuoted(buf, cell);
+    }
+    buf += "\r\n";
+  };
+
+  // Two cursors walk the samples and the messages in stored order; the earlier item goes first, a message
+  // before a sample of the same time. Pending items are kept as positions and looked up again under the
+  // lock, so nothing read from the store is held while the lock is released.
+  size_t si = 0, mi = 0;
+  bool samplePending = false, messagePending = false;
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> guard(store.Lock());
+      const size_t sampleCount = store.samples.size();
+      const size_t messageCount = store.packets.size();
+      for (int step = 0; step < kRowsPerLock; ++step) {
+        if (signals.abortRequested.load(std::memory_order_relaxed)) {
+          error = "aborted";
+          return false;
+        }
+        signals.progress.store(
+            sampleCount ? static_cast<int32_t>(static_cast<uint64_t>(si) * 100 / sampleCount) : 0,
+            std::memory_order_relaxed);
+        if (!samplePending && withSamples && si < sampleCount) samplePending = true;
+        if (!messagePending && withMessages) {
+          while (mi < messageCount && store.packets[mi] == nullptr) ++mi;
+          messagePending = mi < messageCount;
+        }
+        if (!samplePending && !messagePending) {
+          if (!out.Close()) {
+            error = "cannot write " + outPath + ": " + std::strerror(errno);
+            return false;
+          }
+          return true;
+        }
+        const CVbusInfo* s = samplePending ? &store.samples[si] : nullptr;
+        const CCCPacket* m = messagePending ? store.packets[mi].get() : nullptr;
+        if (s != nullptr && (m == nullptr || s->time < m->time)) {
+          ++si;
+          samplePending = false;
+          int64_t t = store.DisplayTime(s->time);
+          if (t >= o.rangeStart && t <= o.rangeEnd) sampleRow(*s, t);
+        } else {
+          ++mi;
+          messagePending = false;
+          int64_t t = store.DisplayTime(m->time);
+          if (t >= o.rangeStart && t <= o.rangeEnd) messageRow(*m, t);
+        }
+        if (buf.size() >= kFlushAt) break;
+      }
+    }
+    if (!out.FlushIfFull()) {
+      error = "cannot write " + outPath + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,65 @@
+#include "core/tools/export_naming.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/tools/export_options.h"
+#include "core/util/strfmt.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool EndsWithNoCase(const std::string& s, const char* suffix4) {
+  if (s.size() < 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    char a = s[s.size() - 4 + i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != suffix4[i]) return false;
+  }
+  return true;
+}
+const char* ExtensionOf(int exportType) { return exportType == kExportPlc ? ".plc" : ".csv"; }
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::path(path), ec);
+}
+
+std::string DefaultExportPath(const std::string& recordPath, int exportType, const FileExistsFn& exists) {
+  std::string base = recordPath;
+  if (EndsWithNoCase(base, ".plc")) base.resize(base.size() - 4);
+  base += "_export";
+  const char* ext = ExtensionOf(exportType);
+  std::string path = base + ext;
+  if (!exists(path)) return path;
+  for (int n = 1; n <= 9999; ++n) {
+    std::string numbered = base + Format(" (%d)", n) + ext;
+    if (!exists(numbered)) return numbered;
+  }
+  return path;
+}
+
+std::string SwitchExportExtension(const std::string& path, int exportType) {
+  const char* other = exportType == kExportPlc ? ".csv" : ".plc";
+  const char* wanted = ExtensionOf(exportType);
+  if (EndsWithNoCase(path, other)) return path.substr(0, path.size() - 4) + wanted;
+  if (EndsWithNoCase(path, wanted)) return path;
+  return path + wanted;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) {
+    bool same = fs::equivalent(a, b, ec);
+    if (!ec) return same;
+  }
+  fs::path pa = fs::absolute(fs::path(a), ec).lexically_normal();
+  fs::path pb = fs::absolute(fs::path(b), ec).lexically_normal();
+  return pa == pb;
+}
+
+}  // namespace qv

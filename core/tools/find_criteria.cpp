@@ -1,0 +1,274 @@
+#include "core/tools/find_criteria.h"
+
+namespace qv {
+
+namespace {
+constexpr MessageKind C = MessageKind::kControl;
+constexpr MessageKind D = MessageKind::kData;
+constexpr MessageKind E = MessageKind::kExtended;
+}  // namespace
+
+const std::array<MessageTypeFlag, kMessageTypeFlagCount> kMessageTypeFlags = {{
+    {C, 1, "GoodCRC"},
+    {C, 2, "GotoMin"},
+    {C, 3, "Accept"},
+    {C, 4, "Reject"},
+    {C, 5, "Ping"},
+    {C, 6, "PS_RDY"},
+    {C, 7, "Get_Source_Cap"},
+    {C, 8, "Get_Sink_Cap"},
+    {C, 9, "DR_Swap"},
+    {C, 10, "PR_Swap"},
+    {C, 11, "VCONN_Swap"},
+    {C, 12, "Wait"},
+    {C, 13, "Soft_Reset"},
+    {C, 14, "Data_Reset"},
+    {C, 15, "Data_Reset_Complete"},
+    {C, 16, "Not_Supported"},
+    {C, 17, "Get_Source_Cap_Extended"},
+    {C, 18, "Get_Status"},
+    {C, 19, "FR_Swap"},
+    {C, 20, "Get_PPS_Status"},
+    {C, 21, "Get_Country_Codes"},
+    {C, 22, "Get_Sink_Cap_Extended"},
+    {C, 23, "Get_Source_Info"},
+    {C, 24, "Get_Revision"},
+    {D, 1, "Source_Capabilities"},
+    {D, 2, "Request"},
+    {D, 3, "BIST"},
+    {D, 4, "Sink_Capabilities"},
+    {D, 5, "Battery_Status"},
+    {D, 6, "Alert"},
+    {D, 7, "Get_Country_Info"},
+    {D, 8, "Enter_USB"},
+    {D, 9, "EPR_Request"},
+    {D, 10, "EPR_Mode"},
+    {D, 11, "Source_Info"},
+    {D, 12, "Revision"},
+    {D, 15, "Vendor_Defined"},
+    {E, 1, "Source_Capabilities_Extended"},
+    {E, 2, "Status"},
+    {E, 3, "Get_Battery_Cap"},
+    {E, 4, "Get_Battery_Status"},
+    {E, 5, "Battery_Capabilities"},
+    {E, 6, "Get_Manufacturer_Info"},
+    {E, 7, "Manufacturer_Info"},
+    {E, 8, "Security_Request"},
+    {E, 9, "Security_Response"},
+    {E, 10, "Firmware_Update_Request"},
+    {E, 11, "Firmware_Update_Response"},
+    {E, 12, "PPS_Status"},
+    {E, 13, "Country_Info"},
+    {E, 14, "Country_Codes"},
+    {E, 15, "Sink_Capabilities_Extended"},
+    {E, 16, "Extended_Control"},
+    {E, 17, "EPR_Source_Capabilities"},
+    {E, 18, "EPR_Sink_Capabilities"},
+    {E, 30, "Vendor_Defined_Extended"},
+}};
+
+namespace {
+// Flag index by kind and 5-bit type number, built once from the table.
+struct FlagLookup {
+  std::array<std::array<int8_t, 32>, 3> index;
+  FlagLookup() {
+    for (auto& k : index) k.fill(-1);
+    for (int i = 0; i < kMessageTypeFlagCount; ++i) {
+      const auto& f = kMessageTypeFlags[static_cast<size_t>(i)];
+      index[static_cast<size_t>(f.kind)][static_cast<size_t>(f.number)] = static_cast<int8_t>(i);
+    }
+  }
+};
+const FlagLookup& Lookup() {
+  static const FlagLookup lookup;
+  return lookup;
+}
+
+int FlagIndexOf(const CCCPacket& p) {
+  MessageClass c = ClassifyHeader(p.Header());
+  return MessageTypeFlagIndex(c.kind, c.number);
+}
+}  // namespace
+
+int MessageTypeFlagIndex(MessageKind kind, int number) {
+  if (number < 0 || number > 31) return -1;
+  return Lookup().index[static_cast<size_t>(kind)][static_cast<size_t>(number)];
+}
+
+MessageClass ClassifyHeader(uint16_t header) {
+  int revision = (header >> 6) & 3;
+  bool newRevision = revision >= 2;
+  int number = newRevision ? (header & 0x1F) : (header & 0x0F);
+  if (newRevision && (header & 0x8000)) return {MessageKind::kExtended, number};
+  if ((header >> 12) & 7) return {MessageKind::kData, number};
+  return {MessageKind::kControl, number};
+}
+
+int InvalidReasonColumn(const CCCPacket& p) {
+  if (p.edgeCount == 0) return -1;
+  if (!p.preambleFound) return kColPreambleLength;
+  bool reset = p.type == kTypeHardReset || p.type == kTypeCableReset;
+  if (!reset && !p.crcOk) return kColCrc;
+  if (!reset && !p.eopFound) return kColPayload;
+  // Single-precision comparisons: a unit interval of exactly 3.03f or 3.70f is in range.
+  if (p.unitInterval < 3.03f || p.unitInterval > 3.70f) return kColUnitInterval;
+  return -1;
+}
+
+}  // namespace qv
+
+using qv::FindControlStates;
+
+int CFindCriteria::TextHitColumn(const CCCPacket& p, const std::string& needle) const {
+  return qv::FindColumnText(p, needle, reverseCurrent);
+}
+
+std::string CFindCriteria::GetFilterText() const { return enableText ? text : std::string(); }
+
+int CFindCriteria::MatchFind(const CCCPacket* p) const {
+  if (p == nullptr) return -1;
+  if (enableText) {
+    int col = TextHitColumn(*p, text);
+    if (col >= 0) return col;
+  }
+  if (p->ccLine == 0 && !cc1) return -1;
+  if (p->ccLine == 1 && !cc2) return -1;
+
+  int pending = -1;
+  switch (p->type) {
+    case qv::kTypeSop:
+      if (!sop) return -1;
+      break;
+    case qv::kTypeSopPrime:
+      if (!sopPrime) return -1;
+      break;
+    case qv::kTypeSopDoublePrime:
+      // SOP'' is a hit on the ordered-set column at once, without the error, role and type steps.
+      return sopDoublePrime ? qv::kColOrderedSet : -1;
+    case qv::kTypeHardReset:
+      if (!hardReset) return -1;
+      pending = qv::kColOrderedSet;
+      break;
+    case qv::kTypeCableReset:
+      if (!cableReset) return -1;
+      pending = qv::kColOrderedSet;
+      break;
+    case qv::kTypeSopPrimeDebug:
+      if (!sopPrimeDebug) return -1;
+      pending = qv::kColOrderedSet;
+      break;
+    case qv::kTypeSopDoublePrimeDebug:
+      if (!sopDoublePrimeDebug) return -1;
+      pending = qv::kColOrderedSet;
+      break;
+    default:  // no or unknown ordered set: this step passes
+      break;
+  }
+  if (invalidPacket) {
+    int reason = qv::InvalidReasonColumn(*p);
+    if (reason >= 0) pending = reason;
+  }
+  if (crcError && qv::IsCrcError(*p)) return qv::kColCrc;
+  if (pending >= 0) return pending;
+
+  uint16_t h = p->Header();
+  if (!((h & 0x0100) ? source : sink)) return -1;
+  if (!((h & 0x0020) ? dfp : ufp)) return -1;
+  int flag = qv::FlagIndexOf(*p);
+  return (flag >= 0 && messageTypes[static_cast<size_t>(flag)]) ? qv::kColMessageType : -1;
+}
+
+bool CFindCriteria::PassFilter(const CCCPacket* p) const {
+  if (p == nullptr) return false;
+  if (p->ccLine == 0 && !cc1) return false;
+  if (p->ccLine == 1 && !cc2) return false;
+  switch (p->type) {
+    case qv::kTypeSop:
+      if (!sop) return false;
+      break;
+    case qv::kTypeSopPrime:
+      if (!sopPrime) return false;
+      break;
+    case qv::kTypeSopDoublePrime:
+      if (!sopDoublePrime) return false;
+      break;
+    case qv::kTypeHardReset:
+      if (!hardReset) return false;
+      break;
+    case qv::kTypeCableReset:
+      if (!cableReset) return false;
+      break;
+    case qv::kTypeSopPrimeDebug:
+      if (!sopPrimeDebug) return false;
+      break;
+    case qv::kTypeSopDoublePrimeDebug:
+      if (!sopDoublePrimeDebug) return false;
+      break;
+    default:
+      break;
+  }
+  bool invalid = qv::IsInvalidPacket(*p);
+  bool badCrc = qv::IsCrcError(*p);
+  if (!invalidPacket && invalid) return false;
+  if (!crcError && badCrc) return false;
+  if (!noErrors && !invalid && !badCrc) return false;
+
+  uint16_t h = p->Header();
+  if (!((h & 0x0100) ? source : sink)) return false;
+  if (!((h & 0x0020) ? dfp : ufp)) return false;
+  int flag = qv::FlagIndexOf(*p);
+  return flag < 0 || messageTypes[static_cast<size_t>(flag)] != 0;
+}
+
+bool CFindCriteria::PassDisplayFilter(const CCCPacket* p) const {
+  if (p == nullptr) return false;
+  std::string t = GetFilterText();
+  if (!t.empty() && TextHitColumn(*p, t) < 0) return false;
+  return PassFilter(p);
+}
+
+void CFindCriteria::SetAll(bool on) {
+  int32_t v = on ? 1 : 0;
+  cc1 = cc2 = v;
+  sop = sopPrime = sopDoublePrime = hardReset = cableReset = sopPrimeDebug = sopDoublePrimeDebug = v;
+  source = sink = dfp = ufp = v;
+  SetAllMessageTypes(on);
+  invalidPacket = crcError = noErrors = v;
+}
+
+void CFindCriteria::SetAllMessageTypes(bool on) { messageTypes.fill(on ? 1 : 0); }
+
+FindControlStates CFindCriteria::UpdateControlStates() const {
+  FindControlStates s;
+  s.directionVisible = mode == kModeFind;
+  if (statistics == nullptr) return s;
+  const PacketStatistics& st = *statistics;
+  s.enableStatesKnown = true;
+  s.textEditEnabled = enableText != 0;
+  bool all = allowChangeAll != 0;
+  auto on = [all](int32_t count) { return all || count > 0; };
+  s.cc1 = on(st.cc1Messages);
+  s.cc2 = on(st.cc2Messages);
+  s.sop = on(st.sopCount);
+  s.sopPrime = on(st.sopPrimeCount);
+  s.sopDoublePrime = on(st.sopDoublePrimeCount);
+  s.hardReset = on(st.hardResetCount);
+  s.cableReset = on(st.cableResetCount);
+  s.sopPrimeDebug = on(st.sopPrimeDebugCount);
+  s.sopDoublePrimeDebug = on(st.sopDoublePrimeDebugCount);
+  s.source = on(st.sourceRole);
+  s.sink = on(st.sinkRole);
+  s.dfp = on(st.dfpRole);
+  s.ufp = on(st.ufpRole);
+  for (int i = 0; i < qv::kMessageTypeFlagCount; ++i) {
+    const auto& f = qv::kMessageTypeFlags[static_cast<size_t>(i)];
+    const int32_t* counts = f.kind == qv::MessageKind::kControl ? st.controlTypeCount
+                            : f.kind == qv::MessageKind::kData  ? st.dataTypeCount
+                                                                : st.extendedTypeCount;
+    s.messageTypes[static_cast<size_t>(i)] = on(counts[f.number]);
+  }
+  s.invalidPacket = all || st.noPreamble > 0 || st.noEop > 0 || st.badUnitInterval > 0;
+  s.crcError = on(st.crcErrors);
+  s.noErrors = true;
+  return s;
+}
