@@ -11,7 +11,9 @@
 namespace qv {
 namespace {
 
-int32_t ReadInt(const SettingsBackend& b, const char* key, int32_t def) { return b.ReadInt(key).value_or(def); }
+int32_t ReadInt(const SettingsBackend& b, const char* key, int32_t def) {
+  return b.ReadInt(key).value_or(def);
+}
 
 // A value outside [lo, hi] is as malformed as a missing one.
 int32_t ReadIntIn(const SettingsBackend& b, const char* key, int32_t def, int32_t lo, int32_t hi) {
@@ -107,8 +109,8 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   // A size limit below 1 MB would rotate or stop after every write.
   recordMaxFileSizeMB =
       ReadIntIn(b, keys::kRecordMaxFileSizeMB, d.recordMaxFileSizeMB, kMinFileSizeMB, kMaxFileSizeMB);
-  recordVbusSamplingIntervalMS = ReadIntIn(b, keys::kRecordVbusSamplingIntervalMS,
-                                           d.recordVbusSamplingIntervalMS, 0, INT32_MAX);
+  recordVbusSamplingIntervalMS =
+      ReadIntIn(b, keys::kRecordVbusSamplingIntervalMS, d.recordVbusSamplingIntervalMS, 0, INT32_MAX);
   recordDoNotAskAgain = ReadBool(b, keys::kRecordDoNotAskAgain, d.recordDoNotAskAgain);
   recordAppendTimestamp = ReadBool(b, keys::kRecordAppendTimestamp, d.recordAppendTimestamp);
   recordMultiCaptureFile = ReadBool(b, keys::kRecordMultiCaptureFile, d.recordMultiCaptureFile);
@@ -120,7 +122,8 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   graphAutoScroll = ReadBool(b, keys::kGraphAutoScroll, d.graphAutoScroll);
   pdMessageAutoScroll = ReadBool(b, keys::kPDMessageAutoScroll, d.pdMessageAutoScroll);
   ctrlViewHeight = ReadInt(b, keys::kCtrlViewHeight, d.ctrlViewHeight);
-  vbusCurrDirCfgDoNotAskAgain = ReadBool(b, keys::kVbusCurrDirCfgDoNotAskAgain, d.vbusCurrDirCfgDoNotAskAgain);
+  vbusCurrDirCfgDoNotAskAgain =
+      ReadBool(b, keys::kVbusCurrDirCfgDoNotAskAgain, d.vbusCurrDirCfgDoNotAskAgain);
   vbusCurrDirReverse = ReadBool(b, keys::kVbusCurrDirReverse, d.vbusCurrDirReverse);
   calVbusVolRatio = ReadInt(b, keys::kCalVbusVolRatio, d.calVbusVolRatio);
   calCC1VolRatio = ReadInt(b, keys::kCalCC1VolRatio, d.calCC1VolRatio);
@@ -136,7 +139,8 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
 
   columns = columnDefaults;
   for (int id = 0; id < kColumnCount; ++id) {
-    if (std::optional<std::vector<uint8_t>> rec = b.ReadBinary(ColumnKey(id))) ColumnFromBytes(*rec, columns[id]);
+    if (std::optional<std::vector<uint8_t>> rec = b.ReadBinary(ColumnKey(id)))
+      ColumnFromBytes(*rec, columns[id]);
   }
   if (!OrdersArePermutation(columns)) {
     for (int id = 0; id < kColumnCount; ++id) columns[id].order = columnDefaults[id].order;
