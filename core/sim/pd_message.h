@@ -1,0 +1,83 @@
+#pragma once
+// PdMessage and the helpers that build PD messages and their data objects: the header, control, data and
+// extended messages (with the chunking of extended data), power data objects, request data objects and
+// structured VDM headers. Used by the scenarios and by tests that need a particular message.
+#include <cstdint>
+#include <vector>
+
+#include "core/sim/pd_encoder.h"
+
+namespace qv::sim {
+
+struct PdMessage {
+  OrderedSet orderedSet = OrderedSet::kSop;
+  std::vector<uint8_t> bytes;  // header (little-endian) + data objects or extended header + data; no CRC
+
+  uint16_t Header() const { return bytes.size() >= 2 ? static_cast<uint16_t>(bytes[0] | bytes[1] << 8) : 0; }
+};
+
+// Message types (5-bit values of the header's type field).
+enum ControlType : int {
+  kCtrlGoodCrc = 1, kCtrlGotoMin = 2, kCtrlAccept = 3, kCtrlReject = 4, kCtrlPing = 5, kCtrlPsRdy = 6,
+  kCtrlGetSourceCap = 7, kCtrlGetSinkCap = 8, kCtrlDrSwap = 9, kCtrlPrSwap = 10, kCtrlVconnSwap = 11,
+  kCtrlWait = 12, kCtrlSoftReset = 13, kCtrlDataReset = 14, kCtrlDataResetComplete = 15, kCtrlNotSupported = 16,
+  kCtrlGetSourceCapExtended = 17, kCtrlGetStatus = 18, kCtrlFrSwap = 19, kCtrlGetPpsStatus = 20,
+  kCtrlGetCountryCodes = 21, kCtrlGetSinkCapExtended = 22, kCtrlGetSourceInfo = 23, kCtrlGetRevision = 24,
+};
+enum DataType : int {
+  kDataSourceCapabilities = 1, kDataRequest = 2, kDataBist = 3, kDataSinkCapabilities = 4,
+  kDataBatteryStatus = 5, kDataAlert = 6, kDataGetCountryInfo = 7, kDataEnterUsb = 8, kDataEprRequest = 9,
+  kDataEprMode = 10, kDataSourceInfo = 11, kDataRevision = 12, kDataVendorDefined = 15,
+};
+enum ExtendedType : int {
+  kExtSourceCapabilitiesExtended = 1, kExtStatus = 2, kExtGetBatteryCap = 3, kExtGetBatteryStatus = 4,
+  kExtBatteryCapabilities = 5, kExtGetManufacturerInfo = 6, kExtManufacturerInfo = 7, kExtSecurityRequest = 8,
+  kExtSecurityResponse = 9, kExtFirmwareUpdateRequest = 10, kExtFirmwareUpdateResponse = 11, kExtPpsStatus = 12,
+  kExtCountryInfo = 13, kExtCountryCodes = 14, kExtSinkCapabilitiesExtended = 15, kExtExtendedControl = 16,
+  kExtEprSourceCapabilities = 17, kExtEprSinkCapabilities = 18, kExtVendorDefinedExtended = 19,
+};
+// Specification revision field values.
+enum : int { kRev10 = 0, kRev20 = 1, kRev30 = 2 };
+
+// The header fields a sender chooses; the object count and the extended bit follow from the message.
+struct HeaderBits {
+  int specRev = kRev30;
+  bool powerRole = false;  // 1 = Source; on SOP'/SOP'' 1 = sent by a cable plug
+  bool dataRole = false;   // 1 = DFP (SOP only; reserved on SOP'/SOP'')
+  int messageId = 0;       // 0..7
+};
+
+uint16_t PdHeader(int type, const HeaderBits& h, int dataObjects, bool extended);
+PdMessage ControlMessage(OrderedSet os, int type, const HeaderBits& h);
+PdMessage DataMessage(OrderedSet os, int type, const HeaderBits& h, const std::vector<uint32_t>& objects);
+uint16_t ExtendedHeader(int dataSize, bool chunked, int chunkNumber, bool requestChunk);
+// An extended message carrying `data` (one chunk's share, or the whole data when unchunked); the payload is
+// padded with zeros to whole 4-byte data objects.
+PdMessage ExtendedMessage(OrderedSet os, int type, const HeaderBits& h, uint16_t extHeader,
+                          const std::vector<uint8_t>& data);
+// Chunk n (0-based) of `data` sent chunked: at most 26 data bytes per chunk.
+PdMessage ExtendedChunk(OrderedSet os, int type, const HeaderBits& h, const std::vector<uint8_t>& data, int n);
+int ExtendedChunkCount(size_t dataSize);
+// The request for chunk n of an extended message of this type.
+PdMessage ChunkRequest(OrderedSet os, int type, const HeaderBits& h, int n);
+PdMessage HardReset();
+PdMessage CableReset();
+
+// Data objects.
+constexpr uint32_t kPdoUnconstrainedPower = 1u << 27;
+constexpr uint32_t kPdoUsbCommunications = 1u << 26;
+constexpr uint32_t kPdoDualRoleData = 1u << 25;
+constexpr uint32_t kPdoDualRolePower = 1u << 29;
+constexpr uint32_t kPdoUnchunkedExtended = 1u << 24;
+constexpr uint32_t kPdoEprCapable = 1u << 23;
+uint32_t FixedSupplyPdo(int millivolts, int milliamps, uint32_t flags = 0);
+uint32_t PpsApdo(int minMillivolts, int maxMillivolts, int milliamps);
+uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts);
+uint32_t FixedRequestRdo(int objectPosition, int operatingMa, int maxMa, uint32_t flags = 0);
+// Structured VDM header: command type 0 REQ, 1 ACK, 2 NAK, 3 BUSY; commands 1 Discover Identity, 2 Discover
+// SVIDs, 3 Discover Modes, 4 Enter Mode, 5 Exit Mode, 6 Attention.
+uint32_t StructuredVdmHeader(uint16_t svid, int commandType, int command, int objectPosition = 0,
+                             int versionMinor = 0);
+constexpr uint16_t kSvidPdSid = 0xFF00;
+
+}  // namespace qv::sim
