@@ -6,8 +6,10 @@
 // fill the packet's VBUS/CC snapshot once (see EnsureVbusSnapshot); they may run on the UI thread and on an
 // export worker at the same time.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/capture/capture_records.h"
 #include "core/settings/column_info.h"
@@ -83,6 +85,11 @@ int FindColumnText(const CCCPacket& p, std::string_view text, bool reverseCurren
 std::string GetCsvCells(const CCCPacket& p, const ColumnTable& columns, bool visibleOnly,
                         bool reverseCurrent);
 void AppendCsvCells(std::string& out, const CCCPacket& p, const ColumnTable& columns, bool visibleOnly,
+                    bool reverseCurrent);
+// The ids GetCsvCells emits, in order: for each display position the first matching column that is not a
+// reading column. Compute once per export and pass to the overload below.
+std::vector<int> GetCsvColumnIds(const ColumnTable& columns, bool visibleOnly);
+void AppendCsvCells(std::string& out, const CCCPacket& p, std::span<const int> columnIds,
                     bool reverseCurrent);
 // Appends `text` as one quoted CSV field (without the comma), doubling every quote inside it.
 void AppendCsvQuoted(std::string& out, std::string_view text);
