@@ -1,0 +1,205 @@
+#include "core/device/capture_control.h"
+
+#include <mutex>
+
+#include "core/settings/app_settings.h"
+#include "core/util/strfmt.h"
+
+namespace qv {
+
+CaptureConfig CaptureConfigFromSettings(const AppSettings& s, const std::string& baseName,
+                                        const std::string& externalName) {
+  CaptureConfig c;
+  c.record.folder = s.recordFileFolder;
+  c.record.baseName = baseName;
+  c.record.externalName = externalName;
+  c.record.externalFolder = s.externalRecordFolder;
+  c.record.multiFile = s.recordMultiCaptureFile;
+  c.record.maxFileSizeMB = s.recordMaxFileSizeMB;
+  c.sampleIntervalMs =
+      s.recordVbusSamplingIntervalMS > 0 ? static_cast<uint32_t>(s.recordVbusSamplingIntervalMS) : 0;
+  c.calibration.ratio[kVbusMv] = s.calVbusVolRatio;
+  c.calibration.ratio[kVbusMa] = s.calVbusCurrRatio;
+  c.calibration.ratio[kCc1Mv] = s.calCC1VolRatio;
+  c.calibration.ratio[kCc2Mv] = s.calCC2VolRatio;
+  c.calibration.ratio[kCc1Ma] = s.calCC1CurrRatio;
+  c.calibration.ratio[kCc2Ma] = s.calCC2CurrRatio;
+  c.limits.maxPackets = s.recordMaxPDPacketCount;
+  c.limits.maxSamples = s.recordMaxVbusInfoCount;
+  c.limits.autoRemovePackets = s.recordPDPacketAutoRemove;
+  c.limits.autoRemoveSamples = s.recordVbusInfoAutoRemove;
+  c.captureFullStop = s.recordCaptureFullStop;
+  return c;
+}
+
+}  // namespace qv
+
+using namespace qv;
+
+CCaptureControl::CCaptureControl(ProbeLink& link, CPLDoc& d, std::unique_ptr<RecordFileIo> io)
+    : connection(link), writer(std::move(io)), thread(connection, writer), doc(d) {
+  writer.onOpened = [this] { thread.ResetLiveClock(); };
+}
+
+CCaptureControl::~CCaptureControl() { Close(); }
+
+std::string CCaptureControl::SetConfig(const CaptureConfig& c) {
+  config = c;
+  thread.SetCalibration(c.calibration);
+  return writer.Configure(c.record);
+}
+
+void CCaptureControl::Start() { thread.Start(); }
+
+bool CCaptureControl::CaptureActive() const {
+  return connection.IsConnected() && thread.threadRunning.load() && !thread.exitRequested.load() &&
+         thread.capturing.load() && !thread.stopRequested.load();
+}
+
+bool CCaptureControl::Run(std::string& error) {
+  error.clear();
+  if (!thread.threadRunning.load() || thread.capturing.load()) return false;
+  doc.ClearDocument();
+  doc.modified = false;
+  writer.rotatedForFull.store(false);
+  writer.rotateRequested.store(false);
+  const ProbeIdentity& id = connection.Identity();
+  writer.SetProbeIdentity(id.firmwareNumber, id.serialBytes);
+  shownIndex = 1;
+  if (!writer.OpenRecordFile(1)) {
+    error = kRecordFileErrorText;
+    return false;
+  }
+  doc.captureRunning = true;
+  doc.StartCaptureFile(writer.RecordFilePath(1));
+  thread.restart.store(false);
+  thread.stopRequested.store(false);
+  thread.stoppedWithData.store(false);
+  thread.capturing.store(true);
+  return true;
+}
+
+void CCaptureControl::Stop() {
+  if (thread.threadRunning.load() && thread.capturing.load()) {
+    thread.restart.store(false);
+    thread.RequestStop();
+  }
+}
+
+void CCaptureControl::Clear() {
+  if (thread.capturing.load()) {
+    thread.restart.store(true);
+    thread.RequestStop();
+  } else {
+    doc.ClearDocument();
+  }
+}
+
+void CCaptureControl::Close() {
+  thread.Shutdown();
+  connection.Disconnect();
+}
+
+void CCaptureControl::FollowFileIndex() {
+  int32_t index = writer.fileIndex.load();
+  if (index == shownIndex) return;
+  shownIndex = index;
+  doc.ClearDocument();
+  doc.StartCaptureFile(writer.RecordFilePath(index));
+}
+
+std::string CCaptureControl::CapturingStatusText() const {
+  uint64_t first = thread.firstSampleTime.load();
+  uint64_t now = thread.currentTime.load();
+  int64_t elapsed = (first == ~uint64_t{0} || now < first) ? 0 : static_cast<int64_t>(now - first);
+  std::string text = "Capturing... ";
+  text += formatTimeSpan ? formatTimeSpan(elapsed) : Format("%lld", static_cast<long long>(elapsed));
+
+  uint64_t bytes = writer.captureBytes.load();
+  uint64_t maxMb = config.record.maxFileSizeMB > 0 ? static_cast<uint64_t>(config.record.maxFileSizeMB) : 1;
+  if (bytes <= 10000000) {
+    uint64_t kb = bytes / 1000;
+    AppendFormat(text, "    [File Size=%dKB (%d%%) ]", static_cast<int>(kb),
+                 static_cast<int>(kb * 100 / (maxMb * 1000)));
+  } else {
+    uint64_t mb = bytes / 1000 / 1000;
+    AppendFormat(text, "    [File Size=%dMB (%d%%) ]", static_cast<int>(mb),
+                 static_cast<int>(mb * 100 / maxMb));
+  }
+  uint64_t packets = static_cast<uint64_t>(doc.store.PacketCount());
+  uint64_t samples = static_cast<uint64_t>(doc.store.SampleCount());
+  uint64_t maxPackets =
+      doc.store.limits.maxPackets > 0 ? static_cast<uint64_t>(doc.store.limits.maxPackets) : 1;
+  uint64_t maxSamples =
+      doc.store.limits.maxSamples > 0 ? static_cast<uint64_t>(doc.store.limits.maxSamples) : 1;
+  AppendFormat(text, "    [PD Packets=%d (%d%%) ]", static_cast<int>(packets),
+               static_cast<int>(packets * 100 / maxPackets));
+  AppendFormat(text, "     [VBUS Samples=%d (%d%%) ]", static_cast<int>(samples),
+               static_cast<int>(samples * 100 / maxSamples));
+  return text;
+}
+
+TickReport CCaptureControl::Tick() {
+  TickReport r;
+  bool wasConnected = connection.IsConnected();
+  bool connected = connection.CheckConnection(config.sampleIntervalMs);
+  r.connectionChanged = wasConnected != connected;
+
+  if (thread.stoppedNotice.exchange(false)) {
+    r.redraw = true;
+    r.stopped = true;
+    StopCause cause = thread.LastStopCause();
+    if (cause == StopCause::kWriteFailed || cause == StopCause::kOpenFailed ||
+        !thread.LastStopReason().empty()) {
+      r.failure = thread.LastStopReason();
+    }
+  }
+
+  if (thread.capturing.load()) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(doc.store.Lock());
+      doc.store.RefreshLimits(config.limits);
+      FollowFileIndex();
+      doc.DecodeToEnd();
+    }
+    r.redraw = true;
+    r.statusText = CapturingStatusText();
+  } else if (thread.restart.load() && !thread.stopRequested.load()) {
+    // A Clear stopped the capture: the next one starts now (with or without data, no final decode).
+    thread.restart.store(false);
+    thread.stoppedWithData.store(false);
+    doc.captureRunning = false;
+    r.runRequested = true;
+  } else if (thread.stoppedWithData.load()) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(doc.store.Lock());
+      thread.stoppedWithData.store(false);
+      doc.store.RefreshLimits(config.limits);
+      FollowFileIndex();
+      doc.DecodeToEnd();
+    }
+    doc.captureRunning = false;
+    r.redraw = true;
+  } else {
+    doc.captureRunning = false;
+    r.statusText = connected ? "Connected.  (Push \"Run\" button to start capturing.)"
+                             : "Disconnected.  (Connect Quorvane Device to USB port.)";
+  }
+
+  if (thread.capturing.load() && !thread.stopRequested.load()) {
+    if (!connected) {
+      Stop();
+    } else if (config.captureFullStop) {
+      if (doc.store.samplesFull) {
+        r.message = "VBUS Sample count full.";
+        Stop();
+      } else if (doc.store.packetsFull) {
+        r.message = "PD messege count full.";
+        Stop();
+      }
+    } else if (!writer.rotatedForFull.load() && (doc.store.samplesFull || doc.store.packetsFull)) {
+      writer.rotateRequested.store(true);
+    }
+  }
+  return r;
+}

@@ -1,0 +1,167 @@
+#include "core/device/record_writer.h"
+
+#include <cstring>
+
+#include "core/device/probe_protocol.h"
+#include "core/util/strfmt.h"
+
+namespace qv {
+
+std::string SafeRecordName(const std::string& name, bool& changed) {
+  changed = false;
+  std::string out = name;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr) {
+      c = '_';
+      changed = true;
+    }
+  }
+  if (out.find_first_not_of('.') == std::string::npos) {
+    changed = changed || !name.empty();
+    return {};
+  }
+  return out;
+}
+
+std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
+                                          uint64_t captureBytes) {
+  std::array<uint8_t, 64> b{};
+  WriteU16(&b[0], 0xFFF0);
+  b[2] = 1;
+  b[3] = 2;
+  WriteU16(&b[4], 0x0107);
+  b[6] = 2;
+  b[7] = 2;
+  WriteU16(&b[8], firmwareNumber);
+  b[10] = 3;
+  b[11] = 12;
+  std::memcpy(&b[12], serial.data(), 12);
+  b[24] = 4;
+  b[25] = 8;
+  WriteU64(&b[26], captureBytes);
+  b[34] = 0xFF;
+  return b;
+}
+
+}  // namespace qv
+
+using namespace qv;
+
+CRecordWriter::CRecordWriter(std::unique_ptr<RecordFileIo> fileIo)
+    : io(fileIo ? std::move(fileIo) : MakeStdioRecordFileIo()) {}
+
+CRecordWriter::~CRecordWriter() {
+  if (io->IsOpen()) FinishRecordFile();
+}
+
+std::string CRecordWriter::Configure(const RecordConfig& c) {
+  config = c;
+  std::string note;
+  bool changed = false;
+  config.baseName = SafeRecordName(c.baseName, changed);
+  if (changed)
+    note = Format("The record file name \"%s\" is not a plain file name; using \"%s\".", c.baseName.c_str(),
+                  config.baseName.c_str());
+  if (!c.externalName.empty()) {
+    config.externalName = SafeRecordName(c.externalName, changed);
+    if (changed) {
+      if (!note.empty()) note += ' ';
+      note += config.externalName.empty()
+                  ? Format("The external record file name \"%s\" is not a file name; it is ignored.",
+                           c.externalName.c_str())
+                  : Format("The external record file name \"%s\" is not a plain file name; using \"%s\".",
+                           c.externalName.c_str(), config.externalName.c_str());
+    }
+  }
+  return note;
+}
+
+void CRecordWriter::SetProbeIdentity(uint16_t number, const std::array<uint8_t, 12>& serial) {
+  firmwareNumber = number;
+  serialBytes = serial;
+}
+
+std::string CRecordWriter::RecordFileName(int32_t index) const {
+  const std::string& name = config.externalName.empty() ? config.baseName : config.externalName;
+  if (name.empty()) return {};
+  // An external name is numbered like the base name, so that a rotation never recreates a finished file.
+  if (config.multiFile || index > 1) return Format("%s_%04d.plc", name.c_str(), index);
+  return name + ".plc";
+}
+
+std::string CRecordWriter::RecordFolder() const {
+  return config.externalFolder.empty() ? config.folder : config.externalFolder;
+}
+
+std::string CRecordWriter::RecordFilePath(int32_t index) const {
+  std::string name = RecordFileName(index);
+  std::string folder = RecordFolder();
+  if (name.empty() || folder.empty()) return {};
+  char last = folder.back();
+  if (last != '/' && last != '\\') folder += '/';
+  return folder + name;
+}
+
+bool CRecordWriter::OpenRecordFile(int32_t index) {
+  if (io->IsOpen()) FinishRecordFile();
+  captureBytes.store(0);
+  if (onOpened) onOpened();
+  std::string path = RecordFilePath(index);
+  if (path.empty()) {
+    lastError = RecordFolder().empty() ? "No record file folder is set." : "The record file name is empty.";
+    return false;
+  }
+  std::string error;
+  if (!io->Create(path, error)) {
+    lastError = Format("Cannot create the record file %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  uint8_t header[kRecordHeaderSize] = {0xF0, 0xFF};
+  if (io->Append(header, sizeof header, error) != sizeof header) {
+    lastError = Format("Cannot write the record file %s: %s", path.c_str(), error.c_str());
+    io->Finish(header, 0, error);
+    return false;
+  }
+  currentPath = path;
+  fileIndex.store(index);
+  if (rotateRequested.exchange(false)) rotatedForFull.store(true);
+  return true;
+}
+
+bool CRecordWriter::FinishRecordFile() {
+  if (!io->IsOpen()) return false;
+  uint64_t bytes = captureBytes.load();
+  auto header = RecordHeaderBlock(firmwareNumber, serialBytes, bytes);
+  std::string error;
+  if (!io->Finish(header.data(), kRecordHeaderSize + bytes, error)) {
+    lastError = Format("Cannot finish the record file %s: %s", currentPath.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CRecordWriter::Write(const uint8_t* data, size_t size) {
+  std::string error;
+  size_t n = io->Append(data, size, error);
+  if (n == size) {
+    captureBytes.fetch_add(n);
+    return true;
+  }
+  // Keep whole frames only; finishing cuts the torn tail off.
+  captureBytes.fetch_add(n / 64 * 64);
+  lastError = Format("Writing the record file %s failed: %s", currentPath.c_str(), error.c_str());
+  return false;
+}
+
+bool CRecordWriter::NeedsRotation() const {
+  uint64_t limit = static_cast<uint64_t>(config.maxFileSizeMB > 0 ? config.maxFileSizeMB : 0) * 1000000u;
+  return kRecordHeaderSize + captureBytes.load() > limit || rotateRequested.load();
+}
+
+RotationResult CRecordWriter::CheckLimits() {
+  if (!NeedsRotation()) return RotationResult::kContinue;
+  int32_t index = fileIndex.load();
+  if (!config.multiFile) return RotationResult::kStopAtLimit;
+  if (index >= kMaxRecordFileIndex) return RotationResult::kStopAtLastIndex;
+  return OpenRecordFile(index + 1) ? RotationResult::kRotated : RotationResult::kOpenFailed;
+}

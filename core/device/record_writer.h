@@ -1,0 +1,95 @@
+#pragma once
+// CRecordWriter: the record files of a capture — their names ("%s_%04d" numbering), the folder, creation
+// with the empty header block, appending the probe's frames, the size limit and rotation up to index 9999,
+// and finishing (the header block rewritten with the probe's identity and the byte count).
+//
+// Threads: the UI thread configures and opens the first file while no capture runs (Run); while a capture
+// runs only the capture thread writes, rotates and finishes. The UI timer reads fileIndex and captureBytes
+// (atomics) and sets rotateRequested; the capture thread clears it and sets rotatedForFull.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/device/record_file_io.h"
+
+namespace qv {
+
+constexpr int32_t kMaxRecordFileIndex = 9999;
+constexpr int kRecordHeaderSize = 64;
+
+enum class RotationResult { kContinue, kRotated, kStopAtLimit, kStopAtLastIndex, kOpenFailed };
+
+struct RecordConfig {
+  std::string folder;           // RecordFileFolder
+  std::string baseName;         // the record base name (caption, maybe with a time stamp)
+  std::string externalName;     // set by another program; used in place of the base name when not empty
+  std::string externalFolder;   // set by another program; used in place of the folder when not empty
+  bool multiFile = false;       // RecordMultiCaptureFile
+  int32_t maxFileSizeMB = 100;  // RecordMaxFileSizeMB, units of 1,000,000 bytes
+};
+
+// A name from settings or another program made safe to use as one file name: path separators, the
+// characters \ / : * ? " < > | and control characters become '_'. Empty when nothing usable is left (an
+// empty name or only dots). `changed` tells whether anything was replaced.
+std::string SafeRecordName(const std::string& name, bool& changed);
+
+// The finished header block: tags 1 (0x0107), 2 (firmware), 3 (serial bytes), 4 (byte count), 0xFF.
+std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
+                                          uint64_t captureBytes);
+
+}  // namespace qv
+
+class CRecordWriter {
+ public:
+  explicit CRecordWriter(std::unique_ptr<qv::RecordFileIo> io = nullptr);
+  ~CRecordWriter();
+  CRecordWriter(const CRecordWriter&) = delete;
+  CRecordWriter& operator=(const CRecordWriter&) = delete;
+
+  // UI thread, no capture running. Returns a note for the user when a name had to be changed (empty
+  // otherwise).
+  std::string Configure(const qv::RecordConfig& config);
+  const qv::RecordConfig& Config() const { return config; }
+  void SetProbeIdentity(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serialBytes);
+
+  // "name.plc" for a file index: the external name when set, else the base name; with multiple files on or
+  // an index above 1, "%s_%04d" of that name and the index. Empty when the name is unusable.
+  std::string RecordFileName(int32_t index) const;
+  // The external folder when set, else the configured folder.
+  std::string RecordFolder() const;
+  std::string RecordFilePath(int32_t index) const;
+
+  // Finishes an open file, then creates the file of `index` with the empty header block. On success the
+  // file index becomes `index`; a pending rotate request turns into rotated-for-full.
+  bool OpenRecordFile(int32_t index);
+  // Rewrites the header block and closes. False when no file was open or the rewrite failed.
+  bool FinishRecordFile();
+  bool IsOpen() const { return io->IsOpen(); }
+  // Appends frames; false on a failed or short write (LastError says why). Only whole frames count.
+  bool Write(const uint8_t* data, size_t size);
+  // The file has grown beyond the size limit, or a rotation was requested.
+  bool NeedsRotation() const;
+  // Run after every write: when a rotation is due, opens the next numbered file (multiple files on and an
+  // index below 9999) or says that the capture must stop.
+  qv::RotationResult CheckLimits();
+  const std::string& LastError() const { return lastError; }
+  const std::string& CurrentPath() const { return currentPath; }
+
+  std::atomic<int32_t> fileIndex{1};
+  std::atomic<uint64_t> captureBytes{0};
+  std::atomic<bool> rotateRequested{false};
+  std::atomic<bool> rotatedForFull{false};
+  // Called each time a file is opened (the capture thread resets its live clock). Set before capturing.
+  std::function<void()> onOpened;
+
+ private:
+  std::unique_ptr<qv::RecordFileIo> io;
+  qv::RecordConfig config;
+  uint16_t firmwareNumber = 0;
+  std::array<uint8_t, 12> serialBytes{};
+  std::string currentPath;
+  std::string lastError;
+};

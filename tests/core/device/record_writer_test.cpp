@@ -1,0 +1,195 @@
+#include "core/device/record_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/device/probe_protocol.h"
+
+using namespace qv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    path = fs::temp_directory_path() / ("qv-device-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  std::string Str() const { return path.string(); }
+  fs::path path;
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(RecordWriter, NamesFilesFromTheBaseOrExternalName) {
+  struct Case {
+    const char* base;
+    const char* external;
+    bool multi;
+    int index;
+    const char* expected;
+  } cases[] = {
+      {"PDCapture", "", false, 1, "PDCapture.plc"},
+      {"PDCapture", "", true, 1, "PDCapture_0001.plc"},
+      {"PDCapture", "", false, 2, "PDCapture_0002.plc"},
+      {"PDCapture", "", true, 9999, "PDCapture_9999.plc"},
+      {"PDCapture", "Ext", false, 1, "Ext.plc"},
+      // A rotation never recreates the finished external file: it is numbered like the base name.
+      {"PDCapture", "Ext", true, 1, "Ext_0001.plc"},
+      {"PDCapture", "Ext", true, 2, "Ext_0002.plc"},
+      // Names are names, never paths.
+      {"../../etc/x", "", false, 1, ".._.._etc_x.plc"},
+      {"a\\b:c", "", false, 1, "a_b_c.plc"},
+      {"PDCapture", "..", false, 1, "PDCapture.plc"},
+      {"..", "", false, 1, ""},
+  };
+  for (const auto& c : cases) {
+    CRecordWriter w;
+    RecordConfig cfg;
+    cfg.folder = "/data";
+    cfg.baseName = c.base;
+    cfg.externalName = c.external;
+    cfg.multiFile = c.multi;
+    std::string note = w.Configure(cfg);
+    EXPECT_EQ(w.RecordFileName(c.index), c.expected) << c.base << " / " << c.external;
+    bool plain = std::string(c.base).find_first_of("./\\:") == std::string::npos &&
+                 std::string(c.external).find_first_of("./\\:") == std::string::npos;
+    EXPECT_EQ(note.empty(), plain) << c.base << " / " << c.external << ": " << note;
+  }
+}
+
+TEST(RecordWriter, FolderIsTheExternalOneWhenSet) {
+  CRecordWriter w;
+  RecordConfig cfg;
+  cfg.folder = "/rec/";
+  cfg.baseName = "B";
+  w.Configure(cfg);
+  EXPECT_EQ(w.RecordFilePath(1), "/rec/B.plc");
+  cfg.externalFolder = "/other";
+  w.Configure(cfg);
+  EXPECT_EQ(w.RecordFilePath(1), "/other/B.plc");
+  cfg.externalFolder.clear();
+  cfg.folder.clear();
+  w.Configure(cfg);
+  EXPECT_EQ(w.RecordFilePath(1), "");
+  EXPECT_FALSE(w.OpenRecordFile(1));
+}
+
+TEST(RecordWriter, HeaderBlockIsEmptyWhileWritingAndFilledWhenFinished) {
+  TempFolder dir;
+  CRecordWriter w;
+  RecordConfig cfg;
+  cfg.folder = dir.Str();
+  cfg.baseName = "PDCapture";
+  w.Configure(cfg);
+  w.SetProbeIdentity(FirmwareNumber("1.10"), SerialBytes("0123456789ABCDEF01234567"));
+  int opened = 0;
+  w.onOpened = [&] { ++opened; };
+  ASSERT_TRUE(w.OpenRecordFile(1));
+  EXPECT_EQ(opened, 1);
+
+  auto bytes = ReadAll(dir.path / "PDCapture.plc");
+  ASSERT_EQ(bytes.size(), 64u);
+  EXPECT_EQ(bytes[0], 0xF0);
+  EXPECT_EQ(bytes[1], 0xFF);
+  for (size_t i = 2; i < 64; ++i) EXPECT_EQ(bytes[i], 0) << i;
+
+  std::vector<uint8_t> frames(128, 0x5A);
+  ASSERT_TRUE(w.Write(frames.data(), frames.size()));
+  ASSERT_TRUE(w.FinishRecordFile());
+  bytes = ReadAll(dir.path / "PDCapture.plc");
+  ASSERT_EQ(bytes.size(), 192u);
+  const uint8_t expected[] = {0xF0, 0xFF, 1,    2,    0x07, 0x01, 2,    2,    0x10, 0x01, 3,    12,
+                              0x67, 0x45, 0x23, 0x01, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01,
+                              4,    8,    128,  0,    0,    0,    0,    0,    0,    0,    0xFF};
+  for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(bytes[i], expected[i]) << i;
+  for (size_t i = sizeof expected; i < 64; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  EXPECT_EQ(bytes[64], 0x5A);
+}
+
+TEST(RecordWriter, SizeLimitCountsTheWholeFile) {
+  TempFolder dir;
+  CRecordWriter w;
+  RecordConfig cfg;
+  cfg.folder = dir.Str();
+  cfg.baseName = "L";
+  cfg.maxFileSizeMB = 1;
+  w.Configure(cfg);
+  ASSERT_TRUE(w.OpenRecordFile(1));
+  std::vector<uint8_t> chunk(999936 - 64, 0);  // file = 999,936 bytes
+  ASSERT_TRUE(w.Write(chunk.data(), chunk.size()));
+  std::vector<uint8_t> frame(64, 0);
+  ASSERT_TRUE(w.Write(frame.data(), 64));  // 1,000,000: at the limit, not beyond
+  EXPECT_FALSE(w.NeedsRotation());
+  ASSERT_TRUE(w.Write(frame.data(), 64));
+  EXPECT_TRUE(w.NeedsRotation());
+
+  // A rotation request counts as well, and turns into rotated-for-full when the next file opens.
+  ASSERT_TRUE(w.OpenRecordFile(2));
+  EXPECT_FALSE(w.NeedsRotation());
+  w.rotateRequested = true;
+  EXPECT_TRUE(w.NeedsRotation());
+  ASSERT_TRUE(w.OpenRecordFile(3));
+  EXPECT_TRUE(w.rotatedForFull);
+  EXPECT_FALSE(w.rotateRequested);
+  EXPECT_EQ(w.fileIndex, 3);
+  ASSERT_TRUE(w.FinishRecordFile());
+  EXPECT_EQ(fs::file_size(dir.path / "L.plc"), 1000064u);
+  EXPECT_TRUE(fs::exists(dir.path / "L_0002.plc"));
+  EXPECT_TRUE(fs::exists(dir.path / "L_0003.plc"));
+}
+
+TEST(RecordWriter, RotationNumbersFilesAndStopsAtTheLastIndex) {
+  TempFolder dir;
+  std::vector<uint8_t> mb(1000000, 0);
+  struct Case {
+    bool multi;
+    const char* external;
+    int startIndex;
+    RotationResult first;
+    const char* firstName;
+    const char* nextName;
+  } cases[] = {
+      {false, "", 1, RotationResult::kStopAtLimit, "R.plc", nullptr},
+      {true, "", 1, RotationResult::kRotated, "R_0001.plc", "R_0002.plc"},
+      {true, "", 9999, RotationResult::kStopAtLastIndex, "R_9999.plc", nullptr},
+      {true, "Ext", 9998, RotationResult::kRotated, "Ext_9998.plc", "Ext_9999.plc"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir.path);
+    fs::create_directories(dir.path);
+    CRecordWriter w;
+    RecordConfig cfg;
+    cfg.folder = dir.Str();
+    cfg.baseName = "R";
+    cfg.externalName = c.external;
+    cfg.multiFile = c.multi;
+    cfg.maxFileSizeMB = 1;
+    w.Configure(cfg);
+    ASSERT_TRUE(w.OpenRecordFile(c.startIndex));
+    ASSERT_TRUE(w.Write(mb.data(), mb.size()));
+    EXPECT_EQ(w.CheckLimits(), c.first) << c.firstName;
+    ASSERT_TRUE(fs::exists(dir.path / c.firstName));
+    if (c.nextName != nullptr) {
+      EXPECT_EQ(w.fileIndex, c.startIndex + 1);
+      EXPECT_TRUE(fs::exists(dir.path / c.nextName));
+      // The finished file kept its frames and got its byte count.
+      auto first = ReadAll(dir.path / c.firstName);
+      ASSERT_EQ(first.size(), 1000064u);
+      EXPECT_EQ(ReadU32(&first[26]), 1000000u);
+    }
+    w.FinishRecordFile();
+  }
+}
+
+}  // namespace
