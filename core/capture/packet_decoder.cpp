@@ -46,33 +46,45 @@ constexpr int kSearchBudget = 4096;
 
 bool IsHalfLike(int cls) { return cls == kClsHalf || cls == kClsAsHalf; }
 
-bool SearchWithBudget(CCCPacket& p, int mode, int& budget) {
-  if (--budget < 0) return false;
-  const int n = p.edgeCount;
-  std::vector<EdgeCell> copy(p.edges.get(), p.edges.get() + n);
-  auto restore = [&] { std::copy(copy.begin(), copy.end(), p.edges.get()); };
-  int first = -1;
-  for (int i = 0; i < n; ++i) {
-    if (p.edges[i].Class() == kClsBetween) {
-      first = i;
-      break;
+// The trial of doubtful cells undoes its changes through a log instead of copying every cell at every level.
+struct CSearch {
+  explicit CSearch(CCCPacket& packet) : p(packet) {}
+  CCCPacket& p;
+  int budget = kSearchBudget;
+  std::vector<std::pair<int, EdgeCell>> undo;
+
+  void Rollback(size_t mark) {
+    while (undo.size() > mark) {
+      p.edges[undo.back().first] = undo.back().second;
+      undo.pop_back();
     }
   }
-  if (first < 0) {
-    restore();
+
+  bool Run(int mode) {
+    if (--budget < 0) return false;
+    const size_t mark = undo.size();
+    const int n = p.edgeCount;
+    int first = -1;
+    for (int i = 0; i < n; ++i) {
+      if (p.edges[i].Class() == kClsBetween) {
+        first = i;
+        break;
+      }
+    }
+    if (first < 0) return false;
+    undo.emplace_back(first, p.edges[first]);
+    p.edges[first].SetClass(mode);
+    if (RepairCells(p, &undo) == 0) {
+      if (ExtractBits(p)) return true;
+      Rollback(mark);
+      return false;
+    }
+    if (Run(kClsAsHalf)) return true;
+    if (Run(kClsAsFull)) return true;
+    Rollback(mark);
     return false;
   }
-  p.edges[first].SetClass(mode);
-  if (Repair(p) == 0) {
-    if (ExtractBits(p)) return true;
-    restore();
-    return false;
-  }
-  if (SearchWithBudget(p, kClsAsHalf, budget)) return true;
-  if (SearchWithBudget(p, kClsAsFull, budget)) return true;
-  restore();
-  return false;
-}
+};
 
 }  // namespace
 
@@ -192,9 +204,22 @@ bool Classify(CCCPacket& p) {
   return true;
 }
 
-int Repair(CCCPacket& p) {
+int Repair(CCCPacket& p) { return RepairCells(p, nullptr); }
+
+int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
   const int n = p.edgeCount;
   EdgeCell* c = p.edges.get();
+  auto touch = [&](int i) -> EdgeCell& {
+    if (log) log->emplace_back(i, c[i]);
+    return c[i];
+  };
+  auto pair = [&](int i) {
+    if (c[i].Class() == kClsBetween) touch(i).SetClass(kClsAsHalf);
+    if (c[i + 1].Class() == kClsBetween) touch(i + 1).SetClass(kClsAsHalf);
+    touch(i).SetRole(kRoleOneFirst);
+    touch(i + 1).SetRole(kRoleOneSecond);
+  };
+  auto pairable = [&](int i) { return IsHalfLike(c[i + 1].Class()) || c[i + 1].Class() == kClsBetween; };
   int unresolved = 0;
   int a = 1;
   while (a < n) {
@@ -204,41 +229,39 @@ int Repair(CCCPacket& p) {
     }
     const int cls = c[a].Class();
     if (cls == kClsFull || cls == kClsAsFull) {
-      c[a].SetRole(kRoleZero);
+      touch(a).SetRole(kRoleZero);
       ++a;
       continue;
     }
-    int run = 0;
-    while (a + run < n && c[a + run].Role() == kRoleNone) ++run;
-    if (run == 1) {
+    const bool single = a + 1 >= n || c[a + 1].Role() != kRoleNone;
+    if (single) {
       if (cls == kClsBetween) {
-        c[a].SetClass(kClsAsFull);
-        c[a].SetRole(kRoleZero);
+        EdgeCell& e = touch(a);
+        e.SetClass(kClsAsFull);
+        e.SetRole(kRoleZero);
       } else {
-        c[a].SetRole(kRoleUnusable);
+        touch(a).SetRole(kRoleUnusable);
       }
       ++a;
       continue;
     }
-    if (IsHalfLike(cls)) {
-      const int next = c[a + 1].Class();
-      if (IsHalfLike(next) || next == kClsBetween) {
-        if (next == kClsBetween) c[a + 1].SetClass(kClsAsHalf);
-        c[a].SetRole(kRoleOneFirst);
-        c[a + 1].SetRole(kRoleOneSecond);
-        a += 2;
-        continue;
-      }
+    if (IsHalfLike(cls) && pairable(a)) {
+      pair(a);
+      a += 2;
+      continue;
     }
-    const int last = a + run - 1;
-    const int lastCls = c[last].Class();
-    const int prevCls = c[last - 1].Class();
-    if (IsHalfLike(lastCls) && (IsHalfLike(prevCls) || prevCls == kClsBetween)) {
-      if (prevCls == kClsBetween) c[last - 1].SetClass(kClsAsHalf);
-      c[last - 1].SetRole(kRoleOneFirst);
-      c[last].SetRole(kRoleOneSecond);
-      continue;  // examine a again
+    // From the end of the run of role-less cells: pair while its last two cells allow it.
+    int last = a + 1;
+    while (last + 1 < n && c[last + 1].Role() == kRoleNone) ++last;
+    const int run = last - a + 1;
+    bool shrunk = false;
+    while (last - a + 1 >= 2 && IsHalfLike(c[last].Class()) &&
+           (IsHalfLike(c[last - 1].Class()) || c[last - 1].Class() == kClsBetween)) {
+      pair(last - 1);
+      last -= 2;
+      shrunk = true;
     }
+    if (shrunk) continue;  // examine a again
     unresolved += run;
     a += run;
   }
@@ -246,8 +269,8 @@ int Repair(CCCPacket& p) {
 }
 
 bool Search(CCCPacket& p, int mode) {
-  int budget = kSearchBudget;
-  return SearchWithBudget(p, mode, budget);
+  CSearch search(p);
+  return search.Run(mode);
 }
 
 bool ExtractBits(CCCPacket& p) {

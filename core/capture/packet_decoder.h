@@ -1,6 +1,8 @@
 #pragma once
 // BMC decoding of one edge run, and the cross-message tracking done as each packet is filed.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/capture/capture_records.h"
 
@@ -15,6 +17,8 @@ void DecodePacket(CCCPacket& p, CCaptureStore& store);
 void ResetDecodeFields(CCCPacket& p);  // every decode result to its none value
 bool Classify(CCCPacket& p);
 int Repair(CCCPacket& p);                 // returns the number of cells left unresolved
+// Repair that records every cell it changes (index, old value) in `log` when given.
+int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log);
 bool Search(CCCPacket& p, int mode);      // mode 5 (take as half) or 6 (take as full)
 bool ExtractBits(CCCPacket& p);           // true for a good CRC, a Hard Reset or a Cable Reset
 bool DecodeSymbols(CCCPacket& p);         // 4b5b from sopStart

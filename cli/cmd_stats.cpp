@@ -1,0 +1,48 @@
+// quorvane-cli stats: the decode counters of a record file, its sample count and capture duration.
+#include <cstdio>
+
+#include "cli/cli_command.h"
+#include "cli/cli_document.h"
+
+namespace qv::cli {
+
+namespace {
+
+int RunStats(const Args& args) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return UsageError("stats: usage: stats FILE.plc");
+  CPLDoc doc;
+  if (!OpenRecordFile(doc, args[0])) return 2;
+  const PacketStatistics& s = doc.store.statistics;
+  const struct {
+    const char* name;
+    int value;
+  } rows[] = {
+      {"total", s.total}, {"cc1Messages", s.cc1Messages}, {"cc2Messages", s.cc2Messages},
+      {"noPreamble", s.noPreamble}, {"crcErrors", s.crcErrors}, {"noEop", s.noEop},
+      {"badUnitInterval", s.badUnitInterval}, {"sopCount", s.sopCount}, {"sopPrimeCount", s.sopPrimeCount},
+      {"sopDoublePrimeCount", s.sopDoublePrimeCount}, {"hardResetCount", s.hardResetCount},
+      {"cableResetCount", s.cableResetCount}, {"sopPrimeDebugCount", s.sopPrimeDebugCount},
+      {"sopDoublePrimeDebugCount", s.sopDoublePrimeDebugCount}, {"otherOrderedSetCount", s.otherOrderedSetCount},
+      {"sourceRole", s.sourceRole}, {"sinkRole", s.sinkRole}, {"dfpRole", s.dfpRole}, {"ufpRole", s.ufpRole},
+  };
+  for (const auto& r : rows) std::printf("%-26s %d\n", r.name, r.value);
+  const char* kinds[3] = {"controlTypeCount", "dataTypeCount", "extendedTypeCount"};
+  const int32_t* counts[3] = {s.controlTypeCount, s.dataTypeCount, s.extendedTypeCount};
+  for (int k = 0; k < 3; ++k)
+    for (int t = 0; t < 32; ++t)
+      if (counts[k][t] != 0) std::printf("%s[%d]%*s %d\n", kinds[k], t, t < 10 ? 8 : 7, "", counts[k][t]);
+  const auto& samples = doc.store.samples;
+  std::printf("%-26s %lld\n", "samples", static_cast<long long>(samples.size()));
+  std::printf("%-26s %lld\n", "packets", static_cast<long long>(doc.store.packets.size()));
+  unsigned long long duration = 0;
+  if (!samples.empty()) duration = samples.back().time - samples.front().time;
+  if (!doc.store.packets.empty() && doc.store.packets.back()->time > duration) duration = doc.store.packets.back()->time;
+  std::printf("%-26s %llu\n", "duration_us", duration);
+  return 0;
+}
+
+const Registration kStats{"stats", "stats FILE.plc", &RunStats};
+
+}  // namespace
+
+}  // namespace qv::cli

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "core/capture/capture_store.h"
+#include "core/capture/frame_format.h"
+#include "core/capture/frame_parser.h"
+#include "test_frames.h"
+
+using qvtest::EdgeFrame;
+
+namespace {
+
+// A store whose capture origin is set (as after the first sample), so closed runs are filed.
+struct ParserFixture : ::testing::Test {
+  CCaptureStore store;
+  void SetUp() override { store.parser.captureOrigin = 0; }
+  const qv::LineState& Line(int l) const { return store.parser.line[l]; }
+};
+
+// Bytes of one run on a line: start byte, then edges every `step` ticks, then idle repeats.
+std::vector<uint8_t> RunBytes(uint8_t start, int edges, int step) {
+  std::vector<uint8_t> b{start};
+  uint8_t v = start;
+  for (int i = 0; i < edges; ++i) {
+    v = static_cast<uint8_t>(v + step);
+    b.push_back(v);
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST_F(ParserFixture, TimingStartsAtTheFirstSubIndexZeroFrame) {
+  qv::ParseEdgeFrame(store, EdgeFrame(0, 0, 3, 1000, {1, 2, 3}).data(), 64);
+  EXPECT_EQ(Line(0).currentTime, qv::kNone64);
+  qv::ParseEdgeFrame(store, EdgeFrame(0, 1, 0, 1000, {0x10}).data(), 128);
+  // Rebased at T x 48 / divider; the first byte is a counter value, not an edge; then 55 wraps.
+  EXPECT_EQ(Line(0).tickCount, 1000u * 48 / 20 + (256 - 0x10) + 54 * 256);
+  EXPECT_FALSE(Line(0).open);
+}
+
+TEST(ParserCounter, WrapRepeatsAndEdges) {
+  auto fill = [](std::vector<uint8_t> b) {
+    b.resize(56, b.back());
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> first, second;  // second frame empty: one frame only
+    uint64_t ticks;                      // advance after the first byte
+  };
+  const Case cases[] = {
+      // The first repeat moves to the wrap (256 - F), each further one 256.
+      {"repeats after F", fill({0x40}), {}, 192 + 54 * 256},
+      {"edge below the previous value wraps", fill({0xF0, 0x10}), {}, 0x20 + 240 + 53 * 256},
+      {"edge at the wrap after a repeat", fill({0x40, 0x40, 0x00}), {}, 192 + 0 + 0 + 52 * 256},
+      {"repeat after F = 0 moves nothing the first time", fill({0x00}), {}, 0 + 54 * 256},
+      // The second frame is all wraps and takes the closed-form path; it must agree with the byte rules.
+      {"idle frame after an edge", fill({0xF0, 0x10}), fill({0x10}), 0x20 + 240 + 53 * 256 + 56 * 256},
+      {"idle frame after one repeat", {0x30, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
+                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
+                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
+                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
+                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50},
+       fill({0x50}), 0x20 + 176 + 53 * 256 + 56 * 256},
+      {"edge-then-idle frame boundary", fill({0x10, 0x20}), fill({0x20}), 0x10 + 224 + 53 * 256 + 56 * 256},
+  };
+  for (const Case& c : cases) {
+    CCaptureStore s;
+    s.parser.captureOrigin = 0;
+    qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 0, c.first).data(), 64);
+    if (!c.second.empty()) qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 1, 0, c.second).data(), 128);
+    EXPECT_EQ(s.parser.line[0].tickCount, c.ticks) << c.name;
+    EXPECT_EQ(s.parser.line[0].currentTime, c.ticks * 20 / 48) << c.name;
+  }
+}
+
+TEST_F(ParserFixture, GapOfTenMicrosecondsEndsARun) {
+  // Divider 20: 24 ticks are 10 µs. A run of 4 cells, then a gap of `gap` ticks, then one more edge.
+  for (int gap : {23, 24}) {
+    CCaptureStore s;
+    s.parser.captureOrigin = 0;
+    std::vector<uint8_t> b = RunBytes(0x00, 5, 4);  // start edge at 4, 4 cells
+    b.push_back(static_cast<uint8_t>(b.back() + gap));
+    b.resize(56, b.back());
+    b[0] = 0x00;
+    qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 0, b).data(), 64);
+    if (gap == 24) {
+      ASSERT_EQ(s.PacketCount(), 1) << gap;
+      EXPECT_EQ(s.packets[0]->edgeCount, 4);
+    } else {
+      // The gap did not end the run: the fifth cell joined it, and the idle tail then closed it.
+      ASSERT_EQ(s.PacketCount(), 1) << gap;
+      EXPECT_EQ(s.packets[0]->edgeCount, 5);
+    }
+  }
+}
+
+TEST_F(ParserFixture, RunsNeedFourCells) {
+  for (int cells : {3, 4}) {
+    CCaptureStore s;
+    s.parser.captureOrigin = 0;
+    std::vector<uint8_t> b = RunBytes(0x00, cells + 1, 4);
+    b.resize(56, b.back());
+    qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 0, b).data(), 64);
+    EXPECT_EQ(s.PacketCount(), cells == 4 ? 1 : 0) << cells;
+  }
+}
+
+TEST_F(ParserFixture, EdgesBeyondTheCellLimitAreDroppedButTheRunGoesOn) {
+  // 5151 edges 4 ticks apart filling 92 whole frames: one run, still open.
+  std::vector<uint8_t> all{0x00};
+  uint8_t v = 0;
+  for (int i = 0; i < 56 * 92 - 1; ++i) all.push_back(v = static_cast<uint8_t>(v + 4));
+  int sub = 0, seq = 0;
+  uint64_t off = 64;
+  for (size_t pos = 0; pos < all.size(); pos += 56, off += 64) {
+    std::vector<uint8_t> chunk(all.begin() + static_cast<long>(pos),
+                               all.begin() + static_cast<long>(std::min(all.size(), pos + 56)));
+    qv::ParseEdgeFrame(store, EdgeFrame(0, seq, sub, 0, chunk).data(), off);
+    if (++sub == 8) {
+      sub = 0;
+      seq = (seq + 1) & 0xFF;
+    }
+  }
+  ASSERT_TRUE(Line(0).open);
+  EXPECT_EQ(Line(0).open->edgeCount, qv::kMaxEdgeCells);
+  EXPECT_EQ(Line(0).open->lastByteOffset, off - 64 + 63);  // still following the run's latest edge
+}
+
+TEST(ParserTiming, SubIndexZeroRebasesOnlyPastFiveHundredMicroseconds) {
+  for (uint32_t jump : {500u, 501u}) {
+    CCaptureStore s;
+    s.parser.captureOrigin = 0;
+    std::vector<uint8_t> idle(56, 0x00);
+    qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 10000, idle).data(), 64);
+    // 10000 µs = 24000 ticks; 55 repeats of 0: the first moves nothing, the rest 256 each.
+    ASSERT_EQ(s.parser.line[0].tickCount, 24000u + 54 * 256);
+    const uint64_t running = s.parser.line[0].currentTime;
+    for (int sub = 1; sub < 8; ++sub) qv::ParseEdgeFrame(s, EdgeFrame(1, 0, sub, 0, idle).data(), 64);
+    const uint32_t t = static_cast<uint32_t>(running + jump);
+    qv::ParseEdgeFrame(s, EdgeFrame(0, 1, 0, t, idle).data(), 64);
+    const uint64_t base = jump == 501 ? uint64_t{t} * 48 / 20 : 24000u + 54 * 256;
+    EXPECT_EQ(s.parser.line[0].tickCount, base + 56 * 256) << jump;
+  }
+}
+
+TEST_F(ParserFixture, SequenceBreakSubmitsOpenRunsAndWaitsForSubIndexZero) {
+  // Runs that fill whole frames stay open at the frame's end.
+  const std::vector<uint8_t> run = RunBytes(0x00, 55, 4);
+  qv::ParseEdgeFrame(store, EdgeFrame(0, 0, 0, 0, run).data(), 64);
+  for (int sub = 1; sub < 8; ++sub) qv::ParseEdgeFrame(store, EdgeFrame(1, 0, sub, 0, run).data(), 64);
+  EXPECT_FALSE(Line(1).open);  // CC2 has had no sub-index 0 yet
+  qv::ParseEdgeFrame(store, EdgeFrame(1, 1, 0, 0, run).data(), 64 * 9);
+  ASSERT_TRUE(Line(0).open);
+  ASSERT_TRUE(Line(1).open);
+  qv::ParseEdgeFrame(store, EdgeFrame(0, 1, 5, 0, run).data(), 64 * 10);  // sub-index 1 expected
+  ASSERT_EQ(store.PacketCount(), 2);
+  EXPECT_EQ(store.packets[0]->ccLine, 0);  // CC1's run is submitted first
+  EXPECT_FALSE(Line(0).open);
+  EXPECT_EQ(Line(0).currentTime, qv::kNone64);
+  EXPECT_EQ(Line(1).currentTime, qv::kNone64);
+}
+
+TEST(SampleFrames, CurrentsAndCounts) {
+  struct Case {
+    int16_t raw;
+    int16_t ma;
+  };
+  for (Case c : {Case{-2, 0}, Case{0, 0}, Case{2, 0}, Case{1598, 1500}, Case{-3, -2}, Case{3, 2}}) {
+    EXPECT_EQ(qv::RawCurrentToMa(c.raw), c.ma) << c.raw;
+  }
+  CCaptureStore s;
+  qvtest::Sample a{1000, 5000, 1598, 1100, 3, 0, 0}, b{2000, 9000, -1598};
+  qv::ParseSampleFrame(s, qvtest::SampleFrame({a, b, a}, 15).data(), 64);  // N = 15: at most three are used
+  qv::ParseSampleFrame(s, qvtest::SampleFrame({a}, 0).data(), 128);         // N = 0: none
+  ASSERT_EQ(s.SampleCount(), 3);
+  EXPECT_EQ(s.parser.captureOrigin, 1000u);
+  EXPECT_EQ(s.samples[1].time, 1000u);
+  EXPECT_EQ(s.samples[1].vbusMa, -1500);
+  EXPECT_EQ(s.samples[2].time, uint64_t{1} << 32);  // 1000 after 2000: the sample clock wrapped
+  EXPECT_EQ(s.extremes.highestVoltage, 9000);
+  EXPECT_EQ(s.extremes.lowestCurrent, -1500);
+  EXPECT_EQ(s.extremes.highestVbusPower, 7500);
+  EXPECT_EQ(s.extremes.lowestVbusPower, -13500);
+  EXPECT_EQ(s.extremes.lowestVoltage, 0);
+}
