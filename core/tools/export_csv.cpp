@@ -46,14 +46,14 @@ class CValueTextCache {
   }
 
  private:
-  static constexpr size_t kSize = 1 << 16;
+  static constexpr size_t kSize = 1 << 12;
   struct Entry {
     uint32_t key;
     uint8_t valid;
     uint8_t len;
     char text[18];
   };
-  static size_t Slot(uint32_t key) { return (key ^ (key >> 16) * 0x9E37u) & (kSize - 1); }
+  static size_t Slot(uint32_t key) { return (key ^ (key >> 16) * 0x9E37u ^ (key >> 12)) & (kSize - 1); }
 
   MakeFn make;
   bool negate;
