@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "core/capture/capture_store.h"
+#include "core/capture/packet_decoder.h"
+
+namespace {
+
+// A filed packet needs a capture origin; these carry no edges, so decoding leaves them empty.
+std::unique_ptr<CCCPacket> Packet(uint64_t absTime, int line = 0) {
+  auto p = std::make_unique<CCCPacket>();
+  p->absTime = absTime;
+  p->ccLine = line;
+  return p;
+}
+
+struct CollectSink : qv::StatusSink {
+  std::vector<std::string> texts;
+  void SetStatusText(const std::string& t) override { texts.push_back(t); }
+};
+
+void AddSample(CCaptureStore& s, uint64_t time, uint16_t mv, int16_t ma) {
+  CVbusInfo v;
+  v.time = time;
+  v.vbusMv = mv;
+  v.vbusMa = ma;
+  s.samples.push_back(v);
+}
+
+}  // namespace
+
+TEST(CaptureStore, FilesPacketsInTimeOrder) {
+  CCaptureStore s;
+  EXPECT_FALSE(s.InsertPacket(Packet(100)));  // no capture origin yet
+  s.parser.captureOrigin = 50;
+  EXPECT_FALSE(s.InsertPacket(Packet(49)));  // before the origin
+  ASSERT_TRUE(s.InsertPacket(Packet(100, 0)));
+  ASSERT_TRUE(s.InsertPacket(Packet(300, 0)));
+  ASSERT_TRUE(s.InsertPacket(Packet(300, 1)));  // same time: after the earlier arrival
+  ASSERT_TRUE(s.InsertPacket(Packet(200, 1)));  // a CC2 run closing late goes before the later CC1 run
+  ASSERT_TRUE(s.InsertPacket(Packet(60, 1)));   // before everything
+  const uint64_t want[][2] = {{10, 1}, {50, 0}, {150, 1}, {250, 0}, {250, 1}};
+  ASSERT_EQ(s.PacketCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(s.packets[i]->time, want[i][0]) << i;
+    EXPECT_EQ(s.packets[i]->ccLine, static_cast<int>(want[i][1])) << i;
+    EXPECT_EQ(s.packets[i]->index, i);
+  }
+  EXPECT_EQ(s.PacketAt(5), nullptr);
+  EXPECT_EQ(s.PacketAt(-1), nullptr);
+}
+
+TEST(CaptureStore, LookupByDisplayTime) {
+  CCaptureStore s;
+  s.parser.captureOrigin = 0;
+  for (uint64_t t : {100, 200, 300}) s.InsertPacket(Packet(t));
+  s.SetTimeOrigin(50, false);
+  int64_t idx = -1;
+  EXPECT_EQ(s.PacketAtTime(49), nullptr);  // before the first (display time 50)
+  EXPECT_EQ(s.PacketAtTime(50, &idx), s.packets[0].get());
+  EXPECT_EQ(idx, 0);
+  EXPECT_EQ(s.PacketAtTime(249, &idx), s.packets[1].get());
+  EXPECT_EQ(s.PacketAtTime(10000, &idx), s.packets[2].get());
+}
+
+TEST(CaptureStore, TimeOriginRelativeAddsUp) {
+  CCaptureStore s;
+  EXPECT_EQ(s.SetTimeOrigin(2000000, true), 2000000);
+  s.SetTimeOrigin(1000000, true);
+  EXPECT_EQ(s.timeOrigin, 3000000u);
+  EXPECT_EQ(s.SetTimeOrigin(0, false), -3000000);
+  EXPECT_EQ(s.timeOrigin, 0u);
+}
+
+TEST(CaptureStore, TrimRemovesATenthPastTheLimitAndEachFlagGovernsItsOwnList) {
+  qv::StoreLimits lim;
+  lim.maxPackets = 100;
+  lim.maxSamples = 100;
+  lim.autoRemovePackets = true;
+  CCaptureStore s(lim);
+  s.parser.captureOrigin = 0;
+  for (int i = 0; i < 110; ++i) s.InsertPacket(Packet(static_cast<uint64_t>(i)));
+  for (int i = 0; i < 111; ++i) AddSample(s, static_cast<uint64_t>(i), 5000, 0);
+  s.markerA = s.packets[3].get();
+  s.Trim();
+  EXPECT_EQ(s.PacketCount(), 110);  // not above the limit x 1.1
+  s.InsertPacket(Packet(110));
+  s.Trim();
+  EXPECT_EQ(s.PacketCount(), 100);  // grew to 111, then the oldest 11 went
+  EXPECT_TRUE(s.packetsRemoved);
+  EXPECT_EQ(s.packets[0]->time, 11u);
+  EXPECT_EQ(s.markerA, nullptr);  // its packet is gone
+  // Samples are not auto-removed (their flag is clear): the list is full instead.
+  EXPECT_EQ(s.SampleCount(), 111);
+  EXPECT_TRUE(s.samplesFull);
+  EXPECT_FALSE(s.packetsFull);
+}
+
+TEST(CaptureStore, TrimForgetsReferencesToRemovedPackets) {
+  qv::StoreLimits lim;
+  lim.maxPackets = 10;
+  lim.autoRemovePackets = true;
+  CCaptureStore s(lim);
+  s.parser.captureOrigin = 0;
+  for (int i = 0; i < 12; ++i) s.InsertPacket(Packet(static_cast<uint64_t>(i)));
+  s.packets[11]->sourceCapsRef = s.packets[0].get();
+  s.decoder.lastSourceCaps = s.packets[1].get();
+  s.Trim();
+  ASSERT_EQ(s.PacketCount(), 10);
+  EXPECT_EQ(s.packets[9]->sourceCapsRef, nullptr);
+  EXPECT_EQ(s.decoder.lastSourceCaps, nullptr);
+}
+
+TEST(CaptureStore, ClearShowsProgressAndKeepsLimits) {
+  qv::StoreLimits lim;
+  lim.maxPackets = 7;
+  CCaptureStore s(lim);
+  for (int i = 0; i < 250; ++i) AddSample(s, static_cast<uint64_t>(i), 5000, 0);
+  s.bookmarks.push_back(5);
+  CollectSink sink;
+  s.Clear(sink);
+  const std::vector<std::string> want = {"Deleting VBUS Info... 0%", "Deleting VBUS Info... 40%",
+                                         "Deleting VBUS Info... 80%"};
+  EXPECT_EQ(sink.texts, want);
+  EXPECT_EQ(s.SampleCount(), 0);
+  EXPECT_TRUE(s.bookmarks.empty());
+  EXPECT_EQ(s.limits.maxPackets, 7);
+  EXPECT_EQ(s.parser.captureOrigin, qv::kNone64);
+}
+
+TEST(CaptureStore, Energy) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int64_t, int16_t>> samples;  // (time µs, mA) at 5000 mV
+    int64_t t1, t2;
+    float forward, reverse;
+  };
+  const Case cases[] = {
+      {"one second at +1 A", {{0, 1000}, {500000, 1000}, {1000000, 1000}}, 0, 1000000, 5000.0f, 0.0f},
+      {"reverse current", {{0, -1000}, {1000000, -1000}}, 0, 1000000, 0.0f, 5000.0f},
+      {"window inside, interpolated", {{0, 1000}, {1000000, 1000}}, 250000, 750000, 2500.0f, 0.0f},
+      {"sign change splits into triangles", {{0, 1000}, {1000000, -1000}}, 0, 1000000, 1250.0f, 1250.0f},
+  };
+  for (const Case& c : cases) {
+    CCaptureStore s;
+    for (auto [t, ma] : c.samples) AddSample(s, static_cast<uint64_t>(t), 5000, ma);
+    float fwd = -1, rev = -1;
+    ASSERT_TRUE(s.Energy(c.t1, c.t2, fwd, rev)) << c.name;
+    EXPECT_NEAR(fwd, c.forward, 0.01) << c.name;
+    EXPECT_NEAR(rev, c.reverse, 0.01) << c.name;
+  }
+  CCaptureStore s;
+  AddSample(s, 100, 5000, 1000);
+  float f, r;
+  EXPECT_FALSE(s.Energy(50, 200, f, r));  // nothing at or before t1
+}
+
+TEST(Decoder, CrcAndLineCode) {
+  const uint8_t goodCrc[] = {0x41, 0x00};  // a GoodCRC header seen on a real line with CRC A8BB6CBB
+  EXPECT_EQ(qv::Crc32(goodCrc, 2), 0xA8BB6CBBu);
+  EXPECT_EQ(qv::DecodeLineCode(0x1E), 0x0);
+  EXPECT_EQ(qv::DecodeLineCode(0x1D), 0xF);
+  EXPECT_EQ(qv::DecodeLineCode(0x18), qv::kSymSync1);
+  EXPECT_EQ(qv::DecodeLineCode(0x0D), qv::kSymEop);
+  EXPECT_EQ(qv::DecodeLineCode(0x00), qv::kSymInvalid);
+}
