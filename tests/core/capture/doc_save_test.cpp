@@ -12,6 +12,8 @@
 
 #include "core/capture/frame_format.h"
 #include "core/capture/pl_doc.h"
+#include "core/sim/pd_message.h"
+#include "core/sim/signal_generator.h"
 #include "test_frames.h"
 
 namespace {
@@ -283,6 +285,40 @@ TEST_F(DocSaveTest, FailuresAreReportedAndLeaveTargetsAlone) {
   // With room again the same save succeeds.
   EXPECT_TRUE(doc.SaveDocument(target));
   EXPECT_EQ(Reopen(target).bookmarks, (std::vector<uint64_t>{1000}));
+}
+
+TEST_F(DocSaveTest, MarkersComeBackOnTheDecodedMessages) {
+  // A record file with four real messages on alternating lines.
+  qv::sim::GeneratorConfig cfg;
+  qv::sim::CSignalGenerator gen(cfg);
+  gen.QueueVbus(0, 5000, 0);
+  for (int i = 0; i < 4; ++i) {
+    qv::sim::HeaderBits h;
+    h.messageId = i;
+    gen.QueueMessage(20000 + 3000 * i, i % 2,
+                     qv::sim::ControlMessage(qv::sim::OrderedSet::kSop, qv::sim::kCtrlGoodCrc, h));
+  }
+  Bytes bytes(64, 0);
+  qv::WriteU16(bytes.data(), qv::kTagBlockWord);
+  gen.GenerateUntil(80000, bytes);
+  gen.Finish(bytes);
+  std::ofstream(record, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(doc.OpenDocument(record));
+  ASSERT_EQ(doc.store.PacketCount(), 4);
+
+  doc.store.markerA = &Packet(1);
+  doc.store.markerB = &Packet(3);
+  Packet(0).marked = Packet(1).marked = true;
+  doc.markersChanged = true;
+  const std::string target = (dir / "marked.plc").string();
+  ASSERT_TRUE(doc.SaveDocument(target));
+
+  CPLDoc other;
+  ASSERT_TRUE(other.OpenDocument(target));
+  ASSERT_EQ(other.store.PacketCount(), 4);
+  EXPECT_EQ(other.store.markerA, other.store.PacketAt(1));
+  EXPECT_EQ(other.store.markerB, other.store.PacketAt(3));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(other.store.PacketAt(i)->marked, i < 2) << i;
 }
 
 TEST_F(DocSaveTest, NothingRecordedSavesAnEmptyFile) {
