@@ -1,0 +1,124 @@
+// Reading record files: tag blocks, trailers, whole frames only, damaged files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/capture/pl_doc.h"
+#include "test_frames.h"
+
+namespace {
+
+using qvtest::Frame;
+using qvtest::TagBlock;
+using qvtest::U64;
+
+class DocRead : public ::testing::Test {
+ protected:
+  std::filesystem::path dir;
+  CPLDoc doc;
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("qv_docread_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+};
+
+Frame Header() { return TagBlock({}, false); }
+
+// A sample (the capture origin), then one short edge run per given time: markers resolve against packet
+// times, and a run is filed whether or not it decodes.
+std::vector<Frame> CaptureWithRuns(const std::vector<uint32_t>& runStartsUs) {
+  std::vector<Frame> frames{Header(), qvtest::SampleFrame({{0, 5000, 0}})};
+  int seq = 0;
+  const int sub = 0;
+  for (uint32_t t : runStartsUs) {
+    // An edge frame with sub-index 0 at time t: first byte is the counter, then 8 edges, then idle.
+    std::vector<uint8_t> b{0x10};
+    for (int i = 1; i <= 8; ++i) b.push_back(static_cast<uint8_t>(0x10 + 4 * i));
+    frames.push_back(qvtest::EdgeFrame(0, seq, sub, t, b));
+    seq = (seq + 1) & 0xFF;  // every frame a new sequence: each starts timing afresh at sub-index 0
+  }
+  return frames;
+}
+
+}  // namespace
+
+TEST_F(DocRead, HeaderOnlyAndTailBytes) {
+  qvtest::WriteFile(Path("h.plc"), {Header()});
+  ASSERT_TRUE(doc.OpenDocument(Path("h.plc")));
+  EXPECT_EQ(doc.store.PacketCount(), 0);
+  EXPECT_EQ(doc.store.SampleCount(), 0);
+
+  // 64 x k + 36 bytes: the partial frame at the end is not read.
+  std::vector<Frame> frames{Header(), qvtest::SampleFrame({{0, 5000, 0}}), qvtest::SampleFrame({{100, 5100, 0}})};
+  qvtest::WriteFile(Path("t.plc"), frames, 36);
+  ASSERT_TRUE(doc.OpenDocument(Path("t.plc")));
+  EXPECT_EQ(doc.store.SampleCount(), 2);
+  EXPECT_EQ(doc.store.decodePosition, 3u * 64);
+}
+
+TEST_F(DocRead, MissingFileFailsWithTheReason) {
+  EXPECT_FALSE(doc.OpenDocument(Path("none.plc")));
+  EXPECT_EQ(doc.lastError, "No such file or directory");
+  EXPECT_EQ(doc.store.PacketCount(), 0);
+}
+
+TEST_F(DocRead, TagWalk) {
+  // An entry starting at byte 54 with length 8 ends at 64 and is read; a tag block's header word has bit 13
+  // set but is never a sample frame.
+  // Zero padding pairs are skipped two bytes at a time.
+  Frame f = TagBlock({{5, U64(7)}, {0, {}}, {0, {}}, {0, {}}, {0, {}}, {0, {}}, {17, U64(11)}, {17, U64(12)}, {17, U64(13)}});
+  Frame g{};
+  qv::WriteU16(g.data(), 0xFFF0);
+  g[54] = 17;
+  g[55] = 8;
+  qv::WriteU64(g.data() + 56, 99);
+  doc.ReadTagBlock(f.data());
+  doc.ReadTagBlock(g.data());
+  EXPECT_EQ(doc.store.pendingTimeOrigin, 7u);
+  EXPECT_EQ(doc.store.bookmarks, (std::vector<uint64_t>{11, 12, 13, 99}));
+
+  // A length running past the block is not taken.
+  Frame bad{};
+  qv::WriteU16(bad.data(), 0xFFF0);
+  bad[2] = 17;
+  bad[3] = 200;
+  doc.store.bookmarks.clear();
+  doc.ReadTagBlock(bad.data());
+  EXPECT_TRUE(doc.store.bookmarks.empty());
+}
+
+TEST_F(DocRead, TheLastTrailerWins) {
+  std::vector<Frame> frames = CaptureWithRuns({1000, 3000, 5000});
+  // The runs start one tick-rounded microsecond after their frames (first edge 4 ticks after the counter).
+  frames.push_back(TagBlock({{5, U64(500)}, {16, {}}, {18, U64(1001)}, {17, U64(3001)}}));
+  frames.push_back(TagBlock({{5, U64(900)}, {16, {}}, {19, U64(5001)}, {17, U64(1001)}, {24, U64(42)}}));
+  qvtest::WriteFile(Path("m.plc"), frames);
+  ASSERT_TRUE(doc.OpenDocument(Path("m.plc")));
+  ASSERT_EQ(doc.store.PacketCount(), 3);
+  ASSERT_EQ(doc.store.packets[0]->time, 1001u);
+  EXPECT_TRUE(doc.store.packets[0]->marked);
+  EXPECT_EQ(doc.store.timeOrigin, 900u);
+  EXPECT_EQ(doc.store.markerA, nullptr);  // the second trailer's tag 16 forgot the first one's markers
+  EXPECT_EQ(doc.store.markerB, doc.store.packets[2].get());
+  EXPECT_FALSE(doc.store.packets[1]->marked);
+  EXPECT_EQ(doc.store.graphMarkerO, 42u);
+}
+
+TEST_F(DocRead, RandomAndDamagedFilesNeverCrash) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Frame> frames(200);
+    for (auto& f : frames)
+      for (auto& b : f) b = static_cast<uint8_t>(rng());
+    // Mix in plausible frames so that the parser gets past its first checks.
+    for (size_t i = 0; i < frames.size(); i += 3) qv::WriteU16(frames[i].data(), static_cast<uint16_t>(rng() & 0x4FFF));
+    frames[1] = qvtest::SampleFrame({{0, 5000, 0}}, 15);
+    qvtest::WriteFile(Path("r.plc"), frames, round);
+    EXPECT_TRUE(doc.OpenDocument(Path("r.plc")));
+  }
+}
