@@ -4,6 +4,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
+#include "cli/message_list_output.h"
 #include "core/util/strfmt.h"
 
 namespace qv::cli {
@@ -76,12 +77,14 @@ std::string TextLine(const CCCPacket& p) {
 }
 
 int RunDecode(const Args& args) {
-  std::string path, format = "text";
+  std::string path, format = "text", columnSpec = "default";
   ArgCursor c{args};
   while (!c.Done()) {
     const std::string a = c.Next();
     if (a == "--format") {
       if (!c.Value(format)) return UsageError("--format needs a value");
+    } else if (a == "--columns") {
+      if (!c.Value(columnSpec)) return UsageError("--columns needs a value");
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("decode: unknown option '" + a + "'");
     } else if (path.empty()) {
@@ -91,9 +94,17 @@ int RunDecode(const Args& args) {
     }
   }
   if (path.empty()) return UsageError("decode: no record file given");
-  if (format != "text" && format != "jsonl") return UsageError("decode: unknown format '" + format + "'");
+  if (format != "text" && format != "csv" && format != "raw" && format != "jsonl")
+    return UsageError("decode: unknown format '" + format + "'");
+  std::vector<int> columns;
+  std::string columnError;
+  if (!ParseColumnSelection(columnSpec, columns, columnError)) return UsageError("decode: " + columnError);
   CPLDoc doc;
   if (!OpenRecordFile(doc, path)) return 2;
+  if (format == "text" || format == "csv") {  // the message list as the window shows it
+    ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;
+    return WriteMessageList(stdout, doc.store, columns, f, false) ? 0 : IoError("cannot write the output");
+  }
   std::string out;
   for (const auto& p : doc.store.packets) {
     out += format == "jsonl" ? JsonLine(*p) : TextLine(*p);
@@ -108,7 +119,8 @@ int RunDecode(const Args& args) {
   return 0;
 }
 
-const Registration kDecode{"decode", "decode FILE.plc [--format text|jsonl]", &RunDecode};
+const Registration kDecode{"decode", "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...]",
+                           &RunDecode};
 
 }  // namespace
 

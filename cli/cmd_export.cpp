@@ -1,0 +1,175 @@
+// quorvane-cli export: a time range of a record file as a CSV table or as a shorter record file, written by
+// the same export job as the window's export dialog, with the dialog's default range and items.
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "cli/cli_command.h"
+#include "cli/cli_document.h"
+#include "core/pd/idle_time.h"
+#include "core/tools/export_model.h"
+#include "core/util/strfmt.h"
+
+namespace qv::cli {
+
+namespace {
+
+const char kUsage[] =
+    "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
+    "visible|all] "
+    "[--reverse-current]   (T: display time in us, or with the suffix ms or s; #N: message number N)";
+
+std::atomic<bool> interrupted{false};
+extern "C" void OnInterrupt(int) { interrupted = true; }
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+  std::string tail(suffix);
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+  return true;
+}
+
+// One end of the range: a display time, or a message number ("#N").
+struct RangeEnd {
+  bool given = false;
+  bool isPacket = false;
+  long long packet = 0;
+  int64_t time = 0;
+};
+
+bool ParseRangeEnd(const std::string& text, RangeEnd& out) {
+  out.given = true;
+  if (!text.empty() && text[0] == '#') {
+    out.isPacket = true;
+    const char* b = text.data() + 1;
+    const char* e = text.data() + text.size();
+    auto [end, ec] = std::from_chars(b, e, out.packet);
+    return b != e && ec == std::errc() && end == e && out.packet >= 0 && out.packet <= INT32_MAX;
+  }
+  std::string number = text;
+  double scale = 1;
+  if (EndsWithNoCase(number, "us")) {
+    number.resize(number.size() - 2);
+  } else if (EndsWithNoCase(number, "ms")) {
+    number.resize(number.size() - 2);
+    scale = 1e3;
+  } else if (EndsWithNoCase(number, "s")) {
+    number.resize(number.size() - 1);
+    scale = 1e6;
+  }
+  double v = 0;
+  if (!ParseDouble(number, v)) return false;
+  v *= scale;
+  if (!(v > -9.2e18 && v < 9.2e18)) return false;
+  out.time = static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
+  return true;
+}
+
+int RunExport(const Args& args) {
+  std::string path, out, items, columns = "visible";
+  RangeEnd from, to;
+  bool reverse = false;
+  ArgCursor c{args};
+  while (!c.Done()) {
+    const std::string a = c.Next();
+    std::string v;
+    if (a == "-o" || a == "--items" || a == "--from" || a == "--to" || a == "--columns") {
+      if (!c.Value(v)) return UsageError("export: " + a + " needs a value");
+      if (a == "-o") {
+        out = v;
+      } else if (a == "--items") {
+        items = v;
+      } else if (a == "--columns") {
+        columns = v;
+      } else if (!ParseRangeEnd(v, a == "--from" ? from : to)) {
+        return UsageError("export: bad time '" + v + "' for " + a);
+      }
+    } else if (a == "--reverse-current") {
+      reverse = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("export: unknown option '" + a + "'");
+    } else if (path.empty()) {
+      path = a;
+    } else {
+      return UsageError("export: only one record file");
+    }
+  }
+  if (path.empty()) return UsageError("export: no record file given");
+  if (out.empty()) return UsageError("export: no output given (-o OUT.csv or -o OUT.plc)");
+  int type = -1;
+  if (EndsWithNoCase(out, ".csv")) type = kExportCsv;
+  if (EndsWithNoCase(out, ".plc")) type = kExportPlc;
+  if (type < 0) return UsageError("export: the output must end in .csv or .plc: '" + out + "'");
+  if (!items.empty() && items != "pd" && items != "samples" && items != "both")
+    return UsageError("export: unknown items '" + items + "' (pd, samples or both)");
+  if (columns != "visible" && columns != "all")
+    return UsageError("export: unknown columns '" + columns + "' (visible or all)");
+
+  CPLDoc doc;
+  if (!OpenRecordFile(doc, path)) return 2;
+  FillIdleTimes(doc.store);
+
+  CExportModel m;
+  m.Prepare(&doc);
+  m.InitDialog(false);
+  m.outputPath = out;
+  m.exportType = type;
+  if (items == "pd") m.exportItems = kItemsPdMessages;
+  if (items == "samples") m.exportItems = kItemsVoltageCurrent;
+  if (items == "both") m.exportItems = kItemsBoth;
+  m.visibleColumnsOnly = columns == "visible" ? 1 : 0;
+  m.reverseCurrent = reverse;
+
+  // Message numbers go through the dialog's "Packet Number" choice; times replace the resolved end.
+  if (from.isPacket) {
+    m.fromMode = CExportModel::kFromPacketNumber;
+    m.fromPacket = static_cast<int32_t>(from.packet);
+  }
+  if (to.isPacket) {
+    m.toMode = CExportModel::kToPacketNumber;
+    m.toPacket = static_cast<int32_t>(to.packet);
+  }
+  const bool fromTime = from.given && !from.isPacket, toTime = to.given && !to.isPacket;
+  if (!m.ResolveRange() && !(fromTime && toTime)) {
+    if (from.isPacket || to.isPacket)
+      return IoError("export: no such message number (the capture holds " +
+                     std::to_string(doc.store.PacketCount()) + " messages)");
+    return IoError(
+        "export: the capture has no VBUS samples, so it has no default range; give --from and --to");
+  }
+  if (fromTime) m.rangeStart = from.time;
+  if (toTime) m.rangeEnd = to.time;
+  if (m.rangeEnd < m.rangeStart) return UsageError("export: the range ends before it starts");
+
+  interrupted = false;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  if (!m.StartWorker()) {
+    std::signal(SIGINT, previous);
+    return IoError("export: the export could not start");
+  }
+  const bool terminal = StderrIsTerminal();
+  ExportTimerReport report;
+  for (;;) {
+    if (interrupted) m.RequestAbort();
+    report = m.OnTimer();
+    if (report.finished) break;
+    if (terminal) std::fprintf(stderr, "\r%s\033[K", report.statusText.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::signal(SIGINT, previous);
+  if (terminal) std::fprintf(stderr, "\r\033[K");
+  if (m.failed.load()) return IoError("Export Aborted. (" + m.failureReason + ")");
+  return 0;
+}
+
+const Registration kExport{"export", kUsage, &RunExport};
+
+}  // namespace
+
+}  // namespace qv::cli

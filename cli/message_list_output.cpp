@@ -1,0 +1,98 @@
+#include "cli/message_list_output.h"
+
+#include <charconv>
+#include <mutex>
+
+#include "cli/cli_command.h"
+#include "core/pd/idle_time.h"
+#include "core/pd/pd_columns.h"
+
+namespace qv::cli {
+
+namespace {
+// The list's rule for its columns: for each display position the first shown column with that order.
+std::vector<int> ColumnsInOrder(const ColumnTable& table, bool shownOnly) {
+  std::vector<int> ids;
+  for (int k = 0; k < kColumnCount; ++k) {
+    for (int id = 0; id < kColumnCount; ++id) {
+      const ColumnInfo& c = table[static_cast<size_t>(id)];
+      if (c.order == k && (!shownOnly || c.shown)) {
+        ids.push_back(id);
+        break;
+      }
+    }
+  }
+  return ids;
+}
+}  // namespace
+
+bool ParseColumnSelection(const std::string& spec, std::vector<int>& columns, std::string& error) {
+  columns.clear();
+  if (spec == "default") {
+    columns = ColumnsInOrder(GetDefaultColumnTable(), true);
+    return true;
+  }
+  if (spec == "all") {
+    columns = ColumnsInOrder(GetDefaultColumnTable(), false);
+    return true;
+  }
+  size_t pos = 0;
+  while (pos <= spec.size()) {
+    size_t comma = spec.find(',', pos);
+    std::string item = spec.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    int id = -1;
+    auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
+    if (item.empty() || ec != std::errc() || end != item.data() + item.size() || id < 0 ||
+        id >= kColumnCount) {
+      error = "bad column id '" + item + "' (use default, all or ids 0-37 separated by commas)";
+      columns.clear();
+      return false;
+    }
+    columns.push_back(id);
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return true;
+}
+
+std::string ShortenForList(const std::string& text) {
+  if (text.size() <= 260) return text;
+  return text.substr(0, 120) + "..." + text.substr(text.size() - 120);
+}
+
+bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<int>& columns,
+                      ListFormat format, bool reverseCurrent) {
+  FillIdleTimes(store);
+  std::lock_guard<std::recursive_mutex> guard(store.Lock());
+  const bool csv = format == ListFormat::kCsv;
+  const char* lineEnd = csv ? "\r\n" : "\n";
+  std::string buf;
+  std::string cell;
+  auto put = [&](const std::string& text, bool first) {
+    if (!first) buf += csv ? ',' : '\t';
+    if (csv) {
+      AppendCsvQuoted(buf, text);
+    } else {
+      buf += ShortenForList(text);
+    }
+  };
+  for (size_t i = 0; i < columns.size(); ++i) put(GetColumnShortTitle(columns[i]), i == 0);
+  buf += lineEnd;
+  for (const auto& p : store.packets) {
+    if (!p) break;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      cell.clear();
+      AppendColumnText(cell, *p, columns[i], reverseCurrent);
+      put(cell, i == 0);
+    }
+    buf += lineEnd;
+    if (buf.size() >= (1 << 16)) {
+      if (std::fwrite(buf.data(), 1, buf.size(), out) != buf.size()) return false;
+      buf.clear();
+    }
+  }
+  if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), out) != buf.size()) return false;
+  return std::fflush(out) == 0;
+}
+
+}  // namespace qv::cli
