@@ -76,8 +76,9 @@ uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts);
 uint32_t FixedRequestRdo(int objectPosition, int operatingMa, int maxMa, uint32_t flags = 0);
 // Structured VDM header: command type 0 REQ, 1 ACK, 2 NAK, 3 BUSY; commands 1 Discover Identity, 2 Discover
 // SVIDs, 3 Discover Modes, 4 Enter Mode, 5 Exit Mode, 6 Attention.
+// Version major 0 = 1.0, 1 = 2.0 (with PD 3.x).
 uint32_t StructuredVdmHeader(uint16_t svid, int commandType, int command, int objectPosition = 0,
-                             int versionMinor = 0);
+                             int versionMajor = 1, int versionMinor = 0);
 constexpr uint16_t kSvidPdSid = 0xFF00;
 
 }  // namespace qv::sim

@@ -7,6 +7,7 @@
 //
 // Times are microseconds since the capture origin (the first sample, t = 0). Threads: one owner at a time.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -92,6 +93,8 @@ class CSignalGenerator {
   const std::vector<SentMessage>& Sent() const { return sent; }
   void ClearSent() { sent.clear(); }
   uint64_t MessagesQueued() const { return queuedCount; }
+  // Messages whose first edge lies in what is generated so far.
+  uint64_t MessagesStarted() const { return startedCount; }
 
  private:
   struct Ramp {
@@ -122,6 +125,9 @@ class CSignalGenerator {
   int64_t generatedUs = -1;
   std::vector<SentMessage> sent;
   uint64_t queuedCount = 0;
+  uint64_t startedCount = 0;
+  std::deque<int64_t> pendingStarts[2];  // first-edge ticks of queued messages not yet generated, per line
+  int64_t lastSampleUs = -1;
   bool lineUsed[2] = {false, false};
 };
 

@@ -11,6 +11,7 @@
 //   live       attach, negotiate, Discover Identity/SVIDs/Modes, a PR_Swap, EPR entry with a chunked
 //              EPR_Source_Capabilities, then periodic keep-alive traffic and load changes
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ struct RecordLimits {
   uint64_t maxBytes = 0;      // stop when this many capture bytes are written (cut to whole frames)
   uint16_t firmwareVersion = 0x0101;
   std::string serialNumber = "51A0C0FFEE0000000000002A";
+  std::function<void(uint64_t bytes, int64_t timeUs)> progress;  // after each written step, if set
 };
 struct RecordResult {
   uint64_t captureBytes = 0;
