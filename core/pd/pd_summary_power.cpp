@@ -1,7 +1,5 @@
 // Summaries of the power messages: capabilities (SPR and EPR, source and sink), requests, and the extended
 // capabilities blocks.
-#include <cstdio>
-#include <vector>
 
 #include "core/pd/pd_names.h"
 #include "core/pd/pd_summary_internal.h"
