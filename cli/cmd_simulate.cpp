@@ -50,7 +50,8 @@ int RunSimulate(const Args& args) {
   if (output.empty()) return UsageError("simulate: no output file given (-o FILE.plc)");
   if (haveSeconds && haveMb) return UsageError("simulate: give --seconds or --mb, not both");
   auto scenario = qv::sim::MakeScenario(scenarioName, static_cast<uint64_t>(seed));
-  if (!scenario) return UsageError("simulate: unknown scenario '" + scenarioName + "' (" + ScenarioList() + ")");
+  if (!scenario)
+    return UsageError("simulate: unknown scenario '" + scenarioName + "' (" + ScenarioList() + ")");
 
   qv::sim::GeneratorConfig base;
   base.seed = static_cast<uint64_t>(seed);
@@ -63,7 +64,7 @@ int RunSimulate(const Args& args) {
   int lastPercent = -1;
   if (tty) {
     limits.progress = [&](uint64_t bytes, int64_t us) {
-      int pct = limits.maxBytes > 0 ? static_cast<int>(bytes * 100 / limits.maxBytes)
+      int pct = limits.maxBytes > 0     ? static_cast<int>(bytes * 100 / limits.maxBytes)
                 : limits.durationUs > 0 ? static_cast<int>(us * 100 / limits.durationUs)
                                         : -1;
       if (pct != lastPercent && pct >= 0) std::fprintf(stderr, "\rSimulating... %d%%", pct);
@@ -81,7 +82,8 @@ int RunSimulate(const Args& args) {
   return 0;
 }
 
-const Registration reg{"simulate", "simulate SCENARIO -o FILE.plc [--seconds N | --mb N] [--seed S]", &RunSimulate};
+const Registration reg{"simulate", "simulate SCENARIO -o FILE.plc [--seconds N | --mb N] [--seed S]",
+                       &RunSimulate};
 
 }  // namespace
 }  // namespace qv::cli

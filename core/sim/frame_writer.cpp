@@ -194,7 +194,8 @@ std::array<uint8_t, kFrameSize> EmptyHeaderBlock() {
   return b;
 }
 
-std::array<uint8_t, kFrameSize> FinishedHeaderBlock(uint16_t firmwareVersion, const std::array<uint8_t, 12>& serial,
+std::array<uint8_t, kFrameSize> FinishedHeaderBlock(uint16_t firmwareVersion,
+                                                    const std::array<uint8_t, 12>& serial,
                                                     uint64_t captureBytes) {
   std::array<uint8_t, kFrameSize> b = EmptyHeaderBlock();
   b[2] = 1, b[3] = 2;

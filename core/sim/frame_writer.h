@@ -105,7 +105,8 @@ class CFrameWriter {
 // Record-file header blocks: the empty one written when a file is created, and the finished one written over
 // it when recording ends (fixed 0x0107, firmware version, serial bytes, capture byte count).
 std::array<uint8_t, kFrameSize> EmptyHeaderBlock();
-std::array<uint8_t, kFrameSize> FinishedHeaderBlock(uint16_t firmwareVersion, const std::array<uint8_t, 12>& serial,
+std::array<uint8_t, kFrameSize> FinishedHeaderBlock(uint16_t firmwareVersion,
+                                                    const std::array<uint8_t, 12>& serial,
                                                     uint64_t captureBytes);
 // "X.YZ" -> 0xXYZ as the header stores it ("1.01" -> 0x0101).
 uint16_t PackFirmwareVersion(const char* text);

@@ -15,10 +15,13 @@ void CPdConversation::Wait(int64_t minUs, int64_t maxUs) { now += rng.Range(minU
 int CPdConversation::SopIndex(OrderedSet os) const {
   switch (os) {
     case OrderedSet::kSopPrime:
-    case OrderedSet::kSopPrimeDebug: return 1;
+    case OrderedSet::kSopPrimeDebug:
+      return 1;
     case OrderedSet::kSopDoublePrime:
-    case OrderedSet::kSopDoublePrimeDebug: return 2;
-    default: return 0;
+    case OrderedSet::kSopDoublePrimeDebug:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -66,7 +69,7 @@ int64_t CPdConversation::Exchange(Party from, const PdMessage& msg, bool reply) 
     Party to = Receiver(from, msg.orderedSet);
     HeaderBits h = Bits(to, msg.orderedSet);
     h.messageId = (msg.Header() >> 9) & 7;  // GoodCRC echoes the ID it acknowledges
-    now += rng.Range(40, 150);               // receiver turnaround
+    now += rng.Range(40, 150);              // receiver turnaround
     SendRaw(to, ControlMessage(msg.orderedSet, kCtrlGoodCrc, h));
     int& id = messageId[from][SopIndex(msg.orderedSet)];
     id = (id + 1) & 7;

@@ -1,8 +1,8 @@
 #pragma once
-// CPdConversation: two ports (and the plugs of a cable) talking PD on one CC line, for the scenarios. It keeps
-// each sender's roles and message IDs, answers every message with the receiver's GoodCRC after a realistic
-// turnaround, splits long extended messages into chunks with the receiver's chunk requests, and advances the
-// conversation's clock past each exchange.
+// CPdConversation: two ports (and the plugs of a cable) talking PD on one CC line, for the scenarios. It
+// keeps each sender's roles and message IDs, answers every message with the receiver's GoodCRC after a
+// realistic turnaround, splits long extended messages into chunks with the receiver's chunk requests, and
+// advances the conversation's clock past each exchange.
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +27,8 @@ class CPdConversation {
   // Each Send* queues the message, the receiver's GoodCRC and moves Now() past them; returns the message's
   // start time. `reply` false leaves out the GoodCRC (a message nobody acknowledged).
   int64_t SendControl(Party from, OrderedSet os, int type, bool reply = true);
-  int64_t SendData(Party from, OrderedSet os, int type, const std::vector<uint32_t>& objects, bool reply = true);
+  int64_t SendData(Party from, OrderedSet os, int type, const std::vector<uint32_t>& objects,
+                   bool reply = true);
   // Unchunked-size data (<= 26 bytes) goes in one message; longer data in chunks, each after the receiver's
   // chunk request.
   int64_t SendExtended(Party from, OrderedSet os, int type, const std::vector<uint8_t>& data);
@@ -40,7 +41,9 @@ class CPdConversation {
   bool IsSource(Party p) const { return p != kCable && source[p]; }
   bool IsDfp(Party p) const { return p != kCable && dfp[p]; }
   void SwapPowerRoles();
-  void SetPowerRoleOf(Party p, bool isSource) { if (p != kCable) source[p] = isSource; }
+  void SetPowerRoleOf(Party p, bool isSource) {
+    if (p != kCable) source[p] = isSource;
+  }
   Party SourcePort() const { return source[kPort1] ? kPort1 : kPort2; }
   Party SinkPort() const { return source[kPort1] ? kPort2 : kPort1; }
   Party VconnSource() const { return vconnSource; }

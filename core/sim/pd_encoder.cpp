@@ -24,13 +24,20 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 
 std::array<uint8_t, 4> OrderedSetCodes(OrderedSet os) {
   switch (os) {
-    case OrderedSet::kSop: return {kCodeSync1, kCodeSync1, kCodeSync1, kCodeSync2};
-    case OrderedSet::kSopPrime: return {kCodeSync1, kCodeSync1, kCodeSync3, kCodeSync3};
-    case OrderedSet::kSopDoublePrime: return {kCodeSync1, kCodeSync3, kCodeSync1, kCodeSync3};
-    case OrderedSet::kHardReset: return {kCodeRst1, kCodeRst1, kCodeRst1, kCodeRst2};
-    case OrderedSet::kCableReset: return {kCodeRst1, kCodeSync1, kCodeRst1, kCodeSync3};
-    case OrderedSet::kSopPrimeDebug: return {kCodeSync1, kCodeRst2, kCodeRst2, kCodeSync3};
-    case OrderedSet::kSopDoublePrimeDebug: return {kCodeSync1, kCodeRst2, kCodeSync3, kCodeSync2};
+    case OrderedSet::kSop:
+      return {kCodeSync1, kCodeSync1, kCodeSync1, kCodeSync2};
+    case OrderedSet::kSopPrime:
+      return {kCodeSync1, kCodeSync1, kCodeSync3, kCodeSync3};
+    case OrderedSet::kSopDoublePrime:
+      return {kCodeSync1, kCodeSync3, kCodeSync1, kCodeSync3};
+    case OrderedSet::kHardReset:
+      return {kCodeRst1, kCodeRst1, kCodeRst1, kCodeRst2};
+    case OrderedSet::kCableReset:
+      return {kCodeRst1, kCodeSync1, kCodeRst1, kCodeSync3};
+    case OrderedSet::kSopPrimeDebug:
+      return {kCodeSync1, kCodeRst2, kCodeRst2, kCodeSync3};
+    case OrderedSet::kSopDoublePrimeDebug:
+      return {kCodeSync1, kCodeRst2, kCodeSync3, kCodeSync2};
   }
   return {kCodeSync1, kCodeSync1, kCodeSync1, kCodeSync2};
 }
@@ -48,7 +55,8 @@ size_t LineBitCount(OrderedSet os, size_t byteCount, const MessageOptions& opt) 
   return n;
 }
 
-std::vector<uint8_t> BuildLineBits(OrderedSet os, const std::vector<uint8_t>& bytes, const MessageOptions& opt) {
+std::vector<uint8_t> BuildLineBits(OrderedSet os, const std::vector<uint8_t>& bytes,
+                                   const MessageOptions& opt) {
   std::vector<uint8_t> bits;
   bits.reserve(LineBitCount(os, bytes.size(), opt) + 16);
   for (int i = 0; i < opt.preambleBits; ++i) bits.push_back(static_cast<uint8_t>(i & 1));
@@ -66,7 +74,8 @@ std::vector<uint8_t> BuildLineBits(OrderedSet os, const std::vector<uint8_t>& by
     if (!opt.dropEop) AppendCode(bits, kCodeEop);
   }
   if (opt.flipLineBit >= 0 && static_cast<size_t>(opt.flipLineBit) < bits.size()) bits[opt.flipLineBit] ^= 1;
-  if (opt.truncateBits >= 0 && static_cast<size_t>(opt.truncateBits) < bits.size()) bits.resize(opt.truncateBits);
+  if (opt.truncateBits >= 0 && static_cast<size_t>(opt.truncateBits) < bits.size())
+    bits.resize(opt.truncateBits);
   return bits;
 }
 

@@ -59,7 +59,8 @@ struct MessageOptions {
 
 // Preamble, ordered set, 4b5b of bytes+CRC and EOP as bits in the order they are sent; for a reset, the
 // preamble and its ordered set only. `bytes` is header+payload without CRC.
-std::vector<uint8_t> BuildLineBits(OrderedSet os, const std::vector<uint8_t>& bytes, const MessageOptions& opt);
+std::vector<uint8_t> BuildLineBits(OrderedSet os, const std::vector<uint8_t>& bytes,
+                                   const MessageOptions& opt);
 // The same count without building the bits.
 size_t LineBitCount(OrderedSet os, size_t byteCount, const MessageOptions& opt);
 

@@ -15,8 +15,8 @@ constexpr int kMaxChunkBytes = 26;
 uint16_t PdHeader(int type, const HeaderBits& h, int dataObjects, bool extended) {
   uint32_t v = static_cast<uint32_t>(type & 0x1F) | (h.dataRole ? 1u << 5 : 0u) |
                (static_cast<uint32_t>(h.specRev & 3) << 6) | (h.powerRole ? 1u << 8 : 0u) |
-               (static_cast<uint32_t>(h.messageId & 7) << 9) | (static_cast<uint32_t>(dataObjects & 7) << 12) |
-               (extended ? 1u << 15 : 0u);
+               (static_cast<uint32_t>(h.messageId & 7) << 9) |
+               (static_cast<uint32_t>(dataObjects & 7) << 12) | (extended ? 1u << 15 : 0u);
   return static_cast<uint16_t>(v);
 }
 
@@ -60,7 +60,8 @@ int ExtendedChunkCount(size_t dataSize) {
   return dataSize == 0 ? 1 : static_cast<int>((dataSize + kMaxChunkBytes - 1) / kMaxChunkBytes);
 }
 
-PdMessage ExtendedChunk(OrderedSet os, int type, const HeaderBits& h, const std::vector<uint8_t>& data, int n) {
+PdMessage ExtendedChunk(OrderedSet os, int type, const HeaderBits& h, const std::vector<uint8_t>& data,
+                        int n) {
   size_t from = std::min(data.size(), static_cast<size_t>(n) * kMaxChunkBytes);
   size_t to = std::min(data.size(), from + kMaxChunkBytes);
   std::vector<uint8_t> part(data.begin() + static_cast<std::ptrdiff_t>(from),
@@ -85,12 +86,14 @@ PdMessage CableReset() {
 }
 
 uint32_t FixedSupplyPdo(int millivolts, int milliamps, uint32_t flags) {
-  return flags | (static_cast<uint32_t>(millivolts / 50) & 0x3FF) << 10 | (static_cast<uint32_t>(milliamps / 10) & 0x3FF);
+  return flags | (static_cast<uint32_t>(millivolts / 50) & 0x3FF) << 10 |
+         (static_cast<uint32_t>(milliamps / 10) & 0x3FF);
 }
 
 uint32_t PpsApdo(int minMillivolts, int maxMillivolts, int milliamps) {
   return 3u << 30 | (static_cast<uint32_t>(maxMillivolts / 100) & 0xFF) << 17 |
-         (static_cast<uint32_t>(minMillivolts / 100) & 0xFF) << 8 | (static_cast<uint32_t>(milliamps / 50) & 0x7F);
+         (static_cast<uint32_t>(minMillivolts / 100) & 0xFF) << 8 |
+         (static_cast<uint32_t>(milliamps / 50) & 0x7F);
 }
 
 uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts) {
@@ -100,11 +103,12 @@ uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts) {
 
 uint32_t FixedRequestRdo(int objectPosition, int operatingMa, int maxMa, uint32_t flags) {
   return (static_cast<uint32_t>(objectPosition) & 0xF) << 28 | flags |
-         (static_cast<uint32_t>(operatingMa / 10) & 0x3FF) << 10 | (static_cast<uint32_t>(maxMa / 10) & 0x3FF);
+         (static_cast<uint32_t>(operatingMa / 10) & 0x3FF) << 10 |
+         (static_cast<uint32_t>(maxMa / 10) & 0x3FF);
 }
 
-uint32_t StructuredVdmHeader(uint16_t svid, int commandType, int command, int objectPosition, int versionMajor,
-                             int versionMinor) {
+uint32_t StructuredVdmHeader(uint16_t svid, int commandType, int command, int objectPosition,
+                             int versionMajor, int versionMinor) {
   return static_cast<uint32_t>(svid) << 16 | 1u << 15 | (static_cast<uint32_t>(versionMajor) & 3) << 13 |
          (static_cast<uint32_t>(versionMinor) & 3) << 11 | (static_cast<uint32_t>(objectPosition) & 7) << 8 |
          (static_cast<uint32_t>(commandType) & 3) << 6 | (static_cast<uint32_t>(command) & 0x1F);

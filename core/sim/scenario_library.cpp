@@ -84,14 +84,15 @@ class CScriptedScenario : public CSimScenario {
 
   void DiscoverCable(bool epr) {
     CPdConversation& c = *conv;
-    c.SendData(c.VconnSource(), kSopPrime, kDataVendorDefined, {StructuredVdmHeader(kSvidPdSid, kReq, kDiscoverIdentity)});
+    c.SendData(c.VconnSource(), kSopPrime, kDataVendorDefined,
+               {StructuredVdmHeader(kSvidPdSid, kReq, kDiscoverIdentity)});
     c.Wait(200, 1 * kMs);
     uint32_t idHeader = 3u << 27 | 3u << 21 | kCableVid;  // passive cable, plug
     uint32_t cableVdo = 1u << 28 | 1u << 24 | 2u << 18 | (epr ? 1u << 17 : 0u) | 1u << 13 |
                         (epr ? 3u << 9 : 0u) | (epr ? 2u : 1u) << 5 | 2u;
     c.SendData(Party::kCable, kSopPrime, kDataVendorDefined,
-               {StructuredVdmHeader(kSvidPdSid, kAck, kDiscoverIdentity), idHeader, 0x00000000u,
-                0x0A010100u, cableVdo});
+               {StructuredVdmHeader(kSvidPdSid, kAck, kDiscoverIdentity), idHeader, 0x00000000u, 0x0A010100u,
+                cableVdo});
   }
 
   void DiscoverPartner(bool modal) {
@@ -116,7 +117,8 @@ class CScriptedScenario : public CSimScenario {
     std::vector<uint32_t> pdos;
     for (const auto& v : p)
       if (v[0] > 0)
-        pdos.push_back(FixedSupplyPdo(v[0], v[1], pdos.empty() ? kPdoUnconstrainedPower | (eprCapable ? kPdoEprCapable : 0) : 0));
+        pdos.push_back(FixedSupplyPdo(
+            v[0], v[1], pdos.empty() ? kPdoUnconstrainedPower | (eprCapable ? kPdoEprCapable : 0) : 0));
     return pdos;
   }
 
@@ -225,8 +227,8 @@ class CStressScenario : public CSimScenario {
       int64_t t = std::min({next[0], next[1], nextLevel});
       if (t > untilUs) break;
       if (t == nextLevel) {
-        gen.QueueVbus(nextLevel, static_cast<int>(rng.Range(4900, 20200)), static_cast<int>(rng.Range(0, 5000)),
-                      rng.Range(0, 20 * kMs));
+        gen.QueueVbus(nextLevel, static_cast<int>(rng.Range(4900, 20200)),
+                      static_cast<int>(rng.Range(0, 5000)), rng.Range(0, 20 * kMs));
         nextLevel += 100 * kMs;
         continue;
       }
@@ -304,10 +306,11 @@ class CLiveScenario : public CScriptedScenario {
     CPdConversation& c = *conv;
     int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), true);
     c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
-    std::vector<uint32_t> spr = {FixedSupplyPdo(5000, 3000, kPdoUnconstrainedPower | kPdoDualRolePower |
-                                                                kPdoDualRoleData | kPdoEprCapable),
-                                 FixedSupplyPdo(9000, 3000), FixedSupplyPdo(15000, 3000),
-                                 FixedSupplyPdo(20000, 5000), PpsApdo(3300, 21000, 5000)};
+    std::vector<uint32_t> spr = {
+        FixedSupplyPdo(5000, 3000,
+                       kPdoUnconstrainedPower | kPdoDualRolePower | kPdoDualRoleData | kPdoEprCapable),
+        FixedSupplyPdo(9000, 3000), FixedSupplyPdo(15000, 3000), FixedSupplyPdo(20000, 5000),
+        PpsApdo(3300, 21000, 5000)};
     DiscoverCable(true);
     c.Wait(5 * kMs, 20 * kMs);
     Negotiate(gen, spr, 4, 3000);
@@ -315,12 +318,14 @@ class CLiveScenario : public CScriptedScenario {
     // Who is on the other end, and what it can do.
     DiscoverPartner(true);
     c.Wait(2 * kMs, 8 * kMs);
-    c.SendData(Party::kPort1, kSop, kDataVendorDefined, {StructuredVdmHeader(kSvidPdSid, kReq, kDiscoverSvids)});
+    c.SendData(Party::kPort1, kSop, kDataVendorDefined,
+               {StructuredVdmHeader(kSvidPdSid, kReq, kDiscoverSvids)});
     c.Wait(1 * kMs, 5 * kMs);
     c.SendData(Party::kPort2, kSop, kDataVendorDefined,
                {StructuredVdmHeader(kSvidPdSid, kAck, kDiscoverSvids), uint32_t{kSvidDisplay} << 16});
     c.Wait(2 * kMs, 8 * kMs);
-    c.SendData(Party::kPort1, kSop, kDataVendorDefined, {StructuredVdmHeader(kSvidDisplay, kReq, kDiscoverModes)});
+    c.SendData(Party::kPort1, kSop, kDataVendorDefined,
+               {StructuredVdmHeader(kSvidDisplay, kReq, kDiscoverModes)});
     c.Wait(1 * kMs, 5 * kMs);
     c.SendData(Party::kPort2, kSop, kDataVendorDefined,
                {StructuredVdmHeader(kSvidDisplay, kAck, kDiscoverModes), 0x001C0045u});
@@ -409,9 +414,17 @@ class CLiveScenario : public CScriptedScenario {
 
 }  // namespace
 
-std::unique_ptr<CSimScenario> MakeNegotiateScenario(uint64_t seed) { return std::make_unique<CNegotiateScenario>(seed); }
-std::unique_ptr<CSimScenario> MakeLongScenario(uint64_t seed) { return std::make_unique<CLongScenario>(seed); }
-std::unique_ptr<CSimScenario> MakeStressScenario(uint64_t seed) { return std::make_unique<CStressScenario>(seed); }
-std::unique_ptr<CSimScenario> MakeLiveScenario(uint64_t seed) { return std::make_unique<CLiveScenario>(seed); }
+std::unique_ptr<CSimScenario> MakeNegotiateScenario(uint64_t seed) {
+  return std::make_unique<CNegotiateScenario>(seed);
+}
+std::unique_ptr<CSimScenario> MakeLongScenario(uint64_t seed) {
+  return std::make_unique<CLongScenario>(seed);
+}
+std::unique_ptr<CSimScenario> MakeStressScenario(uint64_t seed) {
+  return std::make_unique<CStressScenario>(seed);
+}
+std::unique_ptr<CSimScenario> MakeLiveScenario(uint64_t seed) {
+  return std::make_unique<CLiveScenario>(seed);
+}
 
 }  // namespace qv::sim

@@ -10,17 +10,24 @@ constexpr int kMinSampleIntervalUs = 100;
 
 double PullUpSiemens(CcTermination t) {
   switch (t) {
-    case CcTermination::kRpDefault: return 1.0 / 56000.0;
-    case CcTermination::kRp1A5: return 1.0 / 22000.0;
-    case CcTermination::kRp3A0: return 1.0 / 10000.0;
-    default: return 0.0;
+    case CcTermination::kRpDefault:
+      return 1.0 / 56000.0;
+    case CcTermination::kRp1A5:
+      return 1.0 / 22000.0;
+    case CcTermination::kRp3A0:
+      return 1.0 / 10000.0;
+    default:
+      return 0.0;
   }
 }
 double PullDownSiemens(CcTermination t) {
   switch (t) {
-    case CcTermination::kRd: return 1.0 / 5100.0;
-    case CcTermination::kRa: return 1.0 / 1000.0;
-    default: return 0.0;
+    case CcTermination::kRd:
+      return 1.0 / 5100.0;
+    case CcTermination::kRa:
+      return 1.0 / 1000.0;
+    default:
+      return 0.0;
   }
 }
 uint16_t ClampMv(double mv) { return static_cast<uint16_t>(std::clamp(std::lround(mv), 0L, 65535L)); }
@@ -75,15 +82,16 @@ int64_t CSignalGenerator::LineFreeAtUs(int line) const {
   return (d + 47) / 48;
 }
 
-int64_t CSignalGenerator::QueueMessage(int64_t timeUs, int line, const PdMessage& msg, const MessageOptions& opt) {
+int64_t CSignalGenerator::QueueMessage(int64_t timeUs, int line, const PdMessage& msg,
+                                       const MessageOptions& opt) {
   if (line < 0 || line > 1) return -1;
   MessageOptions o = opt;
   if (!(o.unitIntervalUs > 0.5 && o.unitIntervalUs < 100.0)) o.unitIntervalUs = config.unitIntervalUs;
   if (o.jitterUs < 0) o.jitterUs = config.jitterUs;
   std::vector<uint8_t> bits = BuildLineBits(msg.orderedSet, msg.bytes, o);
   if (bits.empty()) return -1;
-  std::vector<int64_t> offsets =
-      BmcEdgeOffsets(bits, config.tickDivider, o.unitIntervalUs, o.jitterUs, o.glitchAtBit, o.glitchTicks, rng);
+  std::vector<int64_t> offsets = BmcEdgeOffsets(bits, config.tickDivider, o.unitIntervalUs, o.jitterUs,
+                                                o.glitchAtBit, o.glitchTicks, rng);
 
   const int64_t lastEdge = writer.LineLastEdgeTick(line);
   int64_t gapTicks = (config.minMessageGapUs * 48 + config.tickDivider - 1) / config.tickDivider;

@@ -19,15 +19,16 @@ namespace qv::sim {
 
 struct GeneratorConfig {
   uint64_t seed = 1;
-  int tickDivider = 20;             // one tick = tickDivider / 48 us
-  uint32_t startDeviceUs = 1000000; // device clock at the capture origin (rounded up to a usable tick)
-  double unitIntervalUs = 3.33;     // default unit interval of messages
-  double jitterUs = 0.0;            // default edge jitter, uniform +-
+  int tickDivider = 20;              // one tick = tickDivider / 48 us
+  uint32_t startDeviceUs = 1000000;  // device clock at the capture origin (rounded up to a usable tick)
+  double unitIntervalUs = 3.33;      // default unit interval of messages
+  double jitterUs = 0.0;             // default edge jitter, uniform +-
   int sampleIntervalUs = 10000;
-  int64_t minMessageGapUs = 25;     // a message on a line starts at least this long after the line's previous one
-  int noiseMv = 0;                  // uniform +- noise on sampled voltages
-  int noiseMa = 0;                  // uniform +- noise on a flowing VBUS current
-  bool recordSent = false;          // keep the list of sent messages (Sent())
+  int64_t minMessageGapUs =
+      25;                   // a message on a line starts at least this long after the line's previous one
+  int noiseMv = 0;          // uniform +- noise on sampled voltages
+  int noiseMa = 0;          // uniform +- noise on a flowing VBUS current
+  bool recordSent = false;  // keep the list of sent messages (Sent())
 };
 
 // Terminations on a CC line: pull-ups Rp (to 5 V: default 56k, 1.5 A 22k, 3.0 A 10k), pull-downs Rd 5.1k,
@@ -38,8 +39,8 @@ enum class CcTermination : uint8_t { kNone, kRd, kRa, kRpDefault, kRp1A5, kRp3A0
 struct CcLineState {
   CcTermination sourceEnd = CcTermination::kNone;
   CcTermination sinkEnd = CcTermination::kNone;
-  int vconnMv = 0;     // > 0: VCONN is supplied on this line
-  int currentMa = 0;   // current on the line (a VCONN load)
+  int vconnMv = 0;    // > 0: VCONN is supplied on this line
+  int currentMa = 0;  // current on the line (a VCONN load)
 };
 // Voltage of a CC line with these terminations (and the probe's own one).
 int CcLineMillivolts(const CcLineState& s, CcTermination probe);
@@ -48,11 +49,11 @@ struct SentMessage {
   int64_t timeUs = 0;         // first edge, us since the capture origin, as a reader counts it
   int64_t firstEdgeTick = 0;  // absolute ticks
   int64_t lastEdgeTick = 0;
-  int line = 0;               // 0 = CC1, 1 = CC2
-  PdMessage message;          // as meant, before any damage
-  uint32_t crc = 0;           // CRC-32 of message.bytes (0 for resets)
-  MessageOptions options;     // with the unit interval and jitter actually used
-  int edgeCount = 0;          // edges on the line (edge cells = edgeCount - 1)
+  int line = 0;            // 0 = CC1, 1 = CC2
+  PdMessage message;       // as meant, before any damage
+  uint32_t crc = 0;        // CRC-32 of message.bytes (0 for resets)
+  MessageOptions options;  // with the unit interval and jitter actually used
+  int edgeCount = 0;       // edges on the line (edge cells = edgeCount - 1)
 };
 
 class CSignalGenerator {

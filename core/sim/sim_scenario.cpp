@@ -60,6 +60,7 @@ bool WriteScenarioRecord(const std::string& path, CSimSession& session, const Re
   if (std::fwrite(header.data(), 1, header.size(), f) != header.size()) return fail("cannot write");
 
   constexpr int64_t kStepUs = 100000;
+  constexpr int64_t kFineStepUs = 1000;
   const uint64_t maxBytes = limits.maxBytes / kFrameSize * kFrameSize;
   int64_t end = limits.durationUs > 0 ? limits.durationUs
                 : limits.maxBytes > 0 ? std::numeric_limits<int64_t>::max()
@@ -67,9 +68,13 @@ bool WriteScenarioRecord(const std::string& path, CSimSession& session, const Re
   std::vector<uint8_t> buf;
   buf.reserve(1 << 20);
   int64_t t = 0;
-  bool done = false;
+  uint64_t lastStepBytes = 0;
+  bool fine = false, done = false;
   while (!done) {
-    t = end - t > kStepUs ? t + kStepUs : end;
+    // Close to a size limit, take small steps so that the cut falls near the end of what was generated.
+    fine = fine || (maxBytes > 0 && maxBytes - result.captureBytes < 2 * lastStepBytes + 4096);
+    int64_t step = fine ? kFineStepUs : kStepUs;
+    t = end - t > step ? t + step : end;
     session.GenerateUntil(t, buf);
     if (t >= end) {
       session.Finish(buf);
@@ -81,6 +86,7 @@ bool WriteScenarioRecord(const std::string& path, CSimSession& session, const Re
     }
     if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) return fail("cannot write");
     result.captureBytes += buf.size();
+    lastStepBytes = buf.size();
     buf.clear();
     if (limits.progress) limits.progress(result.captureBytes, t);
   }

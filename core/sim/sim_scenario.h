@@ -56,8 +56,8 @@ class CSimSession {
 
 // Writing a scenario to a record file.
 struct RecordLimits {
-  int64_t durationUs = 0;     // stop at this time (0: the scenario's default unless maxBytes is given)
-  uint64_t maxBytes = 0;      // stop when this many capture bytes are written (cut to whole frames)
+  int64_t durationUs = 0;  // stop at this time (0: the scenario's default unless maxBytes is given)
+  uint64_t maxBytes = 0;   // stop when this many capture bytes are written (cut to whole frames)
   uint16_t firmwareVersion = 0x0101;
   std::string serialNumber = "51A0C0FFEE0000000000002A";
   std::function<void(uint64_t bytes, int64_t timeUs)> progress;  // after each written step, if set
@@ -65,7 +65,7 @@ struct RecordLimits {
 struct RecordResult {
   uint64_t captureBytes = 0;
   int64_t durationUs = 0;
-  uint64_t messages = 0;
+  uint64_t messages = 0;  // messages begun by durationUs (a cut at maxBytes may leave out the last few)
 };
 // Creates `path` with the empty header block, streams the frames into it, and rewrites the header block in
 // its finished form at the end. False with `error` set when the file cannot be created or written.

@@ -23,7 +23,9 @@ struct Sample {
 };
 
 inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+inline uint32_t U32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 inline std::vector<FrameInfo> Frames(const std::vector<uint8_t>& data) {
   std::vector<FrameInfo> out;
@@ -67,7 +69,8 @@ inline std::vector<Sample> Samples(const std::vector<uint8_t>& data) {
   return out;
 }
 
-// Edge ticks per line (absolute: timestamp * 48 / divider at the line's first sub-index-0 frame, then counted).
+// Edge ticks per line (absolute: timestamp * 48 / divider at the line's first sub-index-0 frame, then
+// counted).
 struct LineEdges {
   std::vector<int64_t> ticks;
 };

@@ -63,8 +63,8 @@ TEST(FrameWriter, EdgesComeBackFromTheCounterBytes) {
   CFrameWriter w(divider, start);
   // Edges inside a burst, an edge exactly on a wrap (once right after an edge, once after several idle
   // wraps), long silences, the same low byte on both lines.
-  std::vector<int64_t> cc1 = {base + 3,    base + 7,    base + 11,       base + 256,      base + 260,
-                              base + 263,  base + 2000, base + 2005,     base + 11 * 256, base + 11 * 256 + 4,
+  std::vector<int64_t> cc1 = {base + 3,   base + 7,    base + 11,   base + 256,      base + 260,
+                              base + 263, base + 2000, base + 2005, base + 11 * 256, base + 11 * 256 + 4,
                               base + 9000};
   std::vector<int64_t> cc2 = {base + 3, base + 100, base + 357, base + 358};
   for (int64_t t : cc1) ASSERT_TRUE(w.AddEdge(0, t));
@@ -83,7 +83,8 @@ TEST(FrameWriter, ChunkedAdvanceGivesTheSameStream) {
     CFrameWriter w(20, StartTickAt(777, 20));
     for (int64_t k = 0; k < 300; ++k) w.AddEdge(static_cast<int>(k % 2), w.StartTick() + 5000 + k * 37);
     std::vector<uint8_t> out;
-    for (int64_t k = 0; k < 40; ++k) w.AddSample(k * 10000, SampleValues{static_cast<uint16_t>(k), 0, 0, 0, 0, 0});
+    for (int64_t k = 0; k < 40; ++k)
+      w.AddSample(k * 10000, SampleValues{static_cast<uint16_t>(k), 0, 0, 0, 0, 0});
     for (int64_t s : steps) w.Advance(s, out);
     return out;
   };
@@ -99,8 +100,8 @@ TEST(FrameWriter, SampleFrames) {
   std::vector<uint8_t> out;
   // 10 ms apart: the first sample alone, then three to a frame.
   for (int k = 0; k < 7; ++k)
-    w.AddSample(k * 10000, SampleValues{static_cast<uint16_t>(5000 + k), RawCurrent(1500), 1690, RawCurrent(-3),
-                                        4950, RawCurrent(6)});
+    w.AddSample(k * 10000, SampleValues{static_cast<uint16_t>(5000 + k), RawCurrent(1500), 1690,
+                                        RawCurrent(-3), 4950, RawCurrent(6)});
   // Then 30 ms apart: a frame is closed 50 ms after its first sample, with two.
   for (int k = 0; k < 4; ++k) w.AddSample(70000 + k * 30000, SampleValues{});
   w.Advance(300000, out);
@@ -136,7 +137,8 @@ TEST(FrameWriter, HeaderBlocks) {
   for (int i = 2; i < 64; ++i) EXPECT_EQ(empty[i], 0);
 
   std::array<uint8_t, 12> serial = PackSerialNumber("0123456789ABCDEF01234567");
-  EXPECT_EQ(serial, (std::array<uint8_t, 12>{0x67, 0x45, 0x23, 0x01, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}));
+  EXPECT_EQ(serial, (std::array<uint8_t, 12>{0x67, 0x45, 0x23, 0x01, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23,
+                                             0x01}));
   EXPECT_EQ(PackSerialNumber("12")[11], 0x12);
   EXPECT_EQ(PackSerialNumber("1G")[11], 0x10);
   EXPECT_EQ(PackFirmwareVersion("1.00"), 0x0100);

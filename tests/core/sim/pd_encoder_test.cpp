@@ -28,8 +28,9 @@ TEST(Crc32, KnownValues) {
     uint32_t crc;
   } cases[] = {
       {{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0xCBF43926u},  // the CRC-32 check value
-      {{0x41, 0x00}, 0xA8BB6CBBu},                                    // GoodCRC, header 0x0041
-      {{0x61, 0x21, 0xF0, 0x90, 0x01, 0x08, 0xC8, 0xA0, 0x04, 0x00}, 0xAD473547u},  // a captured Source_Capabilities
+      {{0x41, 0x00}, 0xA8BB6CBBu},                                   // GoodCRC, header 0x0041
+      {{0x61, 0x21, 0xF0, 0x90, 0x01, 0x08, 0xC8, 0xA0, 0x04, 0x00},
+       0xAD473547u},  // a captured Source_Capabilities
   };
   for (const Case& c : cases) EXPECT_EQ(Crc32(c.bytes.data(), c.bytes.size()), c.crc);
 }

@@ -13,7 +13,8 @@ PdMessage SourceCaps(int id) {
                      {FixedSupplyPdo(5000, 3000, kPdoUnconstrainedPower), FixedSupplyPdo(9000, 3000)});
 }
 
-std::vector<uint8_t> Traffic(uint64_t seed, const std::vector<int64_t>& steps, std::vector<SentMessage>* sent = nullptr) {
+std::vector<uint8_t> Traffic(uint64_t seed, const std::vector<int64_t>& steps,
+                             std::vector<SentMessage>* sent = nullptr) {
   GeneratorConfig cfg;
   cfg.seed = seed;
   cfg.jitterUs = 0.05;
@@ -117,13 +118,15 @@ TEST(SignalGenerator, SamplesFollowLevelsTerminationsAndInterval) {
   EXPECT_EQ(at(120000).vbusMv, 7000);  // half way up the ramp
   EXPECT_EQ(at(120000).vbusRaw, RawCurrent(1000));
   EXPECT_EQ(at(150000).vbusMv, 9000);
-  EXPECT_EQ(at(150000).cc1Mv, 1689);   // Rp 3.0 A against Rd
-  EXPECT_EQ(at(150000).cc2Mv, 5000);   // Rp alone: pulled up
-  EXPECT_EQ(at(201000).cc2Mv, 941);    // the probe's Rd against Rp 1.5 A
+  EXPECT_EQ(at(150000).cc1Mv, 1689);  // Rp 3.0 A against Rd
+  EXPECT_EQ(at(150000).cc2Mv, 5000);  // Rp alone: pulled up
+  EXPECT_EQ(at(201000).cc2Mv, 941);   // the probe's Rd against Rp 1.5 A
   EXPECT_EQ(at(259000).time - at(258000).time, 1000u);
-  EXPECT_EQ(CcLineMillivolts({CcTermination::kRpDefault, CcTermination::kRd, 0, 0}, CcTermination::kNone), 417);
+  EXPECT_EQ(CcLineMillivolts({CcTermination::kRpDefault, CcTermination::kRd, 0, 0}, CcTermination::kNone),
+            417);
   EXPECT_EQ(CcLineMillivolts({CcTermination::kRp3A0, CcTermination::kRa, 0, 0}, CcTermination::kNone), 455);
-  EXPECT_EQ(CcLineMillivolts({CcTermination::kNone, CcTermination::kRa, 5000, 5}, CcTermination::kNone), 5000);
+  EXPECT_EQ(CcLineMillivolts({CcTermination::kNone, CcTermination::kRa, 5000, 5}, CcTermination::kNone),
+            5000);
   EXPECT_EQ(CcLineMillivolts({}, CcTermination::kRd), 0);
 }
 
@@ -135,7 +138,8 @@ TEST(SignalGenerator, DeviceClockWraps) {
   g.GenerateUntil(100000, out);
   std::vector<simtest::Sample> s = simtest::Samples(out);
   ASSERT_GE(s.size(), 10u);
-  for (size_t k = 0; k < s.size(); ++k) EXPECT_EQ(s[k].time, g.OriginDeviceUs() + static_cast<uint32_t>(k * 10000));
+  for (size_t k = 0; k < s.size(); ++k)
+    EXPECT_EQ(s[k].time, g.OriginDeviceUs() + static_cast<uint32_t>(k * 10000));
   EXPECT_LT(s.back().time, s.front().time);  // wrapped
   uint32_t last[2] = {0, 0};
   bool wrapped = false;
