@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 class CCaptureStore;
@@ -111,6 +112,10 @@ struct CCCPacket {
     if (chunkShared) return static_cast<int>(chunkShared->size());
     return qv::kPacketDataSize - 4;
   }
+  // Packets come from a pool of huge-page slabs: a large capture holds many of them for long.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, size_t size) noexcept;
   bool IsReset() const {
     if (type == qv::kTypeHardReset || type == qv::kTypeCableReset) return true;
     return type >= qv::kTypeSop && type <= qv::kTypeSopDoublePrime && IsControlMessage() && GetMessageType() == 13;

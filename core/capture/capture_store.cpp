@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <unordered_set>
 
 #include "core/capture/frame_parser.h"
@@ -50,7 +51,10 @@ void CCaptureStore::Clear(qv::StatusSink& sink) {
 
 bool CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
   if (!packet) return false;
-  if (parser.captureOrigin == qv::kNone64 || packet->absTime < parser.captureOrigin) return false;
+  if (parser.captureOrigin == qv::kNone64 || packet->absTime < parser.captureOrigin) {
+    ReturnEdgeArray(std::move(packet->edges));
+    return false;
+  }
   packet->store = this;
   qv::DecodePacket(*packet, *this);
 
@@ -107,6 +111,17 @@ void CCaptureStore::Trim() {
   } else if (samples.size() > maxSamples) {
     samplesFull = true;
   }
+}
+
+std::unique_ptr<EdgeCell[]> CCaptureStore::TakeEdgeArray() {
+  if (spareEdges.empty()) return std::unique_ptr<EdgeCell[]>(new (std::nothrow) EdgeCell[qv::kMaxEdgeCells]);
+  std::unique_ptr<EdgeCell[]> cells = std::move(spareEdges.back());
+  spareEdges.pop_back();
+  return cells;
+}
+
+void CCaptureStore::ReturnEdgeArray(std::unique_ptr<EdgeCell[]> cells) {
+  if (cells && spareEdges.size() < 4) spareEdges.push_back(std::move(cells));
 }
 
 CCCPacket* CCaptureStore::PacketAt(int64_t index) const {
@@ -214,14 +229,15 @@ namespace qv {
 
 std::string VbusVoltageText(const CVbusInfo& s) { return Format("%2.2f", static_cast<float>(s.vbusMv) / 1000.0f); }
 
+// Currents are negated as integers, so a zero current reads "0.000" either way, as in the message list.
 std::string VbusCurrentText(const CVbusInfo& s, bool negate) {
-  float ma = negate ? -static_cast<float>(s.vbusMa) : static_cast<float>(s.vbusMa);
-  return Format("%1.3f", ma / 1000.0f);
+  const int ma = negate ? -s.vbusMa : s.vbusMa;
+  return Format("%1.3f", static_cast<float>(ma) / 1000.0f);
 }
 
 std::string VbusPowerText(const CVbusInfo& s, bool negate) {
-  float ma = negate ? -static_cast<float>(s.vbusMa) : static_cast<float>(s.vbusMa);
-  return Format("%.3f", ma * static_cast<float>(s.vbusMv) / 1000.0f / 1000.0f);
+  const int ma = negate ? -s.vbusMa : s.vbusMa;
+  return Format("%.3f", static_cast<float>(ma) * static_cast<float>(s.vbusMv) / 1000.0f / 1000.0f);
 }
 
 std::string CcVoltageText(const CVbusInfo& s, int line) {
@@ -229,9 +245,9 @@ std::string CcVoltageText(const CVbusInfo& s, int line) {
 }
 
 std::string CcCurrentText(const CVbusInfo& s, int line, bool negate) {
-  float ma = static_cast<float>(line == 0 ? s.cc1Ma : s.cc2Ma);
+  int ma = line == 0 ? s.cc1Ma : s.cc2Ma;
   if (negate) ma = -ma;
-  return Format("%1.3f", ma / 1000.0f);
+  return Format("%1.3f", static_cast<float>(ma) / 1000.0f);
 }
 
 }  // namespace qv

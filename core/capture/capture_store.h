@@ -109,6 +109,10 @@ class CCaptureStore {
 
   std::recursive_mutex& Lock() const { return lock; }
 
+  // Edge arrays are large and short-lived: a decoded packet hands its array back for the next run.
+  std::unique_ptr<EdgeCell[]> TakeEdgeArray();
+  void ReturnEdgeArray(std::unique_ptr<EdgeCell[]> cells);
+
   // Members, as the rest of the engine reads them.
   std::string recordFilePath;
   uint64_t timeOrigin = 0;
@@ -136,6 +140,7 @@ class CCaptureStore {
 
  private:
   void ForgetRefsTo(size_t removedCount);
+  std::vector<std::unique_ptr<EdgeCell[]>> spareEdges;
   mutable std::recursive_mutex lock;
 };
 

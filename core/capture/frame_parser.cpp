@@ -31,7 +31,10 @@ void Submit(CCaptureStore& store, std::unique_ptr<CCCPacket> packet) {
 
 void CloseRun(CCaptureStore& store, LineState& ls) {
   std::unique_ptr<CCCPacket> p = std::move(ls.open);
-  if (p->edgeCount >= 4) Submit(store, std::move(p));
+  if (p->edgeCount >= 4)
+    Submit(store, std::move(p));
+  else
+    store.ReturnEdgeArray(std::move(p->edges));
 }
 
 bool AllBytesEqual(const uint8_t* bytes, uint8_t value) {
@@ -143,13 +146,15 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
         adv = d - f + 256;
       ls.gap = std::min(ls.gap + adv, kGapCap);
       ls.tickCount += static_cast<uint64_t>(adv);
-      ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
       ls.lastByte = b;
       ls.lastDistinct = d;
     }
     if (ls.open && ls.gap * div >= kEndOfRunTickProduct) CloseRun(store, ls);
     if (edge) {
       if (!ls.open) {
+        // The current time is only needed here and at the frame's end, so it is derived from the tick count
+        // on demand rather than after every byte.
+        ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
         auto p = std::unique_ptr<CCCPacket>(new (std::nothrow) CCCPacket);
         if (!p) return;  // out of memory: skip the rest of the frame
         p->store = &store;
@@ -160,7 +165,7 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
         ls.open = std::move(p);
       } else {
         CCCPacket& p = *ls.open;
-        if (!p.edges) p.edges.reset(new (std::nothrow) EdgeCell[kMaxEdgeCells]);
+        if (!p.edges) p.edges = store.TakeEdgeArray();
         if (p.edges && p.edgeCount < kMaxEdgeCells) {
           EdgeCell& c = p.edges[p.edgeCount++];
           c.ticks = static_cast<uint8_t>(ls.gap & 0xFF);
@@ -172,6 +177,7 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
       ls.gap = 0;
     }
   }
+  if (ls.tickCount != kNone64) ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
 }
 
 void ParseSampleFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOffset) {

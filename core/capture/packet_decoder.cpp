@@ -156,12 +156,20 @@ bool Classify(CCCPacket& p) {
   h = h * 0.5f;
   const float half = h;
 
+  // A cell's class depends only on its 8-bit tick count: classify each distinct count once (the same
+  // single-precision division), then look the cells up.
+  int16_t quotient[256];
+  std::fill(std::begin(quotient), std::end(quotient), int16_t{-1});
   for (int i = 0; i < n; ++i) {
     EdgeCell& c = p.edges[i];
     p.durationTicks += c.ticks;
-    float q = static_cast<float>(c.ticks * 10);
-    q = q / half;
-    const int v = static_cast<int>(q);
+    int16_t& v = quotient[c.ticks];
+    if (v < 0) {
+      float q = static_cast<float>(c.ticks * 10);
+      q = q / half;
+      // A run whose first cells are all 0 ticks measures a UI of 0: keep the division defined.
+      v = q >= 0.0f && q < 1000.0f ? static_cast<int16_t>(q) : (q >= 1000.0f ? int16_t{1000} : int16_t{0});
+    }
     int cls;
     if (i == 0)
       cls = v <= 5 ? kClsShort : v <= 12 ? kClsHalf : kClsFull;
@@ -174,9 +182,7 @@ bool Classify(CCCPacket& p) {
       case kClsFull: ++p.fullCount; break;
       default: ++p.longCount; break;
     }
-    c.classRole = 0;
-    c.SetClass(cls);
-    c.SetRole(cls == kClsFull ? kRoleZero : kRoleNone);
+    c.classRole = static_cast<uint8_t>(cls | ((cls == kClsFull ? kRoleZero : kRoleNone) << 3));
   }
 
   // Pairing pass, kept as the rules state it: its first branch takes every pair of role-less cells, so the

@@ -238,7 +238,7 @@ void DecodePacket(CCCPacket& p, CCaptureStore& store) {
     }
   }
   p.repairedCount = repaired;
-  p.edges.reset();
+  store.ReturnEdgeArray(std::move(p.edges));
 
   TrackSenderPort(p, store);
   Reassemble(p, store);

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "core/capture/frame_format.h"
 #include "core/capture/frame_parser.h"
+#include "core/util/huge_pages.h"
 #include "core/util/strfmt.h"
 
 namespace {
@@ -66,13 +68,31 @@ bool CPLDoc::OpenDocument(const std::string& path) {
       readable = false;
     }
   }
-  if (readable) DecodeToEnd();
+  if (readable) {
+    ReserveFor(path);
+    DecodeToEnd();
+  }
   store.timeOrigin = store.pendingTimeOrigin;
   ResolveMarkers();
   status->SetWaitCursor(false);
   status->SetStatusText("Decode completed.");
   if (onRedraw) onRedraw();
   return readable && lastError.empty();
+}
+
+void CPLDoc::ReserveFor(const std::string& path) {
+  // Growing the sample list by doubling makes the system fault in and copy it again and again; an upper
+  // bound reserved once is only address space until samples arrive.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
+  const uint64_t frames = static_cast<uint64_t>(st.st_size) / qv::kFrameSize;
+  const uint64_t limit = static_cast<uint64_t>(std::max(store.limits.maxSamples, 0)) * 11 / 10 + (3 << 14);
+  try {
+    store.samples.reserve(static_cast<size_t>(std::min(frames * qv::kMaxSamplesPerFrame, limit)));
+    qv::AdviseHugePages(store.samples.data(), store.samples.capacity() * sizeof(CVbusInfo));
+  } catch (const std::exception&) {
+    // Not fatal: the list grows as it goes.
+  }
 }
 
 void CPLDoc::DecodeToEnd() {

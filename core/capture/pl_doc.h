@@ -52,5 +52,6 @@ class CPLDoc {
   std::function<bool(uint64_t&, uint64_t&)> graphMarkers;  // graph marker O and X (display times), if a graph exists
 
  private:
+  void ReserveFor(const std::string& path);
   std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes
 };

@@ -1,0 +1,28 @@
+#pragma once
+// Memory for the capture store's bulk data. Touching fresh memory a 4 KiB page at a time is a large part of
+// opening a big record file, so long-lived bulk data asks the system for huge pages where it can.
+#include <cstddef>
+
+namespace qv {
+
+// Asks for transparent huge pages on the whole pages inside [p, p + bytes). Harmless where unsupported.
+void AdviseHugePages(void* p, size_t bytes);
+
+// A thread-safe pool of equal-sized blocks carved from huge-page slabs. Blocks are reused, never returned to
+// the system.
+class CBlockPool {
+ public:
+  explicit CBlockPool(size_t blockSize);
+  CBlockPool(const CBlockPool&) = delete;
+  CBlockPool& operator=(const CBlockPool&) = delete;
+  void* Allocate();  // null when the system has no memory left
+  void Free(void* p);
+  size_t BlockSize() const { return blockSize; }
+
+ private:
+  struct Impl;
+  Impl* impl;  // intentionally never freed: blocks may be released during static destruction
+  size_t blockSize;
+};
+
+}  // namespace qv
