@@ -1,0 +1,188 @@
+// quorvane-cli capture: a live capture without a window. The connection check, Run, the once-a-second
+// timer step and Stop are the same core code the GUI drives; the status line goes to stderr each second.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "cli/cli_command.h"
+#include "core/capture/pl_doc.h"
+#include "core/device/capture_control.h"
+#include "core/device/sim_probe_link.h"
+#include "core/pd/pd_format.h"
+#include "core/settings/app_settings.h"
+#include "core/sim/sim_scenario.h"
+#ifdef QV_HAVE_USB
+#include "usb/usb_probe_link.h"
+#include "usb/usb_transport.h"
+#endif
+
+namespace qv::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void OnInterrupt(int) { interrupted = 1; }
+
+constexpr char kUsage[] =
+    "capture -o FILE.plc [--simulate [SCENARIO]] [--seconds N] [--max-mb N] [--multi] [--usb-ids "
+    "VID:PID,...]";
+
+void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+struct Options {
+  std::string output;
+  bool simulate = false;
+  std::string scenario = "live";
+  long long seconds = 0;  // 0: until interrupted
+  long long maxMb = 100;
+  bool multi = false;
+  std::string usbIds;
+};
+
+int ParseOptions(const Args& args, Options& o) {
+  ArgCursor c{args};
+  while (!c.Done()) {
+    std::string a = c.Next();
+    if (a == "-o") {
+      if (!c.Value(o.output)) return UsageError("-o needs a file name");
+    } else if (a == "--simulate") {
+      o.simulate = true;
+      if (!c.Done() && !c.Peek().empty() && c.Peek()[0] != '-') o.scenario = c.Next();
+    } else if (a == "--seconds") {
+      std::string v;
+      if (!c.Value(v) || !ParseInt64(v, o.seconds) || o.seconds < 1)
+        return UsageError("--seconds needs a count of 1 or more");
+    } else if (a == "--max-mb") {
+      std::string v;
+      if (!c.Value(v) || !ParseInt64(v, o.maxMb) || o.maxMb < AppSettings::kMinFileSizeMB ||
+          o.maxMb > AppSettings::kMaxFileSizeMB)
+        return UsageError("--max-mb needs a size from 1 to 9999");
+    } else if (a == "--multi") {
+      o.multi = true;
+    } else if (a == "--usb-ids") {
+      if (!c.Value(o.usbIds)) return UsageError("--usb-ids needs a VID:PID list");
+    } else {
+      return UsageError("capture: unknown argument '" + a + "'");
+    }
+  }
+  if (o.output.empty()) return UsageError(std::string("usage: quorvane-cli ") + kUsage);
+  return 0;
+}
+
+// Sleeps up to `ms`, returning early when the capture has ended or the user interrupted.
+void Rest(const CCaptureControl& ctl, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end && !interrupted) {
+    if (ctl.thread.stoppedNotice.load()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+int RunCapture(const Args& args) {
+  Options o;
+  if (int rc = ParseOptions(args, o); rc != 0) return rc;
+
+  std::filesystem::path out(o.output);
+  std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";
+  std::string base = out.filename().string();
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".plc") == 0) base.resize(base.size() - 4);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    return IoError("the folder '" + folder + "' does not exist");
+
+  std::unique_ptr<ProbeLink> link;
+  if (o.simulate) {
+    SimProbeOptions so;
+    so.scenario = o.scenario;
+    auto sim = std::make_unique<CSimProbeLink>(so);
+    if (!sim->Valid()) {
+      std::string names;
+      for (const auto& n : sim::ScenarioNames()) names += (names.empty() ? "" : ", ") + n;
+      return UsageError("unknown scenario '" + o.scenario + "' (scenarios: " + names + ")");
+    }
+    link = std::move(sim);
+  } else {
+#ifdef QV_HAVE_USB
+    auto transport = usb::MakeLibusbTransport();
+    if (!transport) return IoError("the USB library could not be started; no probe can be found");
+    link = std::make_unique<CUsbProbeLink>(std::move(transport), o.usbIds);
+#else
+    return IoError("this build has no USB support; use --simulate");
+#endif
+  }
+
+  AppSettings settings;
+  settings.recordFileFolder = folder;
+  settings.recordMaxFileSizeMB = static_cast<int32_t>(o.maxMb);
+  settings.recordMultiCaptureFile = o.multi;
+  CPLDoc doc;
+  CCaptureControl ctl(*link, doc);
+  ctl.formatTimeSpan = [](int64_t us) { return FormatTimeSpan(us); };
+  std::string note = ctl.SetConfig(CaptureConfigFromSettings(settings, base));
+  if (!note.empty()) Say("quorvane-cli: " + note);
+  ctl.Start();
+
+  TickReport r = ctl.Tick();
+  if (!ctl.IsConnected()) {
+    if (ctl.connection.FirmwareRefused())
+      return IoError("the probe's firmware " + ctl.connection.Identity().firmwareText +
+                     " is too old (1.01 or later is needed)");
+    return IoError(o.simulate ? "the simulated probe did not connect"
+                              : "no Quorvane probe found (is it plugged in, and may this user open it?)");
+  }
+  Say(r.statusText);
+  Say("Probe " + ctl.connection.DevicePath() + ", firmware " + ctl.connection.Identity().firmwareText +
+      ", serial " + ctl.connection.Identity().serialText);
+
+  std::string error;
+  if (!ctl.Run(error)) {
+    std::string why = ctl.writer.LastError();
+    return IoError(error + (why.empty() ? "" : " (" + why + ")"));
+  }
+  auto oldInt = std::signal(SIGINT, OnInterrupt);
+  auto oldTerm = std::signal(SIGTERM, OnInterrupt);
+  auto start = std::chrono::steady_clock::now();
+  int32_t lastIndex = 1;
+  std::string failure;
+  for (;;) {
+    Rest(ctl, 1000);
+    bool timeUp =
+        o.seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(o.seconds);
+    if ((timeUp || interrupted) && ctl.thread.capturing.load()) {
+      ctl.Stop();
+      while (ctl.thread.capturing.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool wasCapturing = ctl.thread.capturing.load();
+    r = ctl.Tick();
+    if (!r.statusText.empty()) Say(r.statusText);
+    if (!r.message.empty()) Say(r.message);
+    if (!r.failure.empty()) failure = r.failure;
+    int32_t index = ctl.writer.fileIndex.load();
+    if (index != lastIndex) {
+      Say("Recording into " + ctl.writer.RecordFilePath(index));
+      lastIndex = index;
+    }
+    if (!wasCapturing && !ctl.thread.capturing.load() && !ctl.thread.stoppedWithData.load()) break;
+  }
+  std::signal(SIGINT, oldInt);
+  std::signal(SIGTERM, oldTerm);
+  ctl.Close();
+
+  for (int32_t i = 1; i <= lastIndex; ++i) {
+    std::string path = ctl.writer.RecordFilePath(i);
+    if (std::filesystem::exists(path, ec))
+      Say("Wrote " + path + " (" + std::to_string(std::filesystem::file_size(path, ec)) + " bytes)");
+  }
+  if (!failure.empty()) return IoError("the capture stopped: " + failure);
+  return 0;
+}
+
+const Registration kCapture{"capture", kUsage, &RunCapture};
+
+}  // namespace
+
+}  // namespace qv::cli
