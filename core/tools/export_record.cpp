@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/capture/frame_format.h"
 #include "core/tools/export_naming.h"
 
 namespace qv {
@@ -18,11 +19,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-bool SeekTo(std::FILE* f, uint64_t offset) {
+bool SeekTo(std::FILE* f, uint64_t offset, int whence = SEEK_SET) {
 #ifdef _WIN32
-  return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
+  return _fseeki64(f, static_cast<long long>(offset), whence) == 0;
 #else
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+  return fseeko(f, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+uint64_t Tell(std::FILE* f) {
+#ifdef _WIN32
+  return static_cast<uint64_t>(_ftelli64(f));
+#else
+  return static_cast<uint64_t>(ftello(f));
 #endif
 }
 
@@ -35,7 +44,8 @@ RecordCut FindRecordCut(const CCaptureStore& store, int64_t rangeStart, int64_t 
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
   RecordCut cut;
   const CVbusInfo* s = store.SampleAtTime(rangeStart);
-  const CCCPacket* m = store.PacketAtTime(rangeStart);
+  int64_t index = -1;
+  const CCCPacket* m = store.PacketAtTime(rangeStart, &index);
   if (s != nullptr && m != nullptr) {
     cut.start = std::min(s->frameOffset, m->firstFrameOffset);
   } else if (s != nullptr) {
@@ -47,7 +57,96 @@ RecordCut FindRecordCut(const CCaptureStore& store, int64_t rangeStart, int64_t 
   m = store.PacketAtTime(rangeEnd);
   if (s != nullptr) cut.end = s->frameOffset + 63;
   if (m != nullptr) cut.end = std::max(cut.end, m->lastByteOffset);
+
+  // Frames are written when they are full, so a message of one line can sit in the file before or after a
+  // message of the other line that is earlier in time: every message of the range must lie inside the cut.
+  if (cut.end > 0) {
+    int64_t i = std::max<int64_t>(index, 0);
+    while (i > 0 && store.DisplayTime(store.PacketAt(i - 1)->time) >= rangeStart) --i;
+    for (; i < store.PacketCount(); ++i) {
+      const CCCPacket* p = store.PacketAt(i);
+      if (p == nullptr || store.DisplayTime(p->time) > rangeEnd) break;
+      if (store.DisplayTime(p->time) < rangeStart) continue;
+      cut.start = std::min(cut.start, p->firstFrameOffset);
+      cut.end = std::max(cut.end, p->lastByteOffset);
+    }
+  }
   return cut;
+}
+
+bool WidenRecordCut(std::FILE* in, RecordCut& cut) {
+  if (!SeekTo(in, 0, SEEK_END)) return false;
+  const uint64_t fileSize = Tell(in);
+  const size_t bufferSize = kRecordCopyChunk;
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bufferSize]);
+  if (!block) return false;
+  uint8_t* buffer = block.get();
+  const uint64_t frames = fileSize / kFrameSize;
+  if (frames == 0 || cut.end < cut.start) return true;
+  const size_t blockFrames = bufferSize / kFrameSize;
+  cut.start -= cut.start % kFrameSize;
+
+  // Back to the latest frame from which each line's first sub-index-0 frame lies at or before the start and
+  // gives a sound time base: a reader starts a line's timing only at such a frame and takes its time stamp as
+  // the time of its first counter byte. A first byte that repeats the line's previous byte marks a counter
+  // wrap rather than the counter value and would shift the line's times, so such a frame must not be the
+  // first of its kind in the cut (a line's very first frame is always sound).
+  enum : uint8_t { kNone, kUnknown, kGood, kBad };
+  uint64_t earliest[2] = {0, 0};  // frame index of each line's earliest sub-index-0 frame seen so far
+  uint8_t state[2] = {kNone, kNone};
+  uint8_t earliestFirst[2] = {0, 0};
+  bool done = false;
+  uint64_t next = cut.start / kFrameSize + 1;  // frames below this index are still to look at
+  while (next > 1 && !done) {
+    uint64_t first = next > blockFrames ? next - blockFrames : 0;
+    size_t n = static_cast<size_t>(next - first);
+    if (!SeekTo(in, first * kFrameSize) || std::fread(buffer, kFrameSize, n, in) != n) return false;
+    for (size_t i = n; i-- > 0 && !done;) {
+      const uint8_t* f = buffer + i * kFrameSize;
+      if (first + i == 0 || KindOf(f) != FrameKind::kEdge) continue;
+      uint16_t w = ReadU16(f);
+      int line = (w >> 14) & 1;
+      if (state[line] == kUnknown) state[line] = f[kFrameSize - 1] != earliestFirst[line] ? kGood : kBad;
+      if ((w & 0x0F) == 0) {
+        earliest[line] = first + i;
+        earliestFirst[line] = f[kEdgeBytesOffset];
+        state[line] = kUnknown;
+      }
+      done = state[0] == kGood && state[1] == kGood;
+    }
+    next = first;
+  }
+  uint64_t newStart = cut.start;
+  for (int line = 0; line < 2; ++line) {
+    if (state[line] != kNone) newStart = std::min(newStart, earliest[line] * kFrameSize);
+  }
+  cut.start = newStart;
+
+  // On to the next frame of each line after the end: a run only ends at a later byte of its own line.
+  bool found[2] = {false, false};
+  uint64_t pos = cut.end / kFrameSize + 1;
+  uint64_t newEnd = cut.end;
+  while (pos < frames && !(found[0] && found[1])) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(blockFrames, frames - pos));
+    if (!SeekTo(in, pos * kFrameSize) || std::fread(buffer, kFrameSize, n, in) != n) return false;
+    for (size_t i = 0; i < n && !(found[0] && found[1]); ++i) {
+      const uint8_t* f = buffer + i * kFrameSize;
+      FrameKind kind = KindOf(f);
+      if (kind == FrameKind::kTagBlock) {  // the trailer: nothing of the capture follows
+        pos = frames;
+        break;
+      }
+      if (kind != FrameKind::kEdge) continue;
+      int line = (ReadU16(f) >> 14) & 1;
+      if (!found[line]) {
+        found[line] = true;
+        newEnd = std::max(newEnd, (pos + i) * kFrameSize + kFrameSize - 1);
+      }
+    }
+    pos += n;
+  }
+  cut.end = newEnd;
+  return true;
 }
 
 bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath, const std::string& outPath,
@@ -72,13 +171,17 @@ bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath
     error = SysError("cannot open", sourcePath);
     return false;
   }
-  if (!SeekTo(in.get(), cut.start)) {
-    error = SysError("cannot seek in", sourcePath);
+  if (!WidenRecordCut(in.get(), cut)) {
+    error = SysError("cannot read", sourcePath);
     return false;
   }
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kRecordCopyChunk]);
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kRecordCopyChunk]);
   if (!buffer) {
     error = "no buffer";
+    return false;
+  }
+  if (!SeekTo(in.get(), cut.start)) {
+    error = SysError("cannot seek in", sourcePath);
     return false;
   }
   const uint64_t total = cut.end - cut.start + 1;

@@ -3,6 +3,7 @@
 //
 // Threads: runs on the export worker; reads the store (under its lock) only to find the two offsets.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "core/capture/capture_store.h"
@@ -21,7 +22,13 @@ RecordCut FindRecordCut(const CCaptureStore& store, int64_t rangeStart, int64_t 
 
 constexpr size_t kRecordCopyChunk = 1 << 20;
 
-// Copies the cut of `sourcePath` into `outPath` through one 1 MiB buffer. False (with `error`) when the
+// Widens a cut so that reading the copy decodes the messages of the range as reading the whole file does:
+// back to each CC line's latest edge frame with sub-index 0 at or before the start (a reader starts a line's
+// timing only at such a frame) and on to each line's next edge frame after the end (a run only ends at a
+// later byte of its own line). False when the source cannot be read.
+bool WidenRecordCut(std::FILE* source, RecordCut& cut);
+
+// Copies the widened cut of `sourcePath` into `outPath` through one 1 MiB buffer. False (with `error`) when the
 // output is the source itself, a file cannot be opened, read or written, the cut is empty, or an abort was
 // requested; a partly written output stays as written.
 bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath, const std::string& outPath,
