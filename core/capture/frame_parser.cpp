@@ -120,63 +120,84 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
     return;
   }
 
+  // The byte loop works on local copies: stores into the edge cells would otherwise force every line-state
+  // field to be re-read from memory after each byte.
+  int lastByte = ls.lastByte, lastDistinct = ls.lastDistinct, repeats = ls.repeatCount;
+  int64_t gap = ls.gap;
+  uint64_t ticks = ls.tickCount;
+  const int64_t closeGap = (kEndOfRunTickProduct + div - 1) / div;  // gap x div >= 480  <=>  gap >= this
+  auto flush = [&] {
+    ls.lastByte = lastByte;
+    ls.lastDistinct = lastDistinct;
+    ls.repeatCount = repeats;
+    ls.gap = gap;
+    ls.tickCount = ticks;
+  };
   for (; i < kEdgeBytesPerFrame; ++i) {
     const int b = bytes[i];
     bool edge = false;
-    if (ls.lastByte == -1) {
-      ls.lastByte = b;
-      ls.lastDistinct = b;
+    if (lastByte == -1) {
+      lastByte = b;
+      lastDistinct = b;
     } else {
       int d;
-      if (b == ls.lastByte) {
-        ++ls.repeatCount;
+      if (b == lastByte) {
+        ++repeats;
         d = 0;
       } else {
-        ls.repeatCount = 0;
+        repeats = 0;
         d = b;
         edge = true;
       }
-      const int f = ls.lastDistinct;
+      const int f = lastDistinct;
       int64_t adv;
       if (d > f)
         adv = d - f;
       else if (d == f)
-        adv = ls.repeatCount < 2 ? 0 : 256;
+        adv = repeats < 2 ? 0 : 256;
       else
         adv = d - f + 256;
-      ls.gap = std::min(ls.gap + adv, kGapCap);
-      ls.tickCount += static_cast<uint64_t>(adv);
-      ls.lastByte = b;
-      ls.lastDistinct = d;
+      gap = std::min(gap + adv, kGapCap);
+      ticks += static_cast<uint64_t>(adv);
+      lastByte = b;
+      lastDistinct = d;
     }
-    if (ls.open && ls.gap * div >= kEndOfRunTickProduct) CloseRun(store, ls);
+    if (gap >= closeGap && ls.open) {
+      flush();
+      CloseRun(store, ls);
+    }
     if (edge) {
-      if (!ls.open) {
+      CCCPacket* open = ls.open.get();
+      if (!open) {
         // The current time is only needed here and at the frame's end, so it is derived from the tick count
         // on demand rather than after every byte.
-        ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
+        ls.currentTime = ticks * static_cast<uint64_t>(div) / 48;
         auto p = std::unique_ptr<CCCPacket>(new (std::nothrow) CCCPacket);
-        if (!p) return;  // out of memory: skip the rest of the frame
+        if (!p) {  // out of memory: skip the rest of the frame
+          flush();
+          return;
+        }
         p->store = &store;
         p->firstFrameOffset = frameOffset;
         p->absTime = ls.currentTime;
         p->ccLine = lineIndex;
         p->tickDivider = ps.tickDivider;
+        open = p.get();
         ls.open = std::move(p);
       } else {
-        CCCPacket& p = *ls.open;
-        if (!p.edges) p.edges = store.TakeEdgeArray();
-        if (p.edges && p.edgeCount < kMaxEdgeCells) {
-          EdgeCell& c = p.edges[p.edgeCount++];
-          c.ticks = static_cast<uint8_t>(ls.gap & 0xFF);
+        if (!open->edges) open->edges = store.TakeEdgeArray();
+        if (open->edges && open->edgeCount < kMaxEdgeCells) {
+          EdgeCell& c = open->edges[open->edgeCount++];
+          c.ticks = static_cast<uint8_t>(gap & 0xFF);
           c.classRole = 0;
           c.bitIndex = 0xFFFF;
         }
       }
-      ls.open->lastByteOffset = frameOffset + 63;
-      ls.gap = 0;
+      open->lastByteOffset = frameOffset + 63;
+      gap = 0;
     }
   }
+  flush();
   if (ls.tickCount != kNone64) ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
 }
 
