@@ -10,6 +10,7 @@
 
 #include "core/capture/pl_doc.h"
 #include "core/device/capture_control.h"
+#include "core/settings/app_settings.h"
 #include "tests/core/device/fake_probe_link.h"
 
 using namespace qv;
@@ -70,6 +71,25 @@ TEST(CaptureReadouts, SampleFramesGiveCalibratedReadoutsAndAClock) {
   EXPECT_EQ(Calibrate(65535, 1000000), 65535);
   EXPECT_EQ(Calibrate(-1500, 1000000), -1500);
   EXPECT_EQ(Calibrate(1000, 1500000), 1500);
+}
+
+TEST(CaptureReadouts, SettingsFillTheCaptureConfig) {
+  AppSettings s;
+  s.calVbusVolRatio = 1;
+  s.calCC1VolRatio = 2;
+  s.calCC2VolRatio = 3;
+  s.calVbusCurrRatio = 4;
+  s.calCC1CurrRatio = 5;
+  s.calCC2CurrRatio = 6;
+  s.recordVbusSamplingIntervalMS = -5;
+  s.externalRecordFolder = "/ext";
+  CaptureConfig c = CaptureConfigFromSettings(s, "Base", "Name");
+  EXPECT_EQ(c.calibration.ratio, (std::array<int32_t, 6>{1, 4, 2, 3, 5, 6}));  // in readout order
+  EXPECT_EQ(c.sampleIntervalMs, 0u);
+  EXPECT_EQ(c.record.baseName, "Base");
+  EXPECT_EQ(c.record.externalName, "Name");
+  EXPECT_EQ(c.record.externalFolder, "/ext");
+  EXPECT_EQ(c.record.maxFileSizeMB, 100);
 }
 
 TEST(CaptureReadouts, VbusPresenceChangesAreReportedOnce) {
