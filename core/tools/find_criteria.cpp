@@ -227,6 +227,15 @@ bool CFindCriteria::PassDisplayFilter(const CCCPacket* p) const {
   return PassFilter(p);
 }
 
+int CFindCriteria::FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount,
+                           int selected, int step) const {
+  if (step == 0) return -1;
+  for (int row = (selected < 0 ? 0 : selected) + step; row >= 0 && row < rowCount; row += step) {
+    if (MatchFind(rowMessage(row)) >= 0) return row;
+  }
+  return -1;
+}
+
 void CFindCriteria::SetAll(bool on) {
   int32_t v = on ? 1 : 0;
   cc1 = cc2 = v;

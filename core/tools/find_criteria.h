@@ -6,6 +6,7 @@
 // Threads: UI thread only; the record is plain data.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/capture/capture_records.h"
@@ -80,6 +81,12 @@ class CFindCriteria {
   // The text criterion: the first column (0-37) whose text holds `text`, case-insensitively, or -1.
   int TextHitColumn(const CCCPacket& p, const std::string& text) const;
   qv::FindControlStates UpdateControlStates() const;
+  // The search walk of Find Next (step +1) and Find Previous (step -1) over the rows a list holds: from the
+  // selected row (-1: none, the walk then starts beside row 0) in that direction, without wrapping, to the
+  // first row whose message is a find hit. -1 when there is none ("Message Not Found."). Rows without a
+  // message (null) are skipped.
+  int FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount, int selected,
+              int step) const;
 
   // The criteria, in the dialog's order. Every flag is a 32-bit boolean; set means checked.
   int32_t cc1 = 1, cc2 = 1;

@@ -372,4 +372,22 @@ TEST(FindCriteria, ControlStatesFromStatistics) {
   EXPECT_TRUE(s.cc2 && s.cableReset && s.sink && s.dfp && s.crcError && s.messageTypes[0]);
 }
 
+TEST(FindCriteria, SearchWalk) {
+  // Rows: 0 GoodCRC, 1 no message, 2 Accept, 3 GoodCRC, 4 Accept; the criteria find Accept.
+  std::vector<std::unique_ptr<CCCPacket>> msgs;
+  for (int type : {1, 0, 3, 1, 3}) msgs.push_back(type ? Msg(qv::kTypeSop, Header(type)) : nullptr);
+  auto row = [&](int r) { return static_cast<const CCCPacket*>(msgs[static_cast<size_t>(r)].get()); };
+  CFindCriteria f;
+  f.messageTypes[static_cast<size_t>(FlagOf("Accept"))] = 1;
+  struct Case {
+    int selected, step, expected;
+  } cases[] = {
+      {-1, +1, 2},                                          // no selection: the walk starts at the second row
+      {-1, -1, -1}, {0, +1, 2},  {2, +1, 4},  {4, +1, -1},  // from the last row: not found at once
+      {4, -1, 2},   {2, -1, -1}, {0, -1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(f.FindRow(row, 5, c.selected, c.step), c.expected) << c.selected << " " << c.step;
+}
+
 }  // namespace
