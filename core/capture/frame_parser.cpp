@@ -97,24 +97,14 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
 
   const uint8_t* bytes = frame + kEdgeBytesOffset;
   int i = 0;
-  // Idle fast path: a frame of nothing but counter wraps. After at most two repeats the distinct value is 0
-  // and the repeat count at least 2, from where every repeat is a whole 256 ticks.
+  // Idle fast path: a frame of nothing but counter wraps, advanced in closed form.
   if (ls.lastByte >= 0 && AllBytesEqual(bytes, static_cast<uint8_t>(ls.lastByte))) {
-    while (i < kEdgeBytesPerFrame && !(ls.lastDistinct == 0 && ls.repeatCount >= 1)) {
-      ++ls.repeatCount;
-      int f = ls.lastDistinct;
-      int64_t adv = f > 0 ? 256 - f : (ls.repeatCount < 2 ? 0 : 256);
-      ls.gap = std::min(ls.gap + adv, kGapCap);
-      ls.tickCount += static_cast<uint64_t>(adv);
-      ls.lastDistinct = 0;
-      ++i;
-    }
-    int rest = kEdgeBytesPerFrame - i;
-    if (rest > 0) {
-      ls.repeatCount += rest;
-      ls.gap = std::min(ls.gap + 256 * int64_t{rest}, kGapCap);
-      ls.tickCount += 256 * static_cast<uint64_t>(rest);
-    }
+    // The first repeat moves to the wrap (256 - F ticks, a whole wrap when F is 0), every further one 256.
+    const int64_t adv = (ls.lastDistinct > 0 ? 256 - ls.lastDistinct : 256) + 256 * int64_t{kEdgeBytesPerFrame - 1};
+    ls.repeatCount += kEdgeBytesPerFrame;
+    ls.gap = std::min(ls.gap + adv, kGapCap);
+    ls.tickCount += static_cast<uint64_t>(adv);
+    ls.lastDistinct = 0;
     ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
     if (ls.open && ls.gap * div >= kEndOfRunTickProduct) CloseRun(store, ls);
     return;
@@ -154,7 +144,9 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
       if (d > f)
         adv = d - f;
       else if (d == f)
-        adv = repeats < 2 ? 0 : 256;
+        // An edge at the last distinct value after a wrap is no advance; a repeat is a whole wrap. (Read
+        // literally as "0 below two repeats", the first wrap after an edge at counter value 0 would be lost.)
+        adv = edge ? 0 : 256;
       else
         adv = d - f + 256;
       gap = std::min(gap + adv, kGapCap);

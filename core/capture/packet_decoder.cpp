@@ -158,6 +158,7 @@ bool Classify(CCCPacket& p) {
 
   // A cell's class depends only on its 8-bit tick count: classify each distinct count once (the same
   // single-precision division), then look the cells up.
+  int32_t counts[5] = {};
   int16_t quotient[256];
   std::fill(std::begin(quotient), std::end(quotient), int16_t{-1});
   for (int i = 0; i < n; ++i) {
@@ -175,38 +176,17 @@ bool Classify(CCCPacket& p) {
       cls = v <= 5 ? kClsShort : v <= 12 ? kClsHalf : kClsFull;
     else
       cls = v <= 5 ? kClsShort : v <= 12 ? kClsHalf : v <= 15 ? kClsBetween : v <= 25 ? kClsFull : kClsLong;
-    switch (cls) {
-      case kClsShort: ++p.shortCount; break;
-      case kClsHalf: ++p.halfCount; break;
-      case kClsBetween: ++p.ambiguousCount; break;
-      case kClsFull: ++p.fullCount; break;
-      default: ++p.longCount; break;
-    }
+    ++counts[cls];
     c.classRole = static_cast<uint8_t>(cls | ((cls == kClsFull ? kRoleZero : kRoleNone) << 3));
   }
+  p.shortCount = counts[kClsShort];
+  p.halfCount = counts[kClsHalf];
+  p.fullCount = counts[kClsFull];
+  p.ambiguousCount = counts[kClsBetween];
+  p.longCount = counts[kClsLong];
 
-  // Pairing pass, kept as the rules state it: its first branch takes every pair of role-less cells, so the
-  // pairs are found by repair.
-  int i = 0;
-  while (i < n - 1) {
-    EdgeCell& a = p.edges[i];
-    EdgeCell& b = p.edges[i + 1];
-    if (a.Role() == kRoleNone && b.Role() == kRoleNone) {
-      i += 1;
-    } else if (i > 0 && n - i >= 2 && p.edges[i - 1].Role() != kRoleNone && a.Class() == kClsHalf &&
-               b.Class() == kClsHalf) {
-      a.SetRole(kRoleOneFirst);
-      b.SetRole(kRoleOneSecond);
-      i += 2;
-    } else if (n - i >= 3 && a.Class() == kClsHalf && b.Class() == kClsHalf &&
-               p.edges[i + 2].Role() != kRoleNone) {
-      a.SetRole(kRoleOneFirst);
-      b.SetRole(kRoleOneSecond);
-      i = i <= 2 ? 0 : i - 2;
-    } else {
-      i += 1;
-    }
-  }
+  // No pairing pass here: its first branch takes every pair of role-less cells, and the half cells it would
+  // pair never have a role after classification, so it can never assign one. Repair does the pairing.
   return true;
 }
 
@@ -283,8 +263,8 @@ bool ExtractBits(CCCPacket& p) {
   const int n = p.edgeCount;
   EdgeCell* c = p.edges.get();
   p.bitCount = 0;
-  for (int i = 0; i < n; ++i) c[i].bitIndex = 0xFFFF;
   for (int i = 0; i < n; ++i) {
+    c[i].bitIndex = 0xFFFF;
     switch (c[i].Role()) {
       case kRoleZero:
         c[i].bitIndex = static_cast<uint16_t>(p.bitCount);

@@ -52,8 +52,11 @@ TEST(ParserCounter, WrapRepeatsAndEdges) {
       // The first repeat moves to the wrap (256 - F), each further one 256.
       {"repeats after F", fill({0x40}), {}, 192 + 54 * 256},
       {"edge below the previous value wraps", fill({0xF0, 0x10}), {}, 0x20 + 240 + 53 * 256},
-      {"edge at the wrap after a repeat", fill({0x40, 0x40, 0x00}), {}, 192 + 0 + 0 + 52 * 256},
-      {"repeat after F = 0 moves nothing the first time", fill({0x00}), {}, 0 + 54 * 256},
+      {"edge at the wrap after a repeat", fill({0x40, 0x40, 0x00}), {}, 192 + 0 + 53 * 256},
+      // After a counter value of 0 the next wrap is a whole 256 ticks away, the first repeat included.
+      {"repeats after a start value of 0", fill({0x00}), {}, 55 * 256},
+      {"repeats after an edge at 0", fill({0xF0, 0x00}), {}, 0x10 + 54 * 256},
+      {"idle frame after an edge at 0", fill({0xF0, 0x00}), std::vector<uint8_t>(56, 0x00), 0x10 + 54 * 256 + 56 * 256},
       // The second frame is all wraps and takes the closed-form path; it must agree with the byte rules.
       {"idle frame after an edge", fill({0xF0, 0x10}), fill({0x10}), 0x20 + 240 + 53 * 256 + 56 * 256},
       {"idle frame after one repeat", {0x30, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
@@ -133,13 +136,13 @@ TEST(ParserTiming, SubIndexZeroRebasesOnlyPastFiveHundredMicroseconds) {
     s.parser.captureOrigin = 0;
     std::vector<uint8_t> idle(56, 0x00);
     qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 10000, idle).data(), 64);
-    // 10000 µs = 24000 ticks; 55 repeats of 0: the first moves nothing, the rest 256 each.
-    ASSERT_EQ(s.parser.line[0].tickCount, 24000u + 54 * 256);
+    // 10000 µs = 24000 ticks, then 55 wraps.
+    ASSERT_EQ(s.parser.line[0].tickCount, 24000u + 55 * 256);
     const uint64_t running = s.parser.line[0].currentTime;
     for (int sub = 1; sub < 8; ++sub) qv::ParseEdgeFrame(s, EdgeFrame(1, 0, sub, 0, idle).data(), 64);
     const uint32_t t = static_cast<uint32_t>(running + jump);
     qv::ParseEdgeFrame(s, EdgeFrame(0, 1, 0, t, idle).data(), 64);
-    const uint64_t base = jump == 501 ? uint64_t{t} * 48 / 20 : 24000u + 54 * 256;
+    const uint64_t base = jump == 501 ? uint64_t{t} * 48 / 20 : 24000u + 55 * 256;
     EXPECT_EQ(s.parser.line[0].tickCount, base + 56 * 256) << jump;
   }
 }
