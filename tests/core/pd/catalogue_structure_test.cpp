@@ -53,7 +53,7 @@ TEST(CatalogueStructure, LayoutsHaveDisjointFieldsOfValidLengthWithExistingTable
       EXPECT_LE(f.bitLength, 2080);
       EXPECT_GE(f.bitOffset, 0);
       EXPECT_FALSE(std::string(f.name).empty());
-      if (f.table) EXPECT_TRUE(IsCatalogueTable(f.table)) << "table outside the catalogue";
+      EXPECT_TRUE(!f.table || IsCatalogueTable(f.table)) << "table outside the catalogue";
       for (int32_t b = f.bitOffset; b < f.bitOffset + f.bitLength; ++b)
         EXPECT_TRUE(bits.insert(b).second) << "bit " << b << " belongs to two fields";
       sum += f.bitLength;
@@ -96,13 +96,17 @@ TEST(CatalogueStructure, EveryEntryOfEveryMessageKindIsConsistent) {
                 if (e.layout)
                   for (const FieldRecord& f : e.layout->fields) {
                     sum += f.bitLength;
-                    if (f.table == &kMessageClassNames) EXPECT_TRUE(e.TableFor(f) && e.TableFor(f)->id >= 1);
+                    if (f.table == &kMessageClassNames) {
+                      EXPECT_TRUE(e.TableFor(f) && e.TableFor(f)->id >= 1);
+                    }
                   }
                 EXPECT_EQ(e.length, sum);
                 EXPECT_GE(e.start, 0);
               }
               const auto rows = GetFieldRows(*p, 0, 2200, fromBlock);
-              if (!fromBlock && type <= kTypeSopDoublePrime) EXPECT_FALSE(rows.empty());
+              if (!fromBlock && type <= kTypeSopDoublePrime) {
+                EXPECT_FALSE(rows.empty());
+              }
             }
           }
 }

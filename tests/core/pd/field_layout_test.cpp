@@ -215,8 +215,9 @@ TEST(FieldLayout, HeaderLayoutAndEntryLengths) {
     EXPECT_EQ(entries[0].start, 0);
     EXPECT_EQ(entries[0].layout ? std::string(entries[0].layout->name) : "-", c.layout ? c.layout : "-");
     EXPECT_EQ(entries[0].length, c.length);
-    if (!p->IsExtended())
+    if (!p->IsExtended()) {
       EXPECT_TRUE(Entries(*p, true).empty()) << "no block entries for a message that is not extended";
+    }
   }
 }
 
