@@ -218,16 +218,9 @@ TEST(FieldRows, VdmCommandNamesDependOnTheSvidOfEachMessage) {
 }
 
 TEST(FieldRows, EprSourceCapabilitiesBlock) {
-  const uint32_t pdos[] = {kPdo5V,
-                           kPdo9V,
-                           kPdo15V,
-                           0x12C | (400u << 10),
-                           0,
-                           0,
-                           0,
-                           0x1F4 | (560u << 10),
-                           0x1F4 | (960u << 10),
-                           0xD3C096F0};
+  const uint32_t pdos[] = {
+      kPdo5V,    kPdo9V, kPdo15V, 0x12C | (400u << 10), 0, 0, 0, 0x1F4 | (560u << 10), 0x1F4 | (960u << 10),
+      0xD3C096F0};
   std::vector<uint8_t> block;
   for (uint32_t w : pdos)
     for (int k = 0; k < 4; ++k) block.push_back(static_cast<uint8_t>(w >> (8 * k)));
