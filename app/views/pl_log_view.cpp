@@ -1,0 +1,432 @@
+#include "app/views/pl_log_view.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <algorithm>
+
+#include "app/dialogs/font_settings.h"
+#include "app/views/pl_log_delegate.h"
+#include "app/views/pl_log_model.h"
+#include "core/capture/pl_doc.h"
+#include "core/pd/pd_columns.h"
+#include "core/settings/app_settings.h"
+#include "core/util/strfmt.h"
+
+CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
+    : QTableView(parent), doc(doc), settings(settings) {
+  model = new CPLLogModel(doc, this);
+  setModel(model);
+  delegate = new CPLLogDelegate(*model, *horizontalHeader(), this);
+  setItemDelegate(delegate);
+  delegate->SetFindCriteria(&findCriteria);
+
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setTabKeyNavigation(false);
+  setWordWrap(false);
+  setShowGrid(true);
+  setCornerButtonEnabled(false);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  QHeaderView* header = horizontalHeader();
+  header->setSectionsMovable(true);
+  header->setSectionsClickable(true);
+  header->setHighlightSections(false);
+  header->setSortIndicatorShown(false);
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  if (settings.layout.listFontValid != 0) setFont(qv::LogFontToQFont(settings.layout.listFont));
+  ApplyRowHeight();
+
+  connect(header, &QHeaderView::sectionClicked, this, &CPLLogView::OnHeaderClicked);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPLLogView::OnSelectionChanged);
+  connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    const CCCPacket* p = model->PacketAt(index.row());
+    if (p != nullptr) emit packetActivated(this->doc.store.DisplayTime(p->time));
+  });
+
+  RebuildColumns();
+}
+
+CPLLogView::~CPLLogView() = default;
+
+void CPLLogView::ApplyRowHeight() {
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+}
+
+void CPLLogView::SetListFont(const QFont& f) {
+  setFont(f);
+  ApplyRowHeight();
+  viewport()->update();
+}
+
+void CPLLogView::RebuildColumns() {
+  const bool reverse = settings.vbusCurrDirReverse;
+  findCriteria.reverseCurrent = reverse;
+  filterCriteria.reverseCurrent = reverse;
+  const CCCPacket* selected = SelectedPacket();
+  const int32_t rememberedIndex = selected != nullptr ? selected->index : -1;
+
+  // One column per display position: the first shown column id stored at that position.
+  std::vector<int> ids;
+  for (int k = 0; k < qv::kColumnCount; ++k) {
+    for (int id = 0; id < qv::kColumnCount; ++id) {
+      const qv::ColumnInfo& info = settings.columns[static_cast<size_t>(id)];
+      if (info.shown != 0 && info.order == k) {
+        ids.push_back(id);
+        break;
+      }
+    }
+  }
+  clearSelection();
+  model->SetColumns(ids, reverse);
+  delegate->Invalidate();
+  QHeaderView* header = horizontalHeader();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const int logical = static_cast<int>(i);
+    if (header->visualIndex(logical) != logical) header->moveSection(header->visualIndex(logical), logical);
+    header->resizeSection(logical, std::max(0, settings.columns[static_cast<size_t>(ids[i])].width));
+  }
+  built = true;
+  contextRow = -1;
+  AppendNewRows();
+  if (rememberedIndex >= 0) {
+    const int row = model->RowOfIndex(rememberedIndex);
+    if (row >= 0) {
+      SelectRow(row);
+      EnsureRowVisible(row);
+    }
+  }
+}
+
+void CPLLogView::ResetRows() {
+  clearSelection();
+  selectionModel()->clearCurrentIndex();
+  contextRow = -1;
+  model->Clear();
+  delegate->Invalidate();
+  emit packetSelected(nullptr);
+}
+
+void CPLLogView::AppendNewRows() {
+  if (!built) return;
+  if (!model->RowsValid()) {
+    // The store dropped packets some rows point to: let go of them before anything reads a row.
+    clearSelection();
+    selectionModel()->clearCurrentIndex();
+    contextRow = -1;
+    delegate->Invalidate();
+    emit packetSelected(nullptr);
+  }
+  model->Append([this](int percent) { emit statusText(QString::fromStdString(qv::Format("Building PD Messages... %d%%", percent))); });
+  const int n = model->rowCount();
+  const bool recording = recordingActive && recordingActive();
+  if (settings.pdMessageAutoScroll && recording && n != 0 && n != autoScrollSeen) EnsureRowVisible(n - 1);
+  autoScrollSeen = n;
+}
+
+void CPLLogView::SetFindCriteria(const CFindCriteria& criteria) {
+  findCriteria = criteria;
+  findCriteria.reverseCurrent = model->ReverseCurrent();
+  delegate->SetFindCriteria(&findCriteria);
+  viewport()->update();
+}
+
+void CPLLogView::SetDisplayFilter(const CFindCriteria* criteria) {
+  filterOn = criteria != nullptr;
+  if (criteria != nullptr) {
+    filterCriteria = *criteria;
+    filterCriteria.reverseCurrent = model->ReverseCurrent();
+  }
+  model->SetFilter(filterOn ? &filterCriteria : nullptr);
+  ResetRows();
+  AppendNewRows();
+}
+
+bool CPLLogView::FindNext() { return Find(+1); }
+bool CPLLogView::FindPrev() { return Find(-1); }
+
+bool CPLLogView::Find(int direction) {
+  if (!model->RowsValid()) AppendNewRows();
+  const int row = findCriteria.FindRow([this](int r) -> const CCCPacket* { return model->PacketAt(r); },
+                                       model->rowCount(), SelectedRow(), direction);
+  if (row < 0) {
+    ShowText(QStringLiteral("Message Not Found."));
+    return false;
+  }
+  SelectRow(row);
+  EnsureRowVisible(row);
+  return true;
+}
+
+void CPLLogView::ShowText(const QString& text) {
+  if (showMessage) {
+    showMessage(text);
+    return;
+  }
+  QMessageBox::information(this, QString(), text);
+}
+
+void CPLLogView::SelectRow(int row) {
+  const int column = std::max(0, columnAt(0));
+  selectionModel()->setCurrentIndex(model->index(row, column),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CPLLogView::OnSelectionChanged() {
+  const CCCPacket* p = SelectedPacket();
+  emit packetSelected(p);
+}
+
+int CPLLogView::SelectedRow() const {
+  if (!model->RowsValid()) return -1;
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+const CCCPacket* CPLLogView::SelectedPacket() const { return model->PacketAt(SelectedRow()); }
+
+int CPLLogView::RowCount() const { return model->rowCount(); }
+
+const CCCPacket* CPLLogView::PacketAtRow(int row) const { return model->PacketAt(row); }
+
+int CPLLogView::ColumnIdAt(int listColumn) const {
+  const std::vector<int>& ids = model->Columns();
+  return listColumn >= 0 && listColumn < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(listColumn)] : -1;
+}
+
+QString CPLLogView::CellText(int row, int columnId) const {
+  return model->CellText(row, model->ListColumnOf(columnId));
+}
+
+QColor CPLLogView::RowBackground(int row) const { return model->Background(row, row == SelectedRow()); }
+
+QColor CPLLogView::RowTextColor(int row) const {
+  return model->TextColor(row, palette().color(QPalette::Text));
+}
+
+bool CPLLogView::SelectPacket(const CCCPacket* packet) {
+  if (!model->RowsValid()) AppendNewRows();
+  const int row = model->RowOf(packet);
+  if (row < 0) return false;
+  SelectRow(row);
+  EnsureRowVisible(row);
+  return true;
+}
+
+void CPLLogView::EnsureRowVisible(int row) {
+  const int n = model->rowCount();
+  if (row < 0 || row >= n) return;
+  // Vertically only, by whole rows: the row, the one after it and the one before it.
+  const int lo = row > 0 ? row - 1 : row;
+  const int hi = row + 1 < n ? row + 1 : row;
+  const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+  const int visible = std::max(1, viewport()->height() / rowHeight);
+  QScrollBar* bar = verticalScrollBar();
+  int first = bar->value();
+  if (hi >= first + visible) first = hi - visible + 1;
+  if (lo < first) first = lo;
+  bar->setValue(first);
+}
+
+void CPLLogView::OnHeaderClicked(int logicalIndex) { SortByColumnId(ColumnIdAt(logicalIndex)); }
+
+void CPLLogView::SortByColumnId(int columnId) {
+  if (columnId < 0) return;
+  if (!model->RowsValid()) AppendNewRows();
+  const bool descending = columnId == lastSortColumn && !lastSortDescending;
+  const CCCPacket* selected = SelectedPacket();
+  const int32_t rememberedIndex = selected != nullptr ? selected->index : -1;
+  clearSelection();
+  selectionModel()->clearCurrentIndex();
+  model->Sort(columnId, descending);
+  delegate->Invalidate();
+  lastSortColumn = columnId;
+  lastSortDescending = descending;
+  if (rememberedIndex >= 0) {
+    const int row = model->RowOfIndex(rememberedIndex);
+    if (row >= 0) {
+      SelectRow(row);
+      EnsureRowVisible(row);
+    }
+  }
+}
+
+void CPLLogView::SetContextRow(int row) { contextRow = row >= 0 && row < model->rowCount() ? row : -1; }
+
+CCCPacket* CPLLogView::ContextPacket() const { return model->PacketAt(contextRow); }
+
+void CPLLogView::MarkersTouched() {
+  doc.markersChanged = true;
+  doc.modified = true;
+  viewport()->update();
+  emit modified();
+  emit markersChanged();
+}
+
+void CPLLogView::SetMarker() {
+  CCCPacket* p = ContextPacket();
+  if (p == nullptr || p->marked) return;
+  p->marked = true;
+  MarkersTouched();
+}
+
+void CPLLogView::ClearMarker() {
+  CCCPacket* p = ContextPacket();
+  if (p == nullptr || !p->marked) return;
+  p->marked = false;
+  MarkersTouched();
+}
+
+void CPLLogView::ClearAllMarkers() {
+  if (!model->RowsValid()) return;
+  // Only listed messages: a message the display filter hides keeps its marker.
+  bool any = false;
+  for (CCCPacket* p : model->Rows()) {
+    any = any || p->marked;
+    p->marked = false;
+  }
+  if (any) MarkersTouched();
+}
+
+void CPLLogView::SetMarkerA() {
+  CCCPacket* p = ContextPacket();
+  if (p == nullptr) return;
+  doc.store.markerA = p;
+  MarkersTouched();
+}
+
+void CPLLogView::ClearMarkerA() {
+  if (model->RowOf(doc.store.markerA) < 0) return;
+  doc.store.markerA = nullptr;
+  MarkersTouched();
+}
+
+void CPLLogView::SetMarkerB() {
+  CCCPacket* p = ContextPacket();
+  if (p == nullptr) return;
+  doc.store.markerB = p;
+  MarkersTouched();
+}
+
+void CPLLogView::ClearMarkerB() {
+  if (model->RowOf(doc.store.markerB) < 0) return;
+  doc.store.markerB = nullptr;
+  MarkersTouched();
+}
+
+void CPLLogView::SetOriginAbsolute() { SetOrigin(0); }
+
+void CPLLogView::SetOriginCurrent() {
+  const CCCPacket* p = ContextPacket();
+  if (p == nullptr) return;
+  SetOrigin(p->time);
+}
+
+void CPLLogView::SetOrigin(uint64_t origin) {
+  const CCCPacket* context = ContextPacket();
+  const int64_t shift = doc.store.SetTimeOrigin(static_cast<int64_t>(origin), false);
+  doc.markersChanged = true;
+  doc.modified = true;
+  emit timeOriginShifted(shift);
+  emit modified();
+  // Every row is rebuilt with times relative to the new origin.
+  ResetRows();
+  AppendNewRows();
+  const int row = model->RowOf(context);
+  contextRow = row;
+  if (row >= 0) EnsureRowVisible(row);
+}
+
+void CPLLogView::SaveColumnLayout() {
+  QHeaderView* header = horizontalHeader();
+  for (int id = 0; id < qv::kColumnCount; ++id) {
+    qv::ColumnInfo& info = settings.columns[static_cast<size_t>(id)];
+    const int logical = model->ListColumnOf(id);
+    if (logical < 0) {
+      info.shown = 0;
+      continue;
+    }
+    info.shown = 1;
+    info.width = header->sectionSize(logical);
+    info.order = header->visualIndex(logical);
+  }
+  settings.layout.listFont = qv::QFontToLogFont(font());
+  settings.layout.listFontValid = 1;
+}
+
+void CPLLogView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    contextRow = index.isValid() ? index.row() : -1;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void CPLLogView::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    const QModelIndex index = indexAt(event->pos());
+    contextRow = index.isValid() ? index.row() : -1;
+  }
+  if (!model->RowsValid()) AppendNewRows();
+  const CCCPacket* p = ContextPacket();
+  bool anyMarked = false;
+  for (const CCCPacket* r : model->Rows()) {
+    if (r->marked) {
+      anyMarked = true;
+      break;
+    }
+  }
+  QMenu menu(this);
+  auto add = [&menu](QMenu* on, const char* text, bool enabled, auto slot) {
+    QAction* a = on->addAction(QString::fromUtf8(text));
+    a->setEnabled(enabled);
+    QObject::connect(a, &QAction::triggered, &menu, slot);
+    return a;
+  };
+  add(&menu, "Set Marker", p != nullptr && !p->marked, [this] { SetMarker(); });
+  add(&menu, "Clear Marker", p != nullptr && p->marked, [this] { ClearMarker(); });
+  add(&menu, "Clear All Markers", anyMarked, [this] { ClearAllMarkers(); });
+  menu.addSeparator();
+  add(&menu, "Set Marker A", p != nullptr, [this] { SetMarkerA(); });
+  add(&menu, "Clear Marker A", model->RowOf(doc.store.markerA) >= 0, [this] { ClearMarkerA(); });
+  add(&menu, "Set Marker B", p != nullptr, [this] { SetMarkerB(); });
+  add(&menu, "Clear Marker B", model->RowOf(doc.store.markerB) >= 0, [this] { ClearMarkerB(); });
+  menu.addSeparator();
+  QMenu* origin = menu.addMenu(QStringLiteral("Set Time Stamp Origin"));
+  add(origin, "Absolute", true, [this] { SetOriginAbsolute(); });
+  add(origin, "Current Position", p != nullptr, [this] { SetOriginCurrent(); });
+  menu.addSeparator();
+  add(&menu, "Column Settings", true, [this] { emit columnSettingsRequested(); });
+  menu.exec(event->globalPos());
+}
+
+void CPLLogView::paintEvent(QPaintEvent* event) {
+  // Rows never outlive their packets: empty the list before drawing when the store dropped some.
+  if (!model->RowsValid()) AppendNewRows();
+  delegate->Invalidate();
+  QTableView::paintEvent(event);
+  const QModelIndex current = currentIndex();
+  if (!hasFocus() || !current.isValid() || SelectedRow() != current.row()) return;
+  const int top = rowViewportPosition(current.row());
+  const int height = rowHeight(current.row());
+  QStylePainter painter(viewport());
+  QStyleOptionFocusRect option;
+  option.initFrom(this);
+  option.rect = QRect(0, top, viewport()->width(), height).adjusted(0, 0, -1, -1);
+  option.backgroundColor = QColor(100, 100, 255);
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}

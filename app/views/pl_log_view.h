@@ -1,0 +1,126 @@
+#pragma once
+// CPLLogView: the PD message list. A virtual table over the capture store: rows are packet pointers appended
+// incrementally from the store, texts are rendered only when a cell is painted. It colours rows by message
+// state, keeps the user's markers and the time-stamp origin, sorts by a clicked column and steps through the
+// find matches.
+//
+// Threads: UI thread only. Reading the store happens under its lock; rows never outlive their packets: the
+// list empties itself (ResetRows, or the store's packets-removed flag) before a row is read again.
+#include <QTableView>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/tools/find_criteria.h"
+
+class CPLDoc;
+struct CCCPacket;
+class CPLLogModel;
+class CPLLogDelegate;
+class QMenu;
+namespace qv {
+struct AppSettings;
+}
+
+class CPLLogView : public QTableView {
+  Q_OBJECT
+
+ public:
+  CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent = nullptr);
+  ~CPLLogView() override;
+
+  // Columns from the settings' column table (first display, column settings, current direction change);
+  // keeps the selected message selected.
+  void RebuildColumns();
+  // The document was cleared: drop every row (and the selection) before the packets go.
+  void ResetRows();
+  // Appends what the store holds beyond the rows already listed, then auto-scrolls.
+  void AppendNewRows();
+
+  bool FindNext();
+  bool FindPrev();
+  void SetFindCriteria(const CFindCriteria& criteria);
+  // Display filter switched on with these criteria, or off (null); refills the list.
+  void SetDisplayFilter(const CFindCriteria* criteria);
+
+  // Marker and origin commands act on the context row (the row under the last right-button press).
+  void SetMarker();
+  void ClearMarker();
+  void ClearAllMarkers();
+  void SetMarkerA();
+  void ClearMarkerA();
+  void SetMarkerB();
+  void ClearMarkerB();
+  void SetOriginAbsolute();
+  void SetOriginCurrent();
+  void SetContextRow(int row);
+  int ContextRow() const { return contextRow; }
+
+  // Column widths, shown columns and their order, and the list font back into the settings.
+  void SaveColumnLayout();
+  void SetListFont(const QFont& font);
+
+  // A header click on this column id: ascending, or descending when it was last sorted ascending.
+  void SortByColumnId(int columnId);
+  // Selects the row of this message (the graph selects one) and makes it visible; false when not listed.
+  bool SelectPacket(const CCCPacket* packet);
+  const CCCPacket* SelectedPacket() const;
+  int SelectedRow() const;
+  int RowCount() const;
+  const CCCPacket* PacketAtRow(int row) const;
+  // The column id at a list column index, -1 when none.
+  int ColumnIdAt(int listColumn) const;
+  // A cell as shown (after the 260-character rule), and the row's colours.
+  QString CellText(int row, int columnId) const;
+  QColor RowBackground(int row) const;
+  QColor RowTextColor(int row) const;
+  // Scrolls so that the row and its neighbours are visible.
+  void EnsureRowVisible(int row);
+
+  // Whether a recording is running (auto scroll follows the last row only then); empty = never.
+  std::function<bool()> recordingActive;
+  // Shows "Message Not Found." and similar texts; empty = a message box.
+  std::function<void(const QString&)> showMessage;
+
+ signals:
+  void packetSelected(const CCCPacket* packet);
+  // Markers or the time origin changed: the document is modified.
+  void modified();
+  // Marker A, B or a message marker changed: graphs redraw.
+  void markersChanged();
+  // The time origin moved by `shift` µs (new - old): graphs keep showing the same data.
+  void timeOriginShifted(int64_t shift);
+  // A row was double-clicked: graphs centre on this display time.
+  void packetActivated(int64_t displayTime);
+  void columnSettingsRequested();
+  void statusText(const QString& text);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool Find(int direction);
+  void OnSelectionChanged();
+  void OnHeaderClicked(int logicalIndex);
+  void SelectRow(int row);
+  void MarkersTouched();
+  void SetOrigin(uint64_t origin);
+  void ApplyRowHeight();
+  void ShowText(const QString& text);
+  CCCPacket* ContextPacket() const;
+
+  CPLDoc& doc;
+  qv::AppSettings& settings;
+  CPLLogModel* model = nullptr;
+  CPLLogDelegate* delegate = nullptr;
+  CFindCriteria findCriteria;
+  CFindCriteria filterCriteria;
+  bool filterOn = false;
+  int contextRow = -1;
+  int lastSortColumn = -1;
+  bool lastSortDescending = false;
+  int autoScrollSeen = 0;
+  bool built = false;
+};
