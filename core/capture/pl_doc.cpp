@@ -131,7 +131,14 @@ bool CPLDoc::DecodePass(bool& endReached) {
   }
   store.Trim();
   const uint64_t frames = got / qv::kFrameSize;
-  const uint8_t* buf = readBuffer.get();
+  DecodeFrames(readBuffer.get(), frames, pos);
+  store.decodePosition = pos + frames * qv::kFrameSize;
+  endReached = got < kBlockSize;
+  return true;
+}
+
+void CPLDoc::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos) {
+  std::lock_guard<std::recursive_mutex> guard(store.Lock());
   // Tag blocks and samples of the whole block first, so every message finds its samples stored.
   for (uint64_t i = 0; i < frames; ++i) {
     const uint8_t* f = buf + i * qv::kFrameSize;
@@ -145,9 +152,6 @@ bool CPLDoc::DecodePass(bool& endReached) {
     const uint8_t* f = buf + i * qv::kFrameSize;
     if (qv::KindOf(f) == qv::FrameKind::kEdge) qv::ParseEdgeFrame(store, f, pos + i * qv::kFrameSize);
   }
-  store.decodePosition = pos + frames * qv::kFrameSize;
-  endReached = got < kBlockSize;
-  return true;
 }
 
 void CPLDoc::ReadTagBlock(const uint8_t* block) {

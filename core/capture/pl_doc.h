@@ -32,6 +32,8 @@ class CPLDoc {
   bool SaveDocument(const std::string& target);
   bool AppendTrailer(const std::string& target);
 
+  // One block of whole frames read at file offset `pos`: tag blocks and samples first, then edge frames.
+  void DecodeFrames(const uint8_t* frames, uint64_t count, uint64_t pos);
   // The tag reader of the decode pass: one 64-byte tag block.
   void ReadTagBlock(const uint8_t* block);
   // Sets marker A/B and bookmarks on the packets whose times the tags named.

@@ -44,7 +44,7 @@ void* CBlockPool::Allocate() {
     impl->freeList = *static_cast<void**>(p);
     return p;
   }
-  if (impl->slabNext + blockSize > impl->slabEnd) {
+  if (!impl->slabNext || static_cast<size_t>(impl->slabEnd - impl->slabNext) < blockSize) {
     // Over-allocate by one huge page so the slab can start on a huge-page boundary.
     void* m = ::mmap(nullptr, kSlabSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
