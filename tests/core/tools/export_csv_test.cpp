@@ -159,6 +159,7 @@ TEST(CsvExport, ReverseCurrentFlipsCurrentsAndWattageOnly) {
   EXPECT_EQ(reverse[1][3], "-6.185");
   EXPECT_EQ(reverse[1][4], "1.65");
   EXPECT_EQ(reverse[1][5], "0.012");
+  EXPECT_EQ(reverse[1][7], "0.000") << "a zero current reads the same either way";
 }
 
 TEST(CsvExport, FailuresAreReported) {
