@@ -26,20 +26,20 @@ std::vector<int> ColumnsInOrder(const ColumnTable& table, bool shownOnly) {
 }
 }  // namespace
 
-bool ParseColumnSelection(const std::string& spec, std::vector<int>& columns, std::string& error) {
+bool ParseColumnSelection(const std::string& selection, std::vector<int>& columns, std::string& error) {
   columns.clear();
-  if (spec == "default") {
+  if (selection == "default") {
     columns = ColumnsInOrder(GetDefaultColumnTable(), true);
     return true;
   }
-  if (spec == "all") {
+  if (selection == "all") {
     columns = ColumnsInOrder(GetDefaultColumnTable(), false);
     return true;
   }
   size_t pos = 0;
-  while (pos <= spec.size()) {
-    size_t comma = spec.find(',', pos);
-    std::string item = spec.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+  while (pos <= selection.size()) {
+    size_t comma = selection.find(',', pos);
+    std::string item = selection.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     int id = -1;
     auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
     if (item.empty() || ec != std::errc() || end != item.data() + item.size() || id < 0 ||

@@ -12,8 +12,9 @@ namespace qv::cli {
 enum class ListFormat { kText, kCsv };
 
 // "default" (the columns shown by default, in their default order), "all" (all 38 in the default order) or
-// a comma-separated list of column ids 0-37, printed in the order given. False with `error` on a bad spec.
-bool ParseColumnSelection(const std::string& spec, std::vector<int>& columns, std::string& error);
+// a comma-separated list of column ids 0-37, printed in the order given. False with `error` on a bad
+// selection.
+bool ParseColumnSelection(const std::string& selection, std::vector<int>& columns, std::string& error);
 
 // A list cell as the list draws it: a text longer than 260 characters becomes its first 120 characters,
 // "..." and its last 120.
