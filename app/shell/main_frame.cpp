@@ -1,0 +1,294 @@
+// The main window: creation and layout of the panes, the timer, closing, dropped files.
+#include "app/shell/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/shell/recent_file_list.h"
+#include "app/shell/status_line_sink.h"
+#include "app/shell/toolbar_icons.h"
+#include "app/views/packet_list_view.h"
+#include "app/views/packet_tree_view.h"
+#include "app/views/pl_ctrl_view.h"
+#include "app/views/pl_log_view.h"
+#include "core/settings/app_settings.h"
+
+namespace {
+
+constexpr char kIdleText[] = "Ready";
+constexpr char kConnectedText[] = "Connected.  (Push \"Run\" button to start capturing.)";
+constexpr char kDisconnectedText[] = "Disconnected.  (Connect Quorvane Device to USB port.)";
+constexpr int kDetailRowMinimum = 50;
+constexpr int kAutoCtrlHeightLimit = 100;
+
+qv::StoreLimits LimitsOf(const qv::AppSettings& s) {
+  qv::StoreLimits limits;
+  limits.maxSamples = s.recordMaxVbusInfoCount;
+  limits.maxPackets = s.recordMaxPDPacketCount;
+  limits.autoRemovePackets = s.recordPDPacketAutoRemove;
+  limits.autoRemoveSamples = s.recordVbusInfoAutoRemove;
+  return limits;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent)
+    : QMainWindow(parent),
+      settings(settings),
+      recentFiles(recentFiles),
+      doc(LimitsOf(settings)),
+      statusSink(std::make_unique<CStatusLineSink>()) {
+  setWindowIcon(qv::ApplicationIcon());
+  doc.status = statusSink.get();
+  connect(statusSink.get(), &CStatusLineSink::statusText, this,
+          [this](const QString& t) { statusLabel->setText(t); });
+  connect(statusSink.get(), &CStatusLineSink::message, this, &CMainFrame::Message);
+  connect(statusSink.get(), &CStatusLineSink::waitCursor, this, [](bool on) {
+    if (on)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  });
+
+  filterCriteria.mode = CFindCriteria::kModeFilter;
+  CreateViews();
+  CreateCommands();
+  CreateMenus();
+  CreateToolBar();
+  CreateStatusBar();
+  InstallDocumentHooks();
+
+  resize(std::max(settings.layout.windowWidth, 100), std::max(settings.layout.windowHeight, 100));
+  setAcceptDrops(true);
+
+  UpdateTitle();
+  UpdateRecentMenu();
+  UpdateCommandStates();
+
+  timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+  timer->start(kTimerIntervalMs);
+}
+
+CMainFrame::~CMainFrame() {
+  // The worker decodes into this window's document: it must be done before anything goes.
+  if (openWorker.joinable()) openWorker.join();
+  timer->stop();
+  // Children hidden while the window goes must not reach members that are already gone.
+  graphPane->disconnect(this);
+  SaveLayout();
+  doc.onCleared = nullptr;
+  doc.onRedraw = nullptr;
+  doc.status = &qv::NullStatusSink();
+}
+
+void CMainFrame::CreateViews() {
+  ctrlView = new CPLCtrlView(settings);
+  logView = new CPLLogView(doc, settings);
+  treeView = new CPDPacketTreeView;
+  fieldView = new CPDPacketListView;
+
+  detailSplitter = new QSplitter(Qt::Horizontal);
+  detailSplitter->addWidget(treeView);
+  detailSplitter->addWidget(fieldView);
+  detailSplitter->setStretchFactor(0, 0);
+  detailSplitter->setStretchFactor(1, 1);
+  detailSplitter->setChildrenCollapsible(false);
+  detailSplitter->setMinimumHeight(kDetailRowMinimum);
+
+  mainSplitter = new QSplitter(Qt::Vertical);
+  mainSplitter->addWidget(ctrlView);
+  mainSplitter->addWidget(logView);
+  mainSplitter->addWidget(detailSplitter);
+  // Like the last row of a splitter window, the detail row takes what the window gains or loses.
+  mainSplitter->setStretchFactor(0, 0);
+  mainSplitter->setStretchFactor(1, 0);
+  mainSplitter->setStretchFactor(2, 1);
+  mainSplitter->setChildrenCollapsible(false);
+  setCentralWidget(mainSplitter);
+
+  logView->SetFindCriteria(findCriteria);
+  logView->showMessage = [this](const QString& text) { Message(text); };
+  logView->recordingActive = [this] { return CaptureActive(); };
+  connect(logView, &CPLLogView::statusText, this, &CMainFrame::SetStatusText);
+  connect(logView, &CPLLogView::packetSelected, treeView, &CPDPacketTreeView::SetPacket);
+  connect(treeView, &CPDPacketTreeView::partSelected, fieldView, &CPDPacketListView::SetPart);
+  connect(logView, &CPLLogView::modified, this, &CMainFrame::MarkModified);
+
+  graphPane = new QDockWidget(QStringLiteral("Graph"), this);
+  graphPane->setObjectName(QStringLiteral("Graph"));
+  graphPane->setWidget(new QWidget);  // the graph views come with the graph
+  addDockWidget(Qt::BottomDockWidgetArea, graphPane);
+  resizeDocks({graphPane}, {300}, Qt::Vertical);
+  connect(graphPane, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
+}
+
+void CMainFrame::CreateStatusBar() {
+  statusLabel = new QLabel(QString::fromLatin1(kIdleText));
+  statusLabel->setTextFormat(Qt::PlainText);
+  statusLabel->setMinimumWidth(1);
+  statusBar()->addWidget(statusLabel, 1);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!sizesApplied) ApplyInitialSizes();
+}
+
+void CMainFrame::ApplyInitialSizes() {
+  // Rows and columns in pixels, the rest to the detail row and the field column. A splitter takes sizes
+  // exactly only once it is laid out, so this waits for the first show.
+  sizesApplied = true;
+  layout()->activate();
+  const int total = std::max(mainSplitter->height(), 1);
+  const int handles = 2 * mainSplitter->handleWidth();
+  const int ctrlHeight =
+      settings.ctrlViewHeight != 0 ? settings.ctrlViewHeight : std::min(height() / 4, kAutoCtrlHeightLimit);
+  const int listHeight = std::max(settings.layout.listRowHeight, 0);
+  mainSplitter->setSizes(
+      {ctrlHeight, listHeight, std::max(total - handles - ctrlHeight - listHeight, kDetailRowMinimum)});
+  const int width = std::max(detailSplitter->width(), 1);
+  const int treeWidth = std::max(settings.layout.treeColumnWidth, 0);
+  detailSplitter->setSizes({treeWidth, std::max(width - detailSplitter->handleWidth() - treeWidth, 1)});
+}
+
+void CMainFrame::SaveLayout() {
+  if (layoutSaved) return;
+  layoutSaved = true;
+  logView->SaveColumnLayout();
+  if (!sizesApplied) return;  // never shown: the stored sizes stay
+  const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+  if (size.width() > 0 && size.height() > 0) {
+    settings.layout.windowWidth = size.width();
+    settings.layout.windowHeight = size.height();
+  }
+  const QList<int> rows = mainSplitter->sizes();
+  if (rows.size() == 3 && rows[1] > 0) settings.layout.listRowHeight = rows[1];
+  const QList<int> columns = detailSplitter->sizes();
+  if (columns.size() == 2 && columns[0] > 0) settings.layout.treeColumnWidth = columns[0];
+}
+
+QString CMainFrame::StatusText() const { return statusLabel->text(); }
+
+void CMainFrame::SetStatusText(const QString& text) {
+  statusSink->ForgetLast();
+  statusLabel->setText(text);
+}
+
+void CMainFrame::Message(const QString& text) {
+  if (showMessage) {
+    showMessage(text);
+    return;
+  }
+  QMessageBox::warning(this, QStringLiteral("Quorvane"), text);
+}
+
+void CMainFrame::RedrawViews() {
+  ctrlView->update();
+  logView->viewport()->update();
+  treeView->viewport()->update();
+  fieldView->viewport()->update();
+  if (graphPane->widget() != nullptr) graphPane->widget()->update();
+}
+
+bool CMainFrame::CaptureActive() const {
+  // Capturing comes with the live capture; until then nothing records.
+  return false;
+}
+
+void CMainFrame::OnTimer() {
+  // While a worker decodes, nothing but the connection check may run: the views and the status line belong
+  // to the decode until it ends.
+  if (loading) {
+    CheckConnectionStep();
+    return;
+  }
+  CheckConnectionStep();
+  FirstTickStep();
+  if (!CaptureSteps()) IdleStatusStep();
+  logView->AppendNewRows();
+  UpdateCommandStates();
+}
+
+void CMainFrame::CheckConnectionStep() {
+  const bool was = connected;
+  connected = checkConnection ? checkConnection() : false;
+  if (connected != was) RedrawViews();
+}
+
+void CMainFrame::FirstTickStep() {
+  if (firstTickDone) return;
+  firstTickDone = true;
+  if (connected) {
+    settings.launchDriverInstaller = false;
+    return;
+  }
+  if (!settings.launchDriverInstaller || !driverInstallPrompt) return;
+  timer->stop();
+  if (driverInstallPrompt()) settings.launchDriverInstaller = false;
+  timer->start(kTimerIntervalMs);
+}
+
+bool CMainFrame::CaptureSteps() {
+  // The decode passes, the "Capturing..." status and the automatic stops of a running capture belong here.
+  return false;
+}
+
+void CMainFrame::IdleStatusStep() {
+  SetStatusText(QString::fromLatin1(connected ? kConnectedText : kDisconnectedText));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (loading) {
+    // The decode cannot be interrupted; the window closes when it ends.
+    closeAfterLoad = true;
+    event->ignore();
+    return;
+  }
+  if (!SaveModified()) {
+    event->ignore();
+    return;
+  }
+  SaveLayout();
+  event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (mime != nullptr && mime->hasUrls()) {
+    for (const QUrl& url : mime->urls()) {
+      if (url.isLocalFile()) {
+        event->acceptProposedAction();
+        return;
+      }
+    }
+  }
+  event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (mime == nullptr) return;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    event->acceptProposedAction();
+    activateWindow();
+    // Open after the drop returns, so the dragging program is not held up by the decode.
+    const QString path = url.toLocalFile();
+    QTimer::singleShot(0, this, [this, path] { OpenDocumentFile(path); });
+    return;
+  }
+}

@@ -1,0 +1,186 @@
+#pragma once
+// CMainFrame: the single top-level window. It lays out the views (control strip, message list, the tree and
+// field panes, the Graph dock pane), owns the document, the menus, the toolbar and the status line, routes
+// every command, runs the one-second timer and carries out New/Open/Save/Save As and the recently-used list.
+//
+// Threads: UI thread. A large record file is decoded by one worker thread (OpenDocument) while no view reads
+// the store; the document's status texts come back to the status line through queued signals.
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "core/capture/pl_doc.h"
+#include "core/tools/find_criteria.h"
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class CPLCtrlView;
+class CPLLogView;
+class CPDPacketTreeView;
+class CPDPacketListView;
+class CRecentFileList;
+class CStatusLineSink;
+namespace qv {
+struct AppSettings;
+}
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTimerIntervalMs = 1000;
+
+  CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  CPLDoc& Document() { return doc; }
+  QAction* Action(int commandId) const;
+  QString StatusText() const;
+  CPLCtrlView* CtrlView() const { return ctrlView; }
+  CPLLogView* LogView() const { return logView; }
+  CPDPacketTreeView* TreeView() const { return treeView; }
+  CPDPacketListView* FieldView() const { return fieldView; }
+  QDockWidget* GraphPane() const { return graphPane; }
+  QSplitter* MainSplitter() const { return mainSplitter; }
+  QSplitter* DetailSplitter() const { return detailSplitter; }
+  QToolBar* StandardToolBar() const { return toolBar; }
+
+  // File commands. Each asks to save a modified document first (cancel: nothing happens, false).
+  bool NewDocument();
+  // Opens and decodes a record file; a file of at least backgroundOpenBytes decodes on a worker thread and
+  // the result follows later (documentOpened). False when cancelled or when the file could not be read.
+  bool OpenDocumentFile(const QString& path);
+  bool SaveDocument();                         // onto the document path
+  bool SaveDocumentAs(const QString& target);  // the document path becomes target
+  // The save prompt for a modified document; false when the user cancelled.
+  bool SaveModified();
+  bool IsLoading() const { return loading; }
+  QString DocumentTitle() const;
+
+  // The timer step (also called by tests).
+  void OnTimer();
+  bool IsConnected() const { return connected; }
+  // Connected, capture thread running, no exit requested, capturing, no stop requested.
+  bool CaptureActive() const;
+  bool DisplayFiltersOn() const { return displayFiltersOn; }
+  void UpdateCommandStates();
+
+  // Commands whose dialogs or device side come later are routed to the handler set here; without one the
+  // command shows disabled.
+  void SetCommandHandler(int commandId, std::function<void()> handler);
+
+  // Seams: the prompts and dialogs the window shows (tests replace them).
+  std::function<void(const QString&)> showMessage;
+  std::function<QMessageBox::StandardButton(const QString&)> askSave;  // Yes, No or Cancel
+  std::function<QString(bool forSave, const QString& suggested)> chooseFile;
+  std::function<bool(QFont&)> chooseFont;
+  // The live-capture hooks: the connection check (the new connected state) and the driver-install prompt
+  // (true when "Do Not Ask Again" was ticked); each may be empty.
+  std::function<bool()> checkConnection;
+  std::function<bool()> driverInstallPrompt;
+  // CC termination commands: send one, and the state each line has.
+  std::function<bool(int line, int code)> setCcTermination;
+  std::function<int(int line)> ccTerminationState;
+
+  qint64 backgroundOpenBytes = qint64{8} << 20;
+
+ signals:
+  void documentOpened(bool ok);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Creation.
+  void CreateViews();
+  void CreateCommands();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void ApplyInitialSizes();
+  void SaveLayout();
+
+  // Command handlers.
+  void OnCommand(int commandId);
+  void OnOpen();
+  void OnSaveAs();
+  void OnClear();
+  void OnFindPrev();
+  void OnFindNext();
+  void OnToggleDisplayFilters();
+  void OnListFontSettings();
+  void OnGraphFontSettings();
+  void OnShowGraph();
+  void OnCcTermination(int line, int index);
+  void OnInstallDriver();
+  void OnRecentFile(int index);
+
+  // Timer steps.
+  void CheckConnectionStep();
+  void FirstTickStep();
+  bool CaptureSteps();  // the capture's decode and status steps; false when no capture runs
+  void IdleStatusStep();
+
+  // Document.
+  void OpenNow(const QString& path);
+  void StartBackgroundOpen(const QString& path);
+  void FinishOpen(const QString& path, bool ok);
+  void OnDocumentCleared();
+  void RedrawViews();
+  void UpdateTitle();
+  void UpdateRecentMenu();
+  void AddToRecent(const QString& path);
+  void SetStatusText(const QString& text);
+  void Message(const QString& text);
+  void MarkModified();
+  void InstallDocumentHooks();
+
+  qv::AppSettings& settings;
+  CRecentFileList& recentFiles;
+  CPLDoc doc;
+  std::unique_ptr<CStatusLineSink> statusSink;
+  CFindCriteria findCriteria;
+  CFindCriteria filterCriteria;
+  bool displayFiltersOn = false;
+
+  QSplitter* mainSplitter = nullptr;
+  QSplitter* detailSplitter = nullptr;
+  CPLCtrlView* ctrlView = nullptr;
+  CPLLogView* logView = nullptr;
+  CPDPacketTreeView* treeView = nullptr;
+  CPDPacketListView* fieldView = nullptr;
+  QDockWidget* graphPane = nullptr;
+  QToolBar* toolBar = nullptr;
+  QLabel* statusLabel = nullptr;
+  QMenu* fileMenu = nullptr;
+  QAction* recentSeparator = nullptr;
+  QTimer* timer = nullptr;
+
+  std::map<int, QAction*> actions;
+  std::map<int, std::function<void()>> handlers;
+  QAction* recentActions[4] = {};
+
+  bool connected = false;
+  bool firstTickDone = false;
+  bool sizesApplied = false;
+  bool layoutSaved = false;
+
+  // Background open: the worker, the path it decodes, and a close that waits for it.
+  std::thread openWorker;
+  bool loading = false;
+  bool closeAfterLoad = false;
+};
