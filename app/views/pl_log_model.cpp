@@ -152,7 +152,10 @@ int CPLLogModel::RowOfIndex(int32_t packetIndex) const {
 QString CPLLogModel::CellTextById(const CCCPacket& p, int columnId) const {
   scratch.clear();
   qv::AppendColumnText(scratch, p, columnId, reverseCurrent);
-  QString text = QString::fromUtf8(scratch.data(), static_cast<qsizetype>(scratch.size()));
+  return ShortenLongText(QString::fromUtf8(scratch.data(), static_cast<qsizetype>(scratch.size())));
+}
+
+QString CPLLogModel::ShortenLongText(QString text) {
   if (text.size() > kLongText) text = text.left(kTextEnd) + QStringLiteral("...") + text.right(kTextEnd);
   return text;
 }

@@ -27,6 +27,9 @@ class CPLLogModel : public QAbstractTableModel {
 
   explicit CPLLogModel(CPLDoc& doc, QObject* parent = nullptr);
 
+  // A text longer than kLongText characters as its first and last kTextEnd characters around "...".
+  static QString ShortenLongText(QString text);
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

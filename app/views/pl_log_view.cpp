@@ -21,9 +21,9 @@
 
 CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
     : QTableView(parent), doc(doc), settings(settings) {
-  model = new CPLLogModel(doc, this);
-  setModel(model);
-  delegate = new CPLLogDelegate(*model, *horizontalHeader(), this);
+  listModel = new CPLLogModel(doc, this);
+  setModel(listModel);
+  delegate = new CPLLogDelegate(*listModel, *horizontalHeader(), this);
   setItemDelegate(delegate);
   delegate->SetFindCriteria(&findCriteria);
 
@@ -53,7 +53,7 @@ CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
   connect(header, &QHeaderView::sectionClicked, this, &CPLLogView::OnHeaderClicked);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPLLogView::OnSelectionChanged);
   connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    const CCCPacket* p = model->PacketAt(index.row());
+    const CCCPacket* p = listModel->PacketAt(index.row());
     if (p != nullptr) emit packetActivated(this->doc.store.DisplayTime(p->time));
   });
 
@@ -92,7 +92,7 @@ void CPLLogView::RebuildColumns() {
     }
   }
   clearSelection();
-  model->SetColumns(ids, reverse);
+  listModel->SetColumns(ids, reverse);
   delegate->Invalidate();
   QHeaderView* header = horizontalHeader();
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -104,7 +104,7 @@ void CPLLogView::RebuildColumns() {
   contextRow = -1;
   AppendNewRows();
   if (rememberedIndex >= 0) {
-    const int row = model->RowOfIndex(rememberedIndex);
+    const int row = listModel->RowOfIndex(rememberedIndex);
     if (row >= 0) {
       SelectRow(row);
       EnsureRowVisible(row);
@@ -116,14 +116,14 @@ void CPLLogView::ResetRows() {
   clearSelection();
   selectionModel()->clearCurrentIndex();
   contextRow = -1;
-  model->Clear();
+  listModel->Clear();
   delegate->Invalidate();
   emit packetSelected(nullptr);
 }
 
 void CPLLogView::AppendNewRows() {
   if (!built) return;
-  if (!model->RowsValid()) {
+  if (!listModel->RowsValid()) {
     // The store dropped packets some rows point to: let go of them before anything reads a row.
     clearSelection();
     selectionModel()->clearCurrentIndex();
@@ -131,8 +131,8 @@ void CPLLogView::AppendNewRows() {
     delegate->Invalidate();
     emit packetSelected(nullptr);
   }
-  model->Append([this](int percent) { emit statusText(QString::fromStdString(qv::Format("Building PD Messages... %d%%", percent))); });
-  const int n = model->rowCount();
+  listModel->Append([this](int percent) { emit statusText(QString::fromStdString(qv::Format("Building PD Messages... %d%%", percent))); });
+  const int n = listModel->rowCount();
   const bool recording = recordingActive && recordingActive();
   if (settings.pdMessageAutoScroll && recording && n != 0 && n != autoScrollSeen) EnsureRowVisible(n - 1);
   autoScrollSeen = n;
@@ -140,7 +140,7 @@ void CPLLogView::AppendNewRows() {
 
 void CPLLogView::SetFindCriteria(const CFindCriteria& criteria) {
   findCriteria = criteria;
-  findCriteria.reverseCurrent = model->ReverseCurrent();
+  findCriteria.reverseCurrent = listModel->ReverseCurrent();
   delegate->SetFindCriteria(&findCriteria);
   viewport()->update();
 }
@@ -149,9 +149,9 @@ void CPLLogView::SetDisplayFilter(const CFindCriteria* criteria) {
   filterOn = criteria != nullptr;
   if (criteria != nullptr) {
     filterCriteria = *criteria;
-    filterCriteria.reverseCurrent = model->ReverseCurrent();
+    filterCriteria.reverseCurrent = listModel->ReverseCurrent();
   }
-  model->SetFilter(filterOn ? &filterCriteria : nullptr);
+  listModel->SetFilter(filterOn ? &filterCriteria : nullptr);
   ResetRows();
   AppendNewRows();
 }
@@ -160,9 +160,9 @@ bool CPLLogView::FindNext() { return Find(+1); }
 bool CPLLogView::FindPrev() { return Find(-1); }
 
 bool CPLLogView::Find(int direction) {
-  if (!model->RowsValid()) AppendNewRows();
-  const int row = findCriteria.FindRow([this](int r) -> const CCCPacket* { return model->PacketAt(r); },
-                                       model->rowCount(), SelectedRow(), direction);
+  if (!listModel->RowsValid()) AppendNewRows();
+  const int row = findCriteria.FindRow([this](int r) -> const CCCPacket* { return listModel->PacketAt(r); },
+                                       listModel->rowCount(), SelectedRow(), direction);
   if (row < 0) {
     ShowText(QStringLiteral("Message Not Found."));
     return false;
@@ -182,7 +182,7 @@ void CPLLogView::ShowText(const QString& text) {
 
 void CPLLogView::SelectRow(int row) {
   const int column = std::max(0, columnAt(0));
-  selectionModel()->setCurrentIndex(model->index(row, column),
+  selectionModel()->setCurrentIndex(listModel->index(row, column),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -192,35 +192,35 @@ void CPLLogView::OnSelectionChanged() {
 }
 
 int CPLLogView::SelectedRow() const {
-  if (!model->RowsValid()) return -1;
+  if (!listModel->RowsValid()) return -1;
   const QModelIndexList rows = selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-const CCCPacket* CPLLogView::SelectedPacket() const { return model->PacketAt(SelectedRow()); }
+const CCCPacket* CPLLogView::SelectedPacket() const { return listModel->PacketAt(SelectedRow()); }
 
-int CPLLogView::RowCount() const { return model->rowCount(); }
+int CPLLogView::RowCount() const { return listModel->rowCount(); }
 
-const CCCPacket* CPLLogView::PacketAtRow(int row) const { return model->PacketAt(row); }
+const CCCPacket* CPLLogView::PacketAtRow(int row) const { return listModel->PacketAt(row); }
 
 int CPLLogView::ColumnIdAt(int listColumn) const {
-  const std::vector<int>& ids = model->Columns();
+  const std::vector<int>& ids = listModel->Columns();
   return listColumn >= 0 && listColumn < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(listColumn)] : -1;
 }
 
 QString CPLLogView::CellText(int row, int columnId) const {
-  return model->CellText(row, model->ListColumnOf(columnId));
+  return listModel->CellText(row, listModel->ListColumnOf(columnId));
 }
 
-QColor CPLLogView::RowBackground(int row) const { return model->Background(row, row == SelectedRow()); }
+QColor CPLLogView::RowBackground(int row) const { return listModel->Background(row, row == SelectedRow()); }
 
 QColor CPLLogView::RowTextColor(int row) const {
-  return model->TextColor(row, palette().color(QPalette::Text));
+  return listModel->TextColor(row, palette().color(QPalette::Text));
 }
 
 bool CPLLogView::SelectPacket(const CCCPacket* packet) {
-  if (!model->RowsValid()) AppendNewRows();
-  const int row = model->RowOf(packet);
+  if (!listModel->RowsValid()) AppendNewRows();
+  const int row = listModel->RowOf(packet);
   if (row < 0) return false;
   SelectRow(row);
   EnsureRowVisible(row);
@@ -228,7 +228,7 @@ bool CPLLogView::SelectPacket(const CCCPacket* packet) {
 }
 
 void CPLLogView::EnsureRowVisible(int row) {
-  const int n = model->rowCount();
+  const int n = listModel->rowCount();
   if (row < 0 || row >= n) return;
   // Vertically only, by whole rows: the row, the one after it and the one before it.
   const int lo = row > 0 ? row - 1 : row;
@@ -246,18 +246,18 @@ void CPLLogView::OnHeaderClicked(int logicalIndex) { SortByColumnId(ColumnIdAt(l
 
 void CPLLogView::SortByColumnId(int columnId) {
   if (columnId < 0) return;
-  if (!model->RowsValid()) AppendNewRows();
+  if (!listModel->RowsValid()) AppendNewRows();
   const bool descending = columnId == lastSortColumn && !lastSortDescending;
   const CCCPacket* selected = SelectedPacket();
   const int32_t rememberedIndex = selected != nullptr ? selected->index : -1;
   clearSelection();
   selectionModel()->clearCurrentIndex();
-  model->Sort(columnId, descending);
+  listModel->Sort(columnId, descending);
   delegate->Invalidate();
   lastSortColumn = columnId;
   lastSortDescending = descending;
   if (rememberedIndex >= 0) {
-    const int row = model->RowOfIndex(rememberedIndex);
+    const int row = listModel->RowOfIndex(rememberedIndex);
     if (row >= 0) {
       SelectRow(row);
       EnsureRowVisible(row);
@@ -265,9 +265,9 @@ void CPLLogView::SortByColumnId(int columnId) {
   }
 }
 
-void CPLLogView::SetContextRow(int row) { contextRow = row >= 0 && row < model->rowCount() ? row : -1; }
+void CPLLogView::SetContextRow(int row) { contextRow = row >= 0 && row < listModel->rowCount() ? row : -1; }
 
-CCCPacket* CPLLogView::ContextPacket() const { return model->PacketAt(contextRow); }
+CCCPacket* CPLLogView::ContextPacket() const { return listModel->PacketAt(contextRow); }
 
 void CPLLogView::MarkersTouched() {
   doc.markersChanged = true;
@@ -292,10 +292,10 @@ void CPLLogView::ClearMarker() {
 }
 
 void CPLLogView::ClearAllMarkers() {
-  if (!model->RowsValid()) return;
+  if (!listModel->RowsValid()) return;
   // Only listed messages: a message the display filter hides keeps its marker.
   bool any = false;
-  for (CCCPacket* p : model->Rows()) {
+  for (CCCPacket* p : listModel->Rows()) {
     any = any || p->marked;
     p->marked = false;
   }
@@ -310,7 +310,7 @@ void CPLLogView::SetMarkerA() {
 }
 
 void CPLLogView::ClearMarkerA() {
-  if (model->RowOf(doc.store.markerA) < 0) return;
+  if (listModel->RowOf(doc.store.markerA) < 0) return;
   doc.store.markerA = nullptr;
   MarkersTouched();
 }
@@ -323,7 +323,7 @@ void CPLLogView::SetMarkerB() {
 }
 
 void CPLLogView::ClearMarkerB() {
-  if (model->RowOf(doc.store.markerB) < 0) return;
+  if (listModel->RowOf(doc.store.markerB) < 0) return;
   doc.store.markerB = nullptr;
   MarkersTouched();
 }
@@ -346,7 +346,7 @@ void CPLLogView::SetOrigin(uint64_t origin) {
   // Every row is rebuilt with times relative to the new origin.
   ResetRows();
   AppendNewRows();
-  const int row = model->RowOf(context);
+  const int row = listModel->RowOf(context);
   contextRow = row;
   if (row >= 0) EnsureRowVisible(row);
 }
@@ -355,7 +355,7 @@ void CPLLogView::SaveColumnLayout() {
   QHeaderView* header = horizontalHeader();
   for (int id = 0; id < qv::kColumnCount; ++id) {
     qv::ColumnInfo& info = settings.columns[static_cast<size_t>(id)];
-    const int logical = model->ListColumnOf(id);
+    const int logical = listModel->ListColumnOf(id);
     if (logical < 0) {
       info.shown = 0;
       continue;
@@ -381,10 +381,10 @@ void CPLLogView::contextMenuEvent(QContextMenuEvent* event) {
     const QModelIndex index = indexAt(event->pos());
     contextRow = index.isValid() ? index.row() : -1;
   }
-  if (!model->RowsValid()) AppendNewRows();
+  if (!listModel->RowsValid()) AppendNewRows();
   const CCCPacket* p = ContextPacket();
   bool anyMarked = false;
-  for (const CCCPacket* r : model->Rows()) {
+  for (const CCCPacket* r : listModel->Rows()) {
     if (r->marked) {
       anyMarked = true;
       break;
@@ -402,9 +402,9 @@ void CPLLogView::contextMenuEvent(QContextMenuEvent* event) {
   add(&menu, "Clear All Markers", anyMarked, [this] { ClearAllMarkers(); });
   menu.addSeparator();
   add(&menu, "Set Marker A", p != nullptr, [this] { SetMarkerA(); });
-  add(&menu, "Clear Marker A", model->RowOf(doc.store.markerA) >= 0, [this] { ClearMarkerA(); });
+  add(&menu, "Clear Marker A", listModel->RowOf(doc.store.markerA) >= 0, [this] { ClearMarkerA(); });
   add(&menu, "Set Marker B", p != nullptr, [this] { SetMarkerB(); });
-  add(&menu, "Clear Marker B", model->RowOf(doc.store.markerB) >= 0, [this] { ClearMarkerB(); });
+  add(&menu, "Clear Marker B", listModel->RowOf(doc.store.markerB) >= 0, [this] { ClearMarkerB(); });
   menu.addSeparator();
   QMenu* origin = menu.addMenu(QStringLiteral("Set Time Stamp Origin"));
   add(origin, "Absolute", true, [this] { SetOriginAbsolute(); });
@@ -416,7 +416,7 @@ void CPLLogView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CPLLogView::paintEvent(QPaintEvent* event) {
   // Rows never outlive their packets: empty the list before drawing when the store dropped some.
-  if (!model->RowsValid()) AppendNewRows();
+  if (!listModel->RowsValid()) AppendNewRows();
   delegate->Invalidate();
   QTableView::paintEvent(event);
   const QModelIndex current = currentIndex();

@@ -113,7 +113,7 @@ class CPLLogView : public QTableView {
 
   CPLDoc& doc;
   qv::AppSettings& settings;
-  CPLLogModel* model = nullptr;
+  CPLLogModel* listModel = nullptr;
   CPLLogDelegate* delegate = nullptr;
   CFindCriteria findCriteria;
   CFindCriteria filterCriteria;
