@@ -101,7 +101,7 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
   if (ls.lastByte >= 0 && AllBytesEqual(bytes, static_cast<uint8_t>(ls.lastByte))) {
     // The first repeat moves to the wrap (256 - F ticks, a whole wrap when F is 0), every further one 256.
     const int64_t adv = (ls.lastDistinct > 0 ? 256 - ls.lastDistinct : 256) + 256 * int64_t{kEdgeBytesPerFrame - 1};
-    ls.repeatCount += kEdgeBytesPerFrame;
+    ls.repeatCount = std::min(ls.repeatCount + kEdgeBytesPerFrame, 1 << 30);  // only "one or more" matters
     ls.gap = std::min(ls.gap + adv, kGapCap);
     ls.tickCount += static_cast<uint64_t>(adv);
     ls.lastDistinct = 0;
@@ -112,10 +112,16 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
 
   // The byte loop works on local copies: stores into the edge cells would otherwise force every line-state
   // field to be re-read from memory after each byte.
+  if (ls.lastByte == -1) {
+    // The first byte after a start only tells the counter's value.
+    ls.lastByte = ls.lastDistinct = bytes[0];
+    i = 1;
+  }
   int lastByte = ls.lastByte, lastDistinct = ls.lastDistinct, repeats = ls.repeatCount;
   int64_t gap = ls.gap;
   uint64_t ticks = ls.tickCount;
   const int64_t closeGap = (kEndOfRunTickProduct + div - 1) / div;  // gap x div >= 480  <=>  gap >= this
+  CCCPacket* open = ls.open.get();
   auto flush = [&] {
     ls.lastByte = lastByte;
     ls.lastDistinct = lastDistinct;
@@ -125,41 +131,33 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
   };
   for (; i < kEdgeBytesPerFrame; ++i) {
     const int b = bytes[i];
-    bool edge = false;
-    if (lastByte == -1) {
-      lastByte = b;
-      lastDistinct = b;
+    const bool edge = b != lastByte;
+    int d;
+    if (edge) {
+      repeats = 0;
+      d = b;
     } else {
-      int d;
-      if (b == lastByte) {
-        ++repeats;
-        d = 0;
-      } else {
-        repeats = 0;
-        d = b;
-        edge = true;
-      }
-      const int f = lastDistinct;
-      int64_t adv;
-      if (d > f)
-        adv = d - f;
-      else if (d == f)
-        // An edge at the last distinct value after a wrap is no advance; a repeat is a whole wrap. (Read
-        // literally as "0 below two repeats", the first wrap after an edge at counter value 0 would be lost.)
-        adv = edge ? 0 : 256;
-      else
-        adv = d - f + 256;
-      gap = std::min(gap + adv, kGapCap);
-      ticks += static_cast<uint64_t>(adv);
-      lastByte = b;
-      lastDistinct = d;
+      repeats = std::min(repeats + 1, 1 << 30);
+      d = 0;
     }
-    if (gap >= closeGap && ls.open) {
+    // Ticks advanced from the last distinct value F: D - F, across a wrap when D < F; when D = F an edge
+    // is no advance and a repeat a whole wrap. (Read literally as "0 below two repeats", the first wrap
+    // after an edge at counter value 0 would be lost.)
+    int64_t adv = d - lastDistinct;
+    if (adv < 0)
+      adv += 256;
+    else if (adv == 0 && !edge)
+      adv = 256;
+    gap += adv;  // bounded: an edge resets it, and idle frames take the capped path above
+    ticks += static_cast<uint64_t>(adv);
+    lastByte = b;
+    lastDistinct = d;
+    if (open && gap >= closeGap) {
       flush();
       CloseRun(store, ls);
+      open = nullptr;
     }
     if (edge) {
-      CCCPacket* open = ls.open.get();
       if (!open) {
         // The current time is only needed here and at the frame's end, so it is derived from the tick count
         // on demand rather than after every byte.

@@ -190,22 +190,24 @@ bool Classify(CCCPacket& p) {
   return true;
 }
 
-int Repair(CCCPacket& p) { return RepairCells(p, nullptr); }
+namespace {
 
-int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
+// Repair, with or without recording the old value of every cell it changes.
+template <bool kLog>
+int RepairImpl(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
   const int n = p.edgeCount;
   EdgeCell* c = p.edges.get();
-  auto touch = [&](int i) -> EdgeCell& {
-    if (log) log->emplace_back(i, c[i]);
+  auto touch = [&](int i) __attribute__((always_inline)) -> EdgeCell& {
+    if constexpr (kLog) log->emplace_back(i, c[i]);
     return c[i];
   };
-  auto pair = [&](int i) {
+  auto pair = [&](int i) __attribute__((always_inline)) {
     if (c[i].Class() == kClsBetween) touch(i).SetClass(kClsAsHalf);
     if (c[i + 1].Class() == kClsBetween) touch(i + 1).SetClass(kClsAsHalf);
     touch(i).SetRole(kRoleOneFirst);
     touch(i + 1).SetRole(kRoleOneSecond);
   };
-  auto pairable = [&](int i) { return IsHalfLike(c[i + 1].Class()) || c[i + 1].Class() == kClsBetween; };
+  auto pairable = [&](int i) __attribute__((always_inline)) { return IsHalfLike(c[i + 1].Class()) || c[i + 1].Class() == kClsBetween; };
   int unresolved = 0;
   int a = 1;
   while (a < n) {
@@ -252,6 +254,14 @@ int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
     a += run;
   }
   return unresolved;
+}
+
+}  // namespace
+
+int Repair(CCCPacket& p) { return RepairImpl<false>(p, nullptr); }
+
+int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
+  return log ? RepairImpl<true>(p, log) : RepairImpl<false>(p, nullptr);
 }
 
 bool Search(CCCPacket& p, int mode) {
