@@ -138,7 +138,7 @@ bool Classify(CCCPacket& p) {
     if (p.store) p.store->status->ShowMessage("No Momory");
     return false;
   }
-  std::memset(p.bits.get(), 0, static_cast<size_t>(n > 0 ? n : 1));
+  // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
 
   // Single precision throughout, rounded after every operation in this order.
   float x = 3.3f;
