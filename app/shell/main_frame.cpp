@@ -53,8 +53,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
       statusSink(std::make_unique<CStatusLineSink>()) {
   setWindowIcon(qv::ApplicationIcon());
   doc.status = statusSink.get();
-  connect(statusSink.get(), &CStatusLineSink::statusText, this,
-          [this](const QString& t) { statusLabel->setText(t); });
+  connect(statusSink.get(), &CStatusLineSink::statusText, this, &CMainFrame::ShowStatus);
   connect(statusSink.get(), &CStatusLineSink::message, this, &CMainFrame::Message);
   connect(statusSink.get(), &CStatusLineSink::waitCursor, this, [](bool on) {
     if (on)
@@ -185,7 +184,13 @@ QString CMainFrame::StatusText() const { return statusLabel->text(); }
 
 void CMainFrame::SetStatusText(const QString& text) {
   statusSink->ForgetLast();
+  ShowStatus(text);
+}
+
+void CMainFrame::ShowStatus(const QString& text) {
+  if (statusLabel->text() == text) return;
   statusLabel->setText(text);
+  emit statusChanged(text);
 }
 
 void CMainFrame::Message(const QString& text) {

@@ -96,7 +96,9 @@ class CMainFrame : public QMainWindow {
   qint64 backgroundOpenBytes = qint64{8} << 20;
 
  signals:
+  // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
   void documentOpened(bool ok);
+  void statusChanged(const QString& text);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -144,7 +146,8 @@ class CMainFrame : public QMainWindow {
   void UpdateTitle();
   void UpdateRecentMenu();
   void AddToRecent(const QString& path);
-  void SetStatusText(const QString& text);
+  void SetStatusText(const QString& text);  // a text of the window's own
+  void ShowStatus(const QString& text);
   void Message(const QString& text);
   void MarkModified();
   void InstallDocumentHooks();

@@ -1,0 +1,270 @@
+// The main window's commands on real widgets: menu texts, keys, prompts and tooltips, the toolbar order,
+// the enabling rules and check marks, the keys reaching the list, and the timer's status line and
+// first-tick driver prompt.
+#include <QDockWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/shell/command_ids.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/recent_file_list.h"
+#include "app/views/pl_log_view.h"
+#include "core/pd/pd_columns.h"
+#include "core/settings/app_settings.h"
+#include "core/sim/sim_scenario.h"
+
+using namespace qv::cmd;
+
+namespace {
+
+constexpr char kDisconnected[] = "Disconnected.  (Connect Quorvane Device to USB port.)";
+constexpr char kConnected[] = "Connected.  (Push \"Run\" button to start capturing.)";
+
+bool WriteNegotiateCapture(const QString& path) {
+  qv::sim::CSimSession session(qv::sim::MakeScenario("negotiate", 3), qv::sim::GeneratorConfig{});
+  qv::sim::RecordResult result;
+  std::string error;
+  return qv::sim::WriteScenarioRecord(path.toStdString(), session, {}, result, error) && result.messages > 0;
+}
+
+}  // namespace
+
+class CMainFrameCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    settings = qv::AppSettings{};
+    settings.columns = qv::GetDefaultColumnTable();
+    recent = CRecentFileList{};
+  }
+
+  void commandTexts_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("tooltip");
+    // Each Find command shows the key it really has and the prompt of what it does.
+    QTest::newRow("find") << int(kFind) << "&Find\tCtrl+F"
+                          << "Ctrl+F"
+                          << "Find PD Message"
+                          << "Find";
+    QTest::newRow("find prev") << int(kFindPrev) << "Find &Prev\tShift+F3"
+                               << "Shift+F3"
+                               << "Find Previous PD Message"
+                               << "Find Prev";
+    QTest::newRow("find next") << int(kFindNext) << "Find &Next\tF3"
+                               << "F3"
+                               << "Find Next PD Message"
+                               << "Find Next";
+    QTest::newRow("open") << int(kFileOpen) << "&Open...\tCtrl+O"
+                          << "Ctrl+O"
+                          << "Open a record file"
+                          << "Open";
+    QTest::newRow("run") << int(kRun) << "&Run\tCtrl+R"
+                         << "Ctrl+R"
+                         << "Start Recording"
+                         << "Start";
+    QTest::newRow("show graph") << int(kShowGraph) << "&Show Graph\tF7"
+                                << "F7"
+                                << "Enable Graph View"
+                                << "Graph";
+    QTest::newRow("filters") << int(kDisplayFilterSettings) << "Display Filter Settings"
+                             << ""
+                             << "Conigure Display Filter Settings"
+                             << "Display Filter Settings";
+    QTest::newRow("direction") << int(kVbusCurrentDirection) << "VBUS Current Direction Setting"
+                               << ""
+                               << "VBUS Current Direction Setting"
+                               << "Select VBUS Current Positive Direction";
+    QTest::newRow("cc2 rp 3a") << int(kCc2None + 3) << "CC2 Rp (3.0A @ 5V)"
+                               << ""
+                               << ""
+                               << "CC2 Rp (3.0A @ 5V)";
+  }
+
+  void commandTexts() {
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, prompt);
+    QFETCH(QString, tooltip);
+    CMainFrame frame(settings, recent);
+    QAction* a = frame.Action(id);
+    QVERIFY(a != nullptr);
+    QCOMPARE(a->text(), text);
+    QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), key);
+    QCOMPARE(a->statusTip(), prompt);
+    QCOMPARE(a->toolTip(), tooltip);
+  }
+
+  void toolBarOrder() {
+    CMainFrame frame(settings, recent);
+    QList<int> ids;
+    for (QAction* a : frame.StandardToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
+    const QList<int> expected = {kFileNew,
+                                 kFileOpen,
+                                 kFileSaveAs,
+                                 kExport,
+                                 0,
+                                 kRun,
+                                 kStop,
+                                 kClear,
+                                 0,
+                                 kFind,
+                                 kFindPrev,
+                                 kFindNext,
+                                 0,
+                                 kDisplayFilterSettings,
+                                 kDisableDisplayFilters,
+                                 0,
+                                 kMessageAutoScroll,
+                                 0,
+                                 kShowGraph,
+                                 kShowMeasuringPoints,
+                                 kShowPDPackets,
+                                 kGraphAutoScroll,
+                                 0,
+                                 kRecordSettings,
+                                 kRecordFileSettings,
+                                 0,
+                                 kAppAbout};
+    QCOMPARE(ids, expected);
+  }
+
+  void enablingRules() {
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("c.plc"));
+    QVERIFY(WriteNegotiateCapture(capture));
+    CMainFrame frame(settings, recent);
+    auto enabled = [&frame](std::initializer_list<int> ids) {
+      QList<int> on;
+      for (int id : ids)
+        if (frame.Action(id)->isEnabled()) on << id;
+      return on;
+    };
+    const std::initializer_list<int> watched = {kFileNew,  kFileOpen,      kFileSave, kFileSaveAs,  kExport,
+                                                kRun,      kStop,          kClear,    kCalibration, kFind,
+                                                kFindNext, kInstallDriver, kCc1None,  kAppAbout};
+    // Nothing open, no probe, nothing behind the capture and dialog commands yet.
+    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFindNext, kInstallDriver}));
+
+    QVERIFY(frame.OpenDocumentFile(capture));
+    QCOMPARE(enabled(watched),
+             (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kFindNext, kInstallDriver}));
+
+    // A handler and a connected probe bring the commands to their own rules.
+    int runs = 0;
+    for (int id : {kExport, kRun, kStop, kClear}) frame.SetCommandHandler(id, [&runs] { ++runs; });
+    frame.setCcTermination = [](int, int) { return true; };
+    frame.ccTerminationState = [](int line) { return line == 0 ? 2 : 0; };
+    frame.checkConnection = [] { return true; };
+    frame.OnTimer();
+    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kRun, kClear,
+                                           kFindNext, kCc1None}));
+    QVERIFY(frame.Action(kCc1None + 4)->isChecked());  // CC1 Rd
+    QVERIFY(frame.Action(kCc2None)->isChecked());      // CC2 None
+    QVERIFY(!frame.Action(kCc1None)->isChecked());
+    frame.Action(kRun)->trigger();
+    QCOMPARE(runs, 1);
+  }
+
+  void graphSwitches() {
+    CMainFrame frame(settings, recent);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(frame.Action(kShowGraph)->isChecked());
+    frame.Action(kGraphAutoScroll)->trigger();
+    QVERIFY(!settings.graphAutoScroll);
+    QVERIFY(!frame.Action(kGraphAutoScroll)->isChecked());
+    frame.Action(kShowPDPackets)->trigger();
+    QVERIFY(!settings.graphShowPDPackets);
+
+    frame.Action(kShowGraph)->trigger();
+    QVERIFY(!frame.GraphPane()->isVisible());
+    QVERIFY(!frame.Action(kShowGraph)->isChecked());
+    for (int id : {kShowMeasuringPoints, kShowPDPackets, kGraphAutoScroll})
+      QVERIFY(!frame.Action(id)->isEnabled());
+    frame.Action(kShowGraph)->trigger();
+    QVERIFY(frame.GraphPane()->isVisible());
+    QVERIFY(frame.Action(kShowMeasuringPoints)->isEnabled());
+
+    QVERIFY(frame.Action(kDisableDisplayFilters)->isChecked());
+    frame.Action(kDisableDisplayFilters)->trigger();
+    QVERIFY(frame.DisplayFiltersOn());
+    QVERIFY(!frame.Action(kDisableDisplayFilters)->isChecked());
+    frame.Action(kMessageAutoScroll)->trigger();
+    QVERIFY(!settings.pdMessageAutoScroll);
+  }
+
+  void findKeysStepThroughList() {
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("c.plc"));
+    QVERIFY(WriteNegotiateCapture(capture));
+    CMainFrame frame(settings, recent);
+    QStringList messages;
+    frame.showMessage = [&messages](const QString& t) { messages << t; };
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QVERIFY(frame.OpenDocumentFile(capture));
+    CFindCriteria everything;
+    everything.SetAll(true);
+    frame.LogView()->SetFindCriteria(everything);
+    frame.LogView()->setFocus();
+    QVERIFY(frame.LogView()->SelectPacket(frame.Document().store.PacketAt(4)));
+
+    QTest::keyClick(frame.LogView(), Qt::Key_F3);
+    QCOMPARE(frame.LogView()->SelectedRow(), 5);
+    QTest::keyClick(frame.LogView(), Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(frame.LogView(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(frame.LogView()->SelectedRow(), 3);
+    QVERIFY(messages.isEmpty());
+  }
+
+  void timerStatusAndDriverPrompt_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("launch");
+    QTest::addColumn<bool>("doNotAskAgain");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<bool>("launchAfter");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no probe, ask") << false << true << false << 1 << true << kDisconnected;
+    QTest::newRow("no probe, do not ask again") << false << true << true << 1 << false << kDisconnected;
+    QTest::newRow("no probe, switched off") << false << false << false << 0 << false << kDisconnected;
+    QTest::newRow("probe at first tick") << true << true << false << 0 << false << kConnected;
+  }
+
+  void timerStatusAndDriverPrompt() {
+    QFETCH(bool, connected);
+    QFETCH(bool, launch);
+    QFETCH(bool, doNotAskAgain);
+    QFETCH(int, prompts);
+    QFETCH(bool, launchAfter);
+    QFETCH(QString, status);
+    settings.launchDriverInstaller = launch;
+    CMainFrame frame(settings, recent);
+    QCOMPARE(frame.StatusText(), QStringLiteral("Ready"));
+    int shown = 0;
+    frame.checkConnection = [connected] { return connected; };
+    frame.driverInstallPrompt = [&shown, doNotAskAgain] {
+      ++shown;
+      return doNotAskAgain;
+    };
+    frame.OnTimer();
+    frame.OnTimer();  // the prompt belongs to the first tick only
+    QCOMPARE(shown, prompts);
+    QCOMPARE(settings.launchDriverInstaller, launchAfter);
+    QCOMPARE(frame.StatusText(), status);
+    QCOMPARE(frame.Action(kInstallDriver)->isEnabled(), !connected);
+  }
+
+ private:
+  qv::AppSettings settings;
+  CRecentFileList recent;
+};
+
+QTEST_MAIN(CMainFrameCommandsTest)
+#include "main_frame_commands_test.moc"

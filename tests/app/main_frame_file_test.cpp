@@ -1,0 +1,238 @@
+// The main window's file side on real widgets: opening record files (in place and on the worker), the
+// recently-used list, markers and origin through Save As and back, the save prompt, unreadable files.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/shell/command_ids.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/recent_file_list.h"
+#include "app/views/pl_log_view.h"
+#include "core/pd/pd_columns.h"
+#include "core/settings/app_settings.h"
+#include "core/sim/sim_scenario.h"
+
+namespace {
+
+// A short attach-and-negotiate capture made by the synthesizer.
+bool WriteNegotiateCapture(const QString& path) {
+  qv::sim::GeneratorConfig base;
+  base.seed = 7;
+  qv::sim::CSimSession session(qv::sim::MakeScenario("negotiate", 7), base);
+  qv::sim::RecordLimits limits;
+  qv::sim::RecordResult result;
+  std::string error;
+  return qv::sim::WriteScenarioRecord(path.toStdString(), session, limits, result, error) &&
+         result.messages > 0;
+}
+
+// Rows in store order, one per message.
+void VerifyListMatchesStore(CMainFrame& frame) {
+  const CCaptureStore& store = frame.Document().store;
+  QVERIFY(store.PacketCount() > 0);
+  QCOMPARE(frame.LogView()->RowCount(), static_cast<int>(store.PacketCount()));
+  for (int r = 0; r < frame.LogView()->RowCount(); ++r)
+    QCOMPARE(frame.LogView()->PacketAtRow(r), store.PacketAt(r));
+}
+
+}  // namespace
+
+class CMainFrameFileTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    capture = dir->filePath(QStringLiteral("negotiate.plc"));
+    QVERIFY(WriteNegotiateCapture(capture));
+    settings = qv::AppSettings{};
+    settings.columns = qv::GetDefaultColumnTable();
+    recent = CRecentFileList{};
+    messages.clear();
+  }
+
+  void opensCaptureIntoListInStoreOrder() {
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    QVERIFY(!frame.Action(qv::cmd::kFileSave)->isEnabled());
+    QVERIFY(frame.OpenDocumentFile(capture));
+    VerifyListMatchesStore(frame);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
+    QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
+    QVERIFY(frame.Action(qv::cmd::kFileSave)->isEnabled());
+    QVERIFY(frame.Action(qv::cmd::kFileSaveAs)->isEnabled());
+    QCOMPARE(frame.StatusText(), QStringLiteral("Building PD Messages... 100%"));
+    QVERIFY(messages.isEmpty());
+  }
+
+  void opensEachSharedCapture_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("messages");
+    const QDir shared(QStringLiteral(QV_SHARED_DIR "/captures"));
+    const QStringList files = shared.entryList({QStringLiteral("*.plc")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+      // The expected decode holds one line per message in store order.
+      QFile expected(shared.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".expected.jsonl")));
+      if (!expected.open(QIODevice::ReadOnly)) continue;
+      const int lines = static_cast<int>(expected.readAll().trimmed().split('\n').size());
+      QTest::newRow(name.toUtf8().constData()) << shared.filePath(name) << lines;
+    }
+  }
+
+  void opensEachSharedCapture() {
+    QFETCH(QString, path);
+    QFETCH(int, messages);
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    QVERIFY(frame.OpenDocumentFile(path));
+    QCOMPARE(frame.LogView()->RowCount(), messages);
+    VerifyListMatchesStore(frame);
+  }
+
+  void opensLargeFileOnWorker() {
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    frame.backgroundOpenBytes = 0;
+    QStringList statuses;
+    connect(&frame, &CMainFrame::statusChanged, this, [&statuses](const QString& s) { statuses << s; });
+    QSignalSpy opened(&frame, &CMainFrame::documentOpened);
+
+    QVERIFY(frame.OpenDocumentFile(capture));
+    QVERIFY(frame.IsLoading());
+    for (int id : {qv::cmd::kFileNew, qv::cmd::kFileOpen, qv::cmd::kFileSave, qv::cmd::kFindNext})
+      QVERIFY2(!frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(!frame.OpenDocumentFile(capture));  // one open at a time
+    frame.OnTimer();                            // leaves the status line to the decode
+
+    QVERIFY(opened.wait(20000));
+    QCOMPARE(opened.first().first().toBool(), true);
+    QVERIFY(!frame.IsLoading());
+    VerifyListMatchesStore(frame);
+    QVERIFY(frame.Action(qv::cmd::kFileSave)->isEnabled());
+    QVERIFY(statuses.contains(QStringLiteral("Decoding... 0%")));
+    QVERIFY(statuses.indexOf(QStringLiteral("Decode completed.")) >
+            statuses.indexOf(QStringLiteral("Decoding... 0%")));
+    QCOMPARE(statuses.last(), QStringLiteral("Building PD Messages... 100%"));
+    QVERIFY(!statuses.join('|').contains(QStringLiteral("Disconnected.")));
+  }
+
+  void markersAndOriginSurviveSaveAs() {
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    CPLDoc& doc = frame.Document();
+    CPLLogView* list = frame.LogView();
+    QVERIFY(!doc.modified);
+    list->SetContextRow(3);
+    list->SetMarker();
+    QVERIFY(doc.modified && doc.markersChanged);
+    list->SetContextRow(5);
+    list->SetMarkerA();
+    list->SetContextRow(7);
+    list->SetMarkerB();
+    list->SetContextRow(2);
+    list->SetOriginCurrent();
+    const uint64_t origin = doc.store.PacketAt(2)->time;
+    QCOMPARE(doc.store.timeOrigin, origin);
+
+    const QString target = dir->filePath(QStringLiteral("saved.plc"));
+    QVERIFY(frame.SaveDocumentAs(target));
+    QVERIFY(!doc.modified);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("saved.plc - Quorvane App"));
+    QCOMPARE(recent.Files().first(), QFileInfo(target).absoluteFilePath());
+    QVERIFY(QFileInfo(target).size() > QFileInfo(capture).size());  // the copy carries a trailer
+
+    QVERIFY(frame.NewDocument());
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled - Quorvane App"));
+    QCOMPARE(list->RowCount(), 0);
+    QVERIFY(frame.OpenDocumentFile(target));
+    const CCaptureStore& store = doc.store;
+    QVERIFY(store.PacketAt(3)->marked);
+    QVERIFY(!store.PacketAt(4)->marked);
+    QCOMPARE(store.markerA, store.PacketAt(5));
+    QCOMPARE(store.markerB, store.PacketAt(7));
+    QCOMPARE(store.timeOrigin, origin);
+    QVERIFY(!doc.modified);
+    VerifyListMatchesStore(frame);
+    QVERIFY(messages.isEmpty());
+  }
+
+  void savePromptGuardsModifiedDocument_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false;
+    QTest::newRow("no") << int(QMessageBox::No) << true << false;
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true << true;
+  }
+
+  void savePromptGuardsModifiedDocument() {
+    QFETCH(int, answer);
+    QFETCH(bool, opens);
+    QFETCH(bool, saved);
+    const QString other = dir->filePath(QStringLiteral("other.plc"));
+    QVERIFY(QFile::copy(capture, other));
+    const qint64 before = QFileInfo(capture).size();
+
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    QStringList asked;
+    frame.askSave = [&](const QString& q) {
+      asked << q;
+      return static_cast<QMessageBox::StandardButton>(answer);
+    };
+    QVERIFY(frame.OpenDocumentFile(capture));
+    frame.LogView()->SetContextRow(1);
+    frame.LogView()->SetMarker();
+
+    QCOMPARE(frame.OpenDocumentFile(other), opens);
+    QCOMPARE(asked,
+             QStringList{QStringLiteral("Save changes to %1?").arg(QDir::toNativeSeparators(capture))});
+    QCOMPARE(QString::fromStdString(frame.Document().documentPath), opens ? other : capture);
+    QCOMPARE(frame.Document().modified, !opens);
+    QCOMPARE(QFileInfo(capture).size() > before, saved);
+    if (saved) {
+      QVERIFY(frame.OpenDocumentFile(capture));
+      QVERIFY(frame.Document().store.PacketAt(1)->marked);
+    }
+  }
+
+  void unreadableFileIsReported() {
+    const QString missing = dir->filePath(QStringLiteral("gone.plc"));
+    recent.Add(missing);
+    recent.Add(capture);
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    QVERIFY(!frame.OpenDocumentFile(missing));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(
+        messages[0].startsWith(
+            QStringLiteral("Cannot open the record file \"%1\".").arg(QDir::toNativeSeparators(missing))),
+        qPrintable(messages[0]));
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled - Quorvane App"));
+    QCOMPARE(frame.LogView()->RowCount(), 0);
+    QVERIFY(!frame.Action(qv::cmd::kFileSave)->isEnabled());
+    QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
+    QVERIFY(frame.Document().store.recordFilePath.empty());
+  }
+
+ private:
+  void Hook(CMainFrame& frame) {
+    frame.showMessage = [this](const QString& text) { messages << text; };
+    frame.askSave = [](const QString&) { return QMessageBox::Cancel; };
+  }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  QString capture;
+  qv::AppSettings settings;
+  CRecentFileList recent;
+  QStringList messages;
+};
+
+QTEST_MAIN(CMainFrameFileTest)
+#include "main_frame_file_test.moc"
