@@ -81,8 +81,9 @@ CtrlTexts ComputeCtrlTexts(const std::array<int32_t, 6>& calibrated, bool live, 
   }
   if (peaks != nullptr) {
     if (peaks->highestVbusPower != 0)
-      t.peak += Format("Peak VBUS Power\n  %3.2f [W] (%2.2f [V] %1.3f [A])\n", peaks->highestVbusPower / 1000.0,
-                       peaks->highestVbusPowerMv / 1000.0, peaks->highestVbusPowerMa / 1000.0);
+      t.peak +=
+          Format("Peak VBUS Power\n  %3.2f [W] (%2.2f [V] %1.3f [A])\n", peaks->highestVbusPower / 1000.0,
+                 peaks->highestVbusPowerMv / 1000.0, peaks->highestVbusPowerMa / 1000.0);
     if (peaks->lowestVbusPower != 0)
       t.peak += Format("Peak VBUS Power (Dir=Rvs)\n  %3.2f [W] (%2.2f [V] %1.3f [A])\n",
                        peaks->lowestVbusPower / 1000.0, peaks->lowestVbusPowerMv / 1000.0,

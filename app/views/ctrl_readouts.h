@@ -74,7 +74,7 @@ struct CtrlRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 struct CtrlLayout {
-  int rowHeight = 0;  // r
+  int rowHeight = 0;    // r
   int columnWidth = 0;  // w
   CtrlRect picture, ccStatus, vbusPower;
   // Titles, voltages and currents (VCONN: power) of the VBUS, CC1, CC2 and VCONN columns.

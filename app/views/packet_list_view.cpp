@@ -39,8 +39,8 @@ void CPDPacketListView::SetPart(const CCCPacket* packet, uint32_t selector) {
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const qv::FieldRow& row : rows) {
     auto* item = new QTreeWidgetItem;
-    const std::string* texts[] = {&row.offset, &row.length, &row.name, &row.value,
-                                  &row.description, &row.hex, &row.ascii};
+    const std::string* texts[] = {&row.offset,      &row.length, &row.name, &row.value,
+                                  &row.description, &row.hex,    &row.ascii};
     for (int i = 0; i < 7; ++i) item->setText(i, QString::fromStdString(*texts[i]));
     items.append(item);
   }

@@ -45,7 +45,9 @@ QFont ArialOfCellHeight(int height) {
   return qv::LogFontToQFont(lf);
 }
 
-void Place(QWidget* w, const qv::CtrlRect& r) { w->setGeometry(r.x, r.y, r.w > 0 ? r.w : 0, r.h > 0 ? r.h : 0); }
+void Place(QWidget* w, const qv::CtrlRect& r) {
+  w->setGeometry(r.x, r.y, r.w > 0 ? r.w : 0, r.h > 0 ? r.h : 0);
+}
 
 }  // namespace
 
@@ -87,10 +89,14 @@ QLabel* CPLCtrlView::Label(int controlId) const {
 
 QToolButton* CPLCtrlView::Button(int controlId) const {
   switch (controlId) {
-    case qv::kIdcRun: return runButton;
-    case qv::kIdcPause: return pauseButton;
-    case qv::kIdcClear: return clearButton;
-    default: return nullptr;
+    case qv::kIdcRun:
+      return runButton;
+    case qv::kIdcPause:
+      return pauseButton;
+    case qv::kIdcClear:
+      return clearButton;
+    default:
+      return nullptr;
   }
 }
 
@@ -119,11 +125,16 @@ void CPLCtrlView::SetReadouts(const CCaptureThread& thread, bool live, const qv:
 
 void CPLCtrlView::ShowTexts() {
   const std::pair<int, const std::string*> readouts[] = {
-      {qv::kIdcVbusVoltage, &texts.vbusVoltage}, {qv::kIdcVbusCurrent, &texts.vbusCurrent},
-      {qv::kIdcVbusPower, &texts.vbusPower},     {qv::kIdcCc1Voltage, &texts.cc1Voltage},
-      {qv::kIdcCc1Current, &texts.cc1Current},   {qv::kIdcCc2Voltage, &texts.cc2Voltage},
-      {qv::kIdcCc2Current, &texts.cc2Current},   {qv::kIdcVconnVoltage, &texts.vconnVoltage},
-      {qv::kIdcVconnPower, &texts.vconnPower},   {qv::kIdcCcStatus, &texts.ccStatus},
+      {qv::kIdcVbusVoltage, &texts.vbusVoltage},
+      {qv::kIdcVbusCurrent, &texts.vbusCurrent},
+      {qv::kIdcVbusPower, &texts.vbusPower},
+      {qv::kIdcCc1Voltage, &texts.cc1Voltage},
+      {qv::kIdcCc1Current, &texts.cc1Current},
+      {qv::kIdcCc2Voltage, &texts.cc2Voltage},
+      {qv::kIdcCc2Current, &texts.cc2Current},
+      {qv::kIdcVconnVoltage, &texts.vconnVoltage},
+      {qv::kIdcVconnPower, &texts.vconnPower},
+      {qv::kIdcCcStatus, &texts.ccStatus},
       {qv::kIdcPeak, &texts.peak},
   };
   for (const auto& [id, text] : readouts) Label(id)->setText(QString::fromStdString(*text));

@@ -82,7 +82,8 @@ void CPLLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
   const int hit = FindHit(p);
   const std::vector<int>& columns = model.Columns();
-  if (hit >= 0 && listColumn < static_cast<int>(columns.size()) && columns[static_cast<size_t>(listColumn)] == hit)
+  if (hit >= 0 && listColumn < static_cast<int>(columns.size()) &&
+      columns[static_cast<size_t>(listColumn)] == hit)
     painter->fillRect(QRect(textRect.left(), cell.top(), fm.horizontalAdvance(text), cell.height()),
                       QColor(0, 255, 0));
 

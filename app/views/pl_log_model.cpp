@@ -15,9 +15,26 @@ namespace {
 // Columns ordered by their numeric sort key; the others by their text.
 bool SortsByKey(int columnId) {
   switch (columnId) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7:
-    case 12: case 14: case 15: case 22: case 23:
-    case 26: case 27: case 28: case 29: case 30: case 31: case 37:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 12:
+    case 14:
+    case 15:
+    case 22:
+    case 23:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 37:
       return true;
     default:
       return false;
@@ -186,10 +203,14 @@ QColor CPLLogModel::TextColor(int row, const QColor& normal) const {
   QColor c = normal;
   if (p->edgeCount == 0) c = QColor(0, 0, 100);
   switch (p->senderPort) {
-    case 1: return QColor(0, 0, 255);
-    case 2: return QColor(0, 100, 100);
-    case 3: return QColor(100, 100, 0);
-    default: return c;
+    case 1:
+      return QColor(0, 0, 255);
+    case 2:
+      return QColor(0, 100, 100);
+    case 3:
+      return QColor(100, 100, 0);
+    default:
+      return c;
   }
 }
 

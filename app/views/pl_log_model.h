@@ -51,7 +51,7 @@ class CPLLogModel : public QAbstractTableModel {
   int Append(const std::function<void(int percent)>& progress = {});
 
   CCCPacket* PacketAt(int row) const;
-  int RowOf(const CCCPacket* packet) const;  // first row of this packet, -1 when not listed
+  int RowOf(const CCCPacket* packet) const;   // first row of this packet, -1 when not listed
   int RowOfIndex(int32_t packetIndex) const;  // first row whose packet has this index, -1 when none
   const std::vector<CCCPacket*>& Rows() const { return rows; }
 

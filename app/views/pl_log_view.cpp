@@ -131,7 +131,9 @@ void CPLLogView::AppendNewRows() {
     delegate->Invalidate();
     emit packetSelected(nullptr);
   }
-  listModel->Append([this](int percent) { emit statusText(QString::fromStdString(qv::Format("Building PD Messages... %d%%", percent))); });
+  listModel->Append([this](int percent) {
+    emit statusText(QString::fromStdString(qv::Format("Building PD Messages... %d%%", percent)));
+  });
   const int n = listModel->rowCount();
   const bool recording = recordingActive && recordingActive();
   if (settings.pdMessageAutoScroll && recording && n != 0 && n != autoScrollSeen) EnsureRowVisible(n - 1);
@@ -205,7 +207,8 @@ const CCCPacket* CPLLogView::PacketAtRow(int row) const { return listModel->Pack
 
 int CPLLogView::ColumnIdAt(int listColumn) const {
   const std::vector<int>& ids = listModel->Columns();
-  return listColumn >= 0 && listColumn < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(listColumn)] : -1;
+  return listColumn >= 0 && listColumn < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(listColumn)]
+                                                                      : -1;
 }
 
 QString CPLLogView::CellText(int row, int columnId) const {
@@ -381,37 +384,36 @@ void CPLLogView::contextMenuEvent(QContextMenuEvent* event) {
     const QModelIndex index = indexAt(event->pos());
     contextRow = index.isValid() ? index.row() : -1;
   }
+  QMenu menu(this);
+  FillContextMenu(menu);
+  menu.exec(event->globalPos());
+}
+
+void CPLLogView::FillContextMenu(QMenu& menu) {
   if (!listModel->RowsValid()) AppendNewRows();
   const CCCPacket* p = ContextPacket();
-  bool anyMarked = false;
-  for (const CCCPacket* r : listModel->Rows()) {
-    if (r->marked) {
-      anyMarked = true;
-      break;
-    }
-  }
-  QMenu menu(this);
-  auto add = [&menu](QMenu* on, const char* text, bool enabled, auto slot) {
+  const std::vector<CCCPacket*>& rows = listModel->Rows();
+  const bool anyMarked = std::any_of(rows.begin(), rows.end(), [](const CCCPacket* r) { return r->marked; });
+  auto add = [this](QMenu* on, const char* text, bool enabled, void (CPLLogView::*command)()) {
     QAction* a = on->addAction(QString::fromUtf8(text));
     a->setEnabled(enabled);
-    QObject::connect(a, &QAction::triggered, &menu, slot);
-    return a;
+    connect(a, &QAction::triggered, this, command);
   };
-  add(&menu, "Set Marker", p != nullptr && !p->marked, [this] { SetMarker(); });
-  add(&menu, "Clear Marker", p != nullptr && p->marked, [this] { ClearMarker(); });
-  add(&menu, "Clear All Markers", anyMarked, [this] { ClearAllMarkers(); });
+  add(&menu, "Set Marker", p != nullptr && !p->marked, &CPLLogView::SetMarker);
+  add(&menu, "Clear Marker", p != nullptr && p->marked, &CPLLogView::ClearMarker);
+  add(&menu, "Clear All Markers", anyMarked, &CPLLogView::ClearAllMarkers);
   menu.addSeparator();
-  add(&menu, "Set Marker A", p != nullptr, [this] { SetMarkerA(); });
-  add(&menu, "Clear Marker A", listModel->RowOf(doc.store.markerA) >= 0, [this] { ClearMarkerA(); });
-  add(&menu, "Set Marker B", p != nullptr, [this] { SetMarkerB(); });
-  add(&menu, "Clear Marker B", listModel->RowOf(doc.store.markerB) >= 0, [this] { ClearMarkerB(); });
+  add(&menu, "Set Marker A", p != nullptr, &CPLLogView::SetMarkerA);
+  add(&menu, "Clear Marker A", listModel->RowOf(doc.store.markerA) >= 0, &CPLLogView::ClearMarkerA);
+  add(&menu, "Set Marker B", p != nullptr, &CPLLogView::SetMarkerB);
+  add(&menu, "Clear Marker B", listModel->RowOf(doc.store.markerB) >= 0, &CPLLogView::ClearMarkerB);
   menu.addSeparator();
   QMenu* origin = menu.addMenu(QStringLiteral("Set Time Stamp Origin"));
-  add(origin, "Absolute", true, [this] { SetOriginAbsolute(); });
-  add(origin, "Current Position", p != nullptr, [this] { SetOriginCurrent(); });
+  add(origin, "Absolute", true, &CPLLogView::SetOriginAbsolute);
+  add(origin, "Current Position", p != nullptr, &CPLLogView::SetOriginCurrent);
   menu.addSeparator();
-  add(&menu, "Column Settings", true, [this] { emit columnSettingsRequested(); });
-  menu.exec(event->globalPos());
+  QAction* columns = menu.addAction(QStringLiteral("Column Settings"));
+  connect(columns, &QAction::triggered, this, &CPLLogView::columnSettingsRequested);
 }
 
 void CPLLogView::paintEvent(QPaintEvent* event) {

@@ -55,6 +55,8 @@ class CPLLogView : public QTableView {
   void SetOriginCurrent();
   void SetContextRow(int row);
   int ContextRow() const { return contextRow; }
+  // The context menu ("LogView") for the context row, with each command's enabled state.
+  void FillContextMenu(QMenu& menu);
 
   // Column widths, shown columns and their order, and the list font back into the settings.
   void SaveColumnLayout();

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +51,8 @@ QString Std(const std::string& s) { return QString::fromStdString(s); }
 std::vector<int> PlainRows(const CCaptureStore& store) {
   std::vector<int> rows;
   for (int64_t i = 0; i < store.PacketCount(); ++i)
-    if (!store.PacketAt(i)->IsReset() && !qv::IsInvalidPacket(*store.PacketAt(i))) rows.push_back(static_cast<int>(i));
+    if (!store.PacketAt(i)->IsReset() && !qv::IsInvalidPacket(*store.PacketAt(i)))
+      rows.push_back(static_cast<int>(i));
   return rows;
 }
 
@@ -106,15 +109,16 @@ class LogViewListTest : public QObject {
       QCOMPARE(f.view->PacketAtRow(row), p);
       QCOMPARE(f.view->CellText(row, qv::kColNumber), QString::number(row));
       for (int id : expectedColumns)
-        QCOMPARE(f.view->CellText(row, id), CPLLogModel::ShortenLongText(Std(qv::GetColumnText(*p, id, false))));
+        QCOMPARE(f.view->CellText(row, id),
+                 CPLLogModel::ShortenLongText(Std(qv::GetColumnText(*p, id, false))));
       // Undamaged messages: resets in yellow, the rest alternating.
       const QString os = f.view->CellText(row, qv::kColOrderedSet);
       QColor expected = row % 2 == 0 ? QColor(240, 240, 240) : QColor(255, 255, 255);
       if (os == "Hard Reset" || os == "Cable Reset") expected = QColor(255, 255, 0);
       resets += expected == QColor(255, 255, 0);
       QCOMPARE(f.view->RowBackground(row), expected);
-      const QColor byPort[] = {f.view->palette().color(QPalette::Text), QColor(0, 0, 255), QColor(0, 100, 100),
-                               QColor(100, 100, 0)};
+      const QColor byPort[] = {f.view->palette().color(QPalette::Text), QColor(0, 0, 255),
+                               QColor(0, 100, 100), QColor(100, 100, 0)};
       QVERIFY(p->senderPort <= 3);
       if (p->edgeCount != 0) QCOMPARE(f.view->RowTextColor(row), byPort[p->senderPort]);
       ++ports[p->senderPort];
@@ -145,10 +149,25 @@ class LogViewListTest : public QObject {
         {"unit interval 3.71", rows[13], [](CCCPacket& p) { p.unitInterval = 3.71f; }, red},
         {"unit interval 3.70", rows[14], [](CCCPacket& p) { p.unitInterval = 3.70f; }, plain(rows[14])},
         {"unit interval 3.02", rows[15], [](CCCPacket& p) { p.unitInterval = 3.02f; }, red},
-        {"no edges, no preamble", rows[16], [](CCCPacket& p) { p.edgeCount = 0; p.preambleFound = false; }, plain(rows[16])},
-        {"reset without CRC or EOP", hardReset, [](CCCPacket& p) { p.crcOk = false; p.eopFound = false; }, yellow},
+        {"no edges, no preamble", rows[16],
+         [](CCCPacket& p) {
+           p.edgeCount = 0;
+           p.preambleFound = false;
+         },
+         plain(rows[16])},
+        {"reset without CRC or EOP", hardReset,
+         [](CCCPacket& p) {
+           p.crcOk = false;
+           p.eopFound = false;
+         },
+         yellow},
         {"marked", rows[17], [](CCCPacket& p) { p.marked = true; }, QColor(200, 200, 0)},
-        {"marked error", rows[18], [](CCCPacket& p) { p.marked = true; p.crcOk = false; }, red},
+        {"marked error", rows[18],
+         [](CCCPacket& p) {
+           p.marked = true;
+           p.crcOk = false;
+         },
+         red},
     };
     for (const auto& c : cases) {
       c.damage(*store.PacketAt(c.row));
@@ -304,7 +323,8 @@ class LogViewListTest : public QObject {
         if (columnId == qv::kColTimestamp) {
           QVERIFY(descending ? a.time >= b.time : a.time <= b.time);
         } else {
-          const std::string ta = qv::GetColumnText(a, columnId, false), tb = qv::GetColumnText(b, columnId, false);
+          const std::string ta = qv::GetColumnText(a, columnId, false),
+                            tb = qv::GetColumnText(b, columnId, false);
           QVERIFY2(descending ? ta >= tb : ta <= tb, (ta + " / " + tb).c_str());
         }
       }
@@ -345,7 +365,9 @@ class LogViewListTest : public QObject {
     const struct {
       int row;
       QColor colour;
-    } colours[] = {{r4, QColor(200, 200, 0)}, {r6, QColor(255, 128, 0)}, {r8, QColor(255, 0, 128)},
+    } colours[] = {{r4, QColor(200, 200, 0)},
+                   {r6, QColor(255, 128, 0)},
+                   {r8, QColor(255, 0, 128)},
                    {invalidRow, QColor(255, 0, 0)}};  // an error outranks its marker
     for (const auto& c : colours) QCOMPARE(f.view->RowBackground(c.row), c.colour);
     QCOMPARE(modified.size(), 4);
@@ -386,12 +408,87 @@ class LogViewListTest : public QObject {
     // Back to absolute times; clearing A and B.
     f.view->SetOriginAbsolute();
     QCOMPARE(store.timeOrigin, uint64_t{0});
-    QCOMPARE(f.view->CellText(originRow, qv::kColTimestamp), Std(qv::FormatTimeSpan(static_cast<int64_t>(originTime))));
+    QCOMPARE(f.view->CellText(originRow, qv::kColTimestamp),
+             Std(qv::FormatTimeSpan(static_cast<int64_t>(originTime))));
     f.view->ClearMarkerA();
     f.view->ClearMarkerB();
     QCOMPARE(store.markerA, nullptr);
     QCOMPARE(store.markerB, nullptr);
     QCOMPARE(f.view->RowBackground(r6), r6 % 2 == 0 ? QColor(240, 240, 240) : QColor(255, 255, 255));
+  }
+
+  void contextMenuEnablesWhatApplies() {
+    Fixture f(capture);
+    CCaptureStore& store = f.doc.store;
+    auto enabled = [&f](int contextRow) {
+      f.view->SetContextRow(contextRow);
+      QMenu menu;
+      f.view->FillContextMenu(menu);
+      QStringList on;
+      std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+          if (a->menu() != nullptr)
+            walk(a->menu());
+          else if (!a->isSeparator() && a->isEnabled())
+            on << a->text();
+        }
+      };
+      walk(&menu);
+      return on;
+    };
+    QCOMPARE(enabled(-1), (QStringList{"Absolute", "Column Settings"}));
+    QCOMPARE(enabled(3), (QStringList{"Set Marker", "Set Marker A", "Set Marker B", "Absolute",
+                                      "Current Position", "Column Settings"}));
+    store.PacketAt(3)->marked = true;
+    store.markerB = store.PacketAt(5);
+    QCOMPARE(enabled(3), (QStringList{"Clear Marker", "Clear All Markers", "Set Marker A", "Set Marker B",
+                                      "Clear Marker B", "Absolute", "Current Position", "Column Settings"}));
+    // A marker on a message the list does not show cannot be cleared from here.
+    CFindCriteria filter;
+    filter.SetAll(true);
+    filter.sop = 0;
+    f.view->SetDisplayFilter(&filter);
+    QCOMPARE(enabled(-1), (QStringList{"Absolute", "Column Settings"}));
+    QSignalSpy columns(f.view.get(), &CPLLogView::columnSettingsRequested);
+    QMenu menu;
+    f.view->FillContextMenu(menu);
+    menu.actions().last()->trigger();
+    QCOMPARE(columns.size(), 1);
+  }
+
+  void autoScrollFollowsARecording() {
+    Fixture f(capture);
+    QScrollBar* bar = f.view->verticalScrollBar();
+    bool recording = false;
+    f.view->recordingActive = [&recording] { return recording; };
+    const struct {
+      bool recording, setting, scrolled;
+    } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+    CCaptureStore& store = f.doc.store;
+    for (const auto& c : cases) {
+      // The list holds all but the last ten messages; then the capture brings them.
+      std::vector<std::unique_ptr<CCCPacket>> later;
+      for (int i = 0; i < 10; ++i) {
+        later.insert(later.begin(), std::move(store.packets.back()));
+        store.packets.pop_back();
+      }
+      recording = false;
+      f.view->ResetRows();
+      f.view->AppendNewRows();
+      bar->setValue(0);
+      for (auto& p : later) store.packets.push_back(std::move(p));
+      recording = c.recording;
+      f.settings.pdMessageAutoScroll = c.setting;
+      f.view->AppendNewRows();
+      QApplication::processEvents();  // the layout of the new rows settles
+      const int last = f.view->RowCount() - 1;
+      const int y = f.view->rowViewportPosition(last);
+      QCOMPARE(y >= 0 && y + f.view->rowHeight(last) <= f.view->viewport()->height(), c.scrolled);
+    }
+    // The same row count again: no scroll back to the end.
+    bar->setValue(0);
+    f.view->AppendNewRows();
+    QCOMPARE(bar->value(), 0);
   }
 
   void findNextPreviousAndNotFound() {

@@ -25,10 +25,22 @@ class ViewsCtrlTest : public QObject {
     const struct {
       int mv;
       const char* text;
-    } cases[] = {{0, ""},         {249, ""},          {250, "vRd-USB"},      {610, "vRd-USB"},
-                 {611, "vRd-Connect"}, {699, "vRd-Connect"}, {700, "vRd-1.5"},  {1160, "vRd-1.5"},
-                 {1161, "vRd-Connect"}, {1309, "vRd-Connect"}, {1310, "vRd-3.0"}, {2040, "vRd-3.0"},
-                 {2041, "vRd-Connect"}, {2180, "vRd-Connect"}, {2181, ""},     {5000, ""}};
+    } cases[] = {{0, ""},
+                 {249, ""},
+                 {250, "vRd-USB"},
+                 {610, "vRd-USB"},
+                 {611, "vRd-Connect"},
+                 {699, "vRd-Connect"},
+                 {700, "vRd-1.5"},
+                 {1160, "vRd-1.5"},
+                 {1161, "vRd-Connect"},
+                 {1309, "vRd-Connect"},
+                 {1310, "vRd-3.0"},
+                 {2040, "vRd-3.0"},
+                 {2041, "vRd-Connect"},
+                 {2180, "vRd-Connect"},
+                 {2181, ""},
+                 {5000, ""}};
     for (const auto& c : cases)
       QTest::addRow("%d mV", c.mv) << c.mv << (*c.text ? QString("%1 (CC1)").arg(c.text) : QString());
   }
@@ -48,53 +60,53 @@ class ViewsCtrlTest : public QObject {
     using P = qv::FlowPicture;
     QTest::newRow("forward, CC1 pulled down")
         << Readouts{5000, 1500, 400, 0, 12, 0} << false
-        << QStringList{"5.00 [V]", "1.500 [A]", "7.50 [W]", "0.40 [V]", "0.012 [A]", "0.00 [V]", "0.000 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"5.00 [V]", "1.500 [A]", "7.50 [W]", "0.40 [V]", "0.012 [A]",
+                       "0.00 [V]", "0.000 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kForward << "vRd-USB (CC1)";
     QTest::newRow("reverse current flips the CC currents")
         << Readouts{9000, -500, 1000, 0, 20, -30} << false
-        << QStringList{"9.00 [V]", "0.500 [A]", "4.50 [W]", "1.00 [V]", "-0.020 [A]", "0.00 [V]", "0.030 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"9.00 [V]", "0.500 [A]", "4.50 [W]", "1.00 [V]", "-0.020 [A]",
+                       "0.00 [V]", "0.030 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kReverse << "vRd-1.5 (CC1)";
     QTest::newRow("VBUS present without current")
         << Readouts{5000, 0, 1700, 0, 0, 0} << false
-        << QStringList{"5.00 [V]", "0.000 [A]", "0.00 [W]", "1.70 [V]", "0.000 [A]", "0.00 [V]", "0.000 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"5.00 [V]", "0.000 [A]", "0.00 [W]", "1.70 [V]", "0.000 [A]",
+                       "0.00 [V]", "0.000 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kIdle << "vRd-3.0 (CC1)";
     QTest::newRow("3.00 V without current: no picture")
         << Readouts{3000, 0, 400, 0, 0, 0} << false
-        << QStringList{"3.00 [V]", "0.000 [A]", "0.00 [W]", "0.40 [V]", "0.000 [A]", "0.00 [V]", "0.000 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"3.00 [V]", "0.000 [A]", "0.00 [W]", "0.40 [V]", "0.000 [A]",
+                       "0.00 [V]", "0.000 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kNone << "vRd-USB (CC1)";
     QTest::newRow("3.001 V without current: idle")
         << Readouts{3001, 0, 0, 0, 0, 0} << false
-        << QStringList{"3.00 [V]", "0.000 [A]", "0.00 [W]", "0.00 [V]", "0.000 [A]", "0.00 [V]", "0.000 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"3.00 [V]", "0.000 [A]", "0.00 [W]", "0.00 [V]", "0.000 [A]",
+                       "0.00 [V]", "0.000 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kIdle << "";
     QTest::newRow("both lines classed: no VCONN")
         << Readouts{5000, 100, 400, 500, 0, 0} << false
-        << QStringList{"5.00 [V]", "0.100 [A]", "0.50 [W]", "0.40 [V]", "0.000 [A]", "0.50 [V]", "0.000 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"5.00 [V]", "0.100 [A]", "0.50 [W]", "0.40 [V]", "0.000 [A]",
+                       "0.50 [V]", "0.000 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kForward << "vRd-USB (CC1)vRd-USB (CC2)";
-    QTest::newRow("VCONN on CC2")
-        << Readouts{20000, 3000, 400, 5000, 0, 100} << false
-        << QStringList{"20.00 [V]", "3.000 [A]", "60.00 [W]", "0.40 [V]", "0.000 [A]", "5.00 [V]", "0.100 [A]",
-                       "5.00 [V]", "0.50 [W]"}
-        << P::kForward << "vRd-USB (CC1)";
+    QTest::newRow("VCONN on CC2") << Readouts{20000, 3000, 400, 5000, 0, 100} << false
+                                  << QStringList{"20.00 [V]", "3.000 [A]", "60.00 [W]",
+                                                 "0.40 [V]",  "0.000 [A]", "5.00 [V]",
+                                                 "0.100 [A]", "5.00 [V]",  "0.50 [W]"}
+                                  << P::kForward << "vRd-USB (CC1)";
     QTest::newRow("VCONN on CC1, currents against VBUS")
         << Readouts{20000, -3000, 5000, 1000, -100, 0} << false
-        << QStringList{"20.00 [V]", "3.000 [A]", "60.00 [W]", "5.00 [V]", "0.100 [A]", "1.00 [V]", "0.000 [A]",
-                       "5.00 [V]", "0.50 [W]"}
+        << QStringList{"20.00 [V]", "3.000 [A]", "60.00 [W]", "5.00 [V]", "0.100 [A]",
+                       "1.00 [V]",  "0.000 [A]", "5.00 [V]",  "0.50 [W]"}
         << P::kReverse << "vRd-1.5 (CC2)";
     QTest::newRow("below 11 mV reads 0")
         << Readouts{10, 1, 10, 11, 0, 0} << false
-        << QStringList{"0.00 [V]", "0.001 [A]", "0.00 [W]", "0.00 [V]", "0.000 [A]", "0.01 [V]", "0.000 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"0.00 [V]", "0.001 [A]", "0.00 [W]", "0.00 [V]", "0.000 [A]",
+                       "0.01 [V]", "0.000 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kForward << "";
     QTest::newRow("direction reversed by the setting")
         << Readouts{5000, 1000, 400, 0, 20, 0} << true
-        << QStringList{"5.00 [V]", "1.000 [A]", "5.00 [W]", "0.40 [V]", "0.020 [A]", "0.00 [V]", "0.000 [A]",
-                       "0.00 [V]", "0.00 [W]"}
+        << QStringList{"5.00 [V]", "1.000 [A]", "5.00 [W]", "0.40 [V]", "0.020 [A]",
+                       "0.00 [V]", "0.000 [A]", "0.00 [V]", "0.00 [W]"}
         << P::kReverse << "vRd-USB (CC1)";
   }
   void readoutTexts() {
@@ -135,7 +147,8 @@ class ViewsCtrlTest : public QObject {
              QString("Peak VBUS Power\n  15.00 [W] (5.00 [V] 3.000 [A])\n"
                      "Peak VBUS Power (Dir=Rvs)\n  -2.50 [W] (5.00 [V] -0.500 [A])\n"));
     e.highestVbusPower = 0;
-    QVERIFY(QString::fromStdString(qv::ComputeCtrlTexts({}, true, false, &e).peak).startsWith("Peak VBUS Power (Dir=Rvs)"));
+    QVERIFY(QString::fromStdString(qv::ComputeCtrlTexts({}, true, false, &e).peak)
+                .startsWith("Peak VBUS Power (Dir=Rvs)"));
   }
 
   void layoutFormula() {

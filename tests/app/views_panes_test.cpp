@@ -71,7 +71,8 @@ class ViewsPanesTest : public QObject {
   const CCCPacket* FirstOfType(const QString& type, const QString& chunk = {}) const {
     for (int r = 0; r < list->RowCount(); ++r)
       if (list->CellText(r, qv::kColMessageType) == type &&
-          (chunk.isNull() || Q(qv::GetColumnText(*list->PacketAtRow(r), qv::kColExChunkNumber, false)) == chunk))
+          (chunk.isNull() ||
+           Q(qv::GetColumnText(*list->PacketAtRow(r), qv::kColExChunkNumber, false)) == chunk))
         return list->PacketAtRow(r);
     return nullptr;
   }
@@ -90,7 +91,8 @@ class ViewsPanesTest : public QObject {
     connect(list.get(), &CPLLogView::packetSelected, tree.get(), &CPDPacketTreeView::SetPacket);
     connect(tree.get(), &CPDPacketTreeView::partSelected, fields.get(), &CPDPacketListView::SetPart);
     QCOMPARE(fields->columnCount(), 7);
-    const QStringList titles = {"Offset [bits]", "Length [bits]", "Field name", "Value", "Description", "HEX", "ASCII"};
+    const QStringList titles = {"Offset [bits]", "Length [bits]", "Field name", "Value",
+                                "Description",   "HEX",           "ASCII"};
     const int widths[] = {50, 50, 200, 200, 300, 100, 100};
     for (int c = 0; c < 7; ++c) {
       QCOMPARE(fields->headerItem()->text(c), titles[c]);
@@ -102,7 +104,8 @@ class ViewsPanesTest : public QObject {
     const CCCPacket* p = FirstOfType("Source_Capabilities");
     QVERIFY(p != nullptr);
     QVERIFY(list->SelectPacket(p));
-    QStringList expected = {QString("Packet #%1").arg(p->index), Q(qv::Format("  Message Header=%04Xh", p->Header()))};
+    QStringList expected = {QString("Packet #%1").arg(p->index),
+                            Q(qv::Format("  Message Header=%04Xh", p->Header()))};
     for (int i = 0; i < p->NumDataObjects(); ++i) {
       const uint32_t object = static_cast<uint32_t>(p->data[2 + 4 * i]) | (p->data[3 + 4 * i] << 8) |
                               (p->data[4 + 4 * i] << 16) | (static_cast<uint32_t>(p->data[5 + 4 * i]) << 24);
@@ -119,8 +122,9 @@ class ViewsPanesTest : public QObject {
     QVERIFY(FieldRow(*fields, "Voltage in 50mV units").isEmpty());
     // Choosing the first data object lists its fields.
     tree->setCurrentItem(tree->FindPart(qv::PartDataObject(0)));
-    QCOMPARE(FieldRow(*fields, "Voltage in 50mV units"),
-             (QStringList{"10..19", "10", "Voltage in 50mV units", "064h (100)", "5000 [mV]", "64 00 ", "d."}));
+    QCOMPARE(
+        FieldRow(*fields, "Voltage in 50mV units"),
+        (QStringList{"10..19", "10", "Voltage in 50mV units", "064h (100)", "5000 [mV]", "64 00 ", "d."}));
     QCOMPARE(FieldRow(*fields, "Maximum Current in 10mA units")[4], QString("3000 [mA]"));
     // The packet item lists the whole message: header and objects.
     tree->setCurrentItem(tree->FindPart(qv::kPartPacket));
