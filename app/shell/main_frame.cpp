@@ -85,6 +85,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
 CMainFrame::~CMainFrame() {
   // The worker decodes into this window's document: it must be done before anything goes.
   if (openWorker.joinable()) openWorker.join();
+  RestoreList();
   timer->stop();
   // Children hidden while the window goes must not reach members that are already gone.
   graphPane->disconnect(this);

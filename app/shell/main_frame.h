@@ -20,6 +20,7 @@
 
 class QAction;
 class QDockWidget;
+class QFrame;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -141,6 +142,7 @@ class CMainFrame : public QMainWindow {
   void OpenNow(const QString& path);
   void StartBackgroundOpen(const QString& path);
   void FinishOpen(const QString& path, bool ok);
+  void RestoreList();  // the list back in its place after a background open
   void OnDocumentCleared();
   void RedrawViews();
   void UpdateTitle();
@@ -172,6 +174,7 @@ class CMainFrame : public QMainWindow {
   QMenu* fileMenu = nullptr;
   QAction* recentSeparator = nullptr;
   QTimer* timer = nullptr;
+  QFrame* listStandIn = nullptr;  // holds the list's place while a worker decodes
 
   std::map<int, QAction*> actions;
   std::map<int, std::function<void()>> handlers;

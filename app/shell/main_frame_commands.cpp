@@ -228,8 +228,8 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::UpdateCommandStates() {
   const bool active = CaptureActive();
   const bool idle = !loading;
-  const bool hasPath = !doc.documentPath.empty();
-  // The store is only read while no worker decodes into it.
+  // The document is only read while no worker decodes into it.
+  const bool hasPath = idle && !doc.documentPath.empty();
   const bool hasSamples = idle && doc.store.SampleCount() > 0;
   const bool graphVisible = graphPane->isVisibleTo(this);
   auto backed = [this](int id) { return handlers.count(id) != 0; };

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QMenu>
+#include <QSplitter>
 #include <QTimer>
 #include <mutex>
 
@@ -98,12 +100,14 @@ void CMainFrame::OpenNow(const QString& path) {
 
 void CMainFrame::StartBackgroundOpen(const QString& path) {
   doc.ClearDocument();
-  // Nothing on this thread may read the store until the worker is done: the list is empty and shows so,
-  // then neither paints nor takes input, the timer only checks the connection, and the store-bound commands
-  // are disabled.
-  logView->repaint();
-  logView->setEnabled(false);
-  logView->setUpdatesEnabled(false);
+  // Nothing on this thread may read the store until the worker is done: an empty stand-in takes the list's
+  // place (a hidden list neither paints nor takes input), the timer only checks the connection, and the
+  // store-bound commands are disabled.
+  listStandIn = new QFrame;
+  listStandIn->setFrameShape(QFrame::StyledPanel);
+  listStandIn->setBackgroundRole(QPalette::Base);
+  listStandIn->setAutoFillBackground(true);
+  mainSplitter->replaceWidget(mainSplitter->indexOf(logView), listStandIn);
   doc.onCleared = nullptr;
   doc.onRedraw = nullptr;
   loading = true;
@@ -115,13 +119,19 @@ void CMainFrame::StartBackgroundOpen(const QString& path) {
   });
 }
 
+void CMainFrame::RestoreList() {
+  if (listStandIn == nullptr) return;
+  mainSplitter->replaceWidget(mainSplitter->indexOf(listStandIn), logView);
+  delete listStandIn;
+  listStandIn = nullptr;
+}
+
 void CMainFrame::FinishOpen(const QString& path, bool ok) {
   if (openWorker.joinable()) openWorker.join();
   if (loading) {
     loading = false;
     InstallDocumentHooks();
-    logView->setUpdatesEnabled(true);
-    logView->setEnabled(true);
+    RestoreList();
   }
   if (ok) {
     AddToRecent(path);

@@ -1,11 +1,17 @@
 // The main window's file side on real widgets: opening record files (in place and on the worker), the
 // recently-used list, markers and origin through Save As and back, the save prompt, unreadable files.
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
@@ -105,12 +111,15 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(frame.IsLoading());
     for (int id : {qv::cmd::kFileNew, qv::cmd::kFileOpen, qv::cmd::kFileSave, qv::cmd::kFindNext})
       QVERIFY2(!frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
-    QVERIFY(!frame.OpenDocumentFile(capture));  // one open at a time
-    frame.OnTimer();                            // leaves the status line to the decode
+    QVERIFY(frame.LogView()->parentWidget() != frame.MainSplitter());  // nothing paints the list meanwhile
+    QVERIFY(!frame.OpenDocumentFile(capture));                         // one open at a time
+    frame.OnTimer();                                                   // leaves the status line to the decode
 
     QVERIFY(opened.wait(20000));
     QCOMPARE(opened.first().first().toBool(), true);
     QVERIFY(!frame.IsLoading());
+    QCOMPARE(frame.LogView()->parentWidget(), frame.MainSplitter());
+    QCOMPARE(frame.MainSplitter()->indexOf(frame.LogView()), 1);
     VerifyListMatchesStore(frame);
     QVERIFY(frame.Action(qv::cmd::kFileSave)->isEnabled());
     QVERIFY(statuses.contains(QStringLiteral("Decoding... 0%")));
@@ -199,6 +208,21 @@ class CMainFrameFileTest : public QObject {
       QVERIFY(frame.OpenDocumentFile(capture));
       QVERIFY(frame.Document().store.PacketAt(1)->marked);
     }
+  }
+
+  void droppedFileOpens() {
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    QMimeData mime;
+    mime.setUrls({QUrl(QStringLiteral("https://example.invalid/x.plc")), QUrl::fromLocalFile(capture)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    QTRY_COMPARE(QString::fromStdString(frame.Document().documentPath),
+                 QFileInfo(capture).absoluteFilePath());
+    VerifyListMatchesStore(frame);
   }
 
   void unreadableFileIsReported() {
