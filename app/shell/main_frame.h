@@ -7,7 +7,6 @@
 // the store; the document's status texts come back to the status line through queued signals.
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/shell/recent_file_list.h"
 #include "core/capture/pl_doc.h"
 #include "core/tools/find_criteria.h"
 
@@ -30,7 +30,6 @@ class CPLCtrlView;
 class CPLLogView;
 class CPDPacketTreeView;
 class CPDPacketListView;
-class CRecentFileList;
 class CStatusLineSink;
 namespace qv {
 struct AppSettings;
@@ -121,7 +120,6 @@ class CMainFrame : public QMainWindow {
   void OnCommand(int commandId);
   void OnOpen();
   void OnSaveAs();
-  void OnClear();
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
@@ -171,14 +169,12 @@ class CMainFrame : public QMainWindow {
   QDockWidget* graphPane = nullptr;
   QToolBar* toolBar = nullptr;
   QLabel* statusLabel = nullptr;
-  QMenu* fileMenu = nullptr;
-  QAction* recentSeparator = nullptr;
   QTimer* timer = nullptr;
   QFrame* listStandIn = nullptr;  // holds the list's place while a worker decodes
 
   std::map<int, QAction*> actions;
   std::map<int, std::function<void()>> handlers;
-  QAction* recentActions[4] = {};
+  QAction* recentActions[CRecentFileList::kSize] = {};
 
   bool connected = false;
   bool firstTickDone = false;

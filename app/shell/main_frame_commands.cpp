@@ -186,10 +186,10 @@ void CMainFrame::CreateMenus() {
         menu->addAction(Action(id));
     }
   };
-  fileMenu = bar->addMenu(QStringLiteral("&File"));
+  QMenu* fileMenu = bar->addMenu(QStringLiteral("&File"));
   add(fileMenu, {kFileNew, kFileOpen, kFileSave, kFileSaveAs, 0, kExport, kStitchRecordFiles, 0});
   for (QAction* a : recentActions) fileMenu->addAction(a);
-  recentSeparator = fileMenu->addSeparator();
+  fileMenu->addSeparator();
   add(fileMenu, {kAppExit});
 
   add(bar->addMenu(QStringLiteral("&View")), {kViewToolbar, kViewStatusBar});
