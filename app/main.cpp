@@ -1,4 +1,4 @@
-// quorvane: the analyzer window. Usage: quorvane [--settings FILE.ini] [FILE.plc]
+// quorvane: the analyzer window. Usage: quorvane [--settings FILE.ini] [--simulate [SCENARIO]] [FILE.plc]
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   CPLApp app(iniPath);
   QString error;
   if (!app.InitInstance(args, &error)) {
-    std::fprintf(stderr, "quorvane: %s\nusage: quorvane [--settings FILE.ini] [FILE.plc]\n",
+    std::fprintf(stderr,
+                 "quorvane: %s\nusage: quorvane [--settings FILE.ini] [--simulate [SCENARIO]] [FILE.plc]\n",
                  error.toLocal8Bit().constData());
     return 1;
   }

@@ -24,6 +24,7 @@
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/device/capture_control.h"
 #include "core/settings/app_settings.h"
 
 namespace {
@@ -69,6 +70,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   CreateToolBar();
   CreateStatusBar();
   InstallDocumentHooks();
+  CreateCapture();
 
   resize(std::max(settings.layout.windowWidth, 100), std::max(settings.layout.windowHeight, 100));
   setAcceptDrops(true);
@@ -85,6 +87,8 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
 CMainFrame::~CMainFrame() {
   // The worker decodes into this window's document: it must be done before anything goes.
   if (openWorker.joinable()) openWorker.join();
+  // A running capture finishes its record file before the capture thread ends.
+  CloseCapture();
   RestoreList();
   timer->stop();
   // Children hidden while the window goes must not reach members that are already gone.
@@ -210,16 +214,17 @@ void CMainFrame::RedrawViews() {
   if (graphPane->widget() != nullptr) graphPane->widget()->update();
 }
 
-bool CMainFrame::CaptureActive() const {
-  // Capturing comes with the live capture; until then nothing records.
-  return false;
-}
+bool CMainFrame::CaptureActive() const { return capture && capture->CaptureActive(); }
 
 void CMainFrame::OnTimer() {
   // While a worker decodes, nothing but the connection check may run: the views and the status line belong
   // to the decode until it ends.
   if (loading) {
     CheckConnectionStep();
+    return;
+  }
+  if (capture) {
+    CaptureTick();
     return;
   }
   CheckConnectionStep();
@@ -231,7 +236,10 @@ void CMainFrame::OnTimer() {
 
 void CMainFrame::CheckConnectionStep() {
   const bool was = connected;
-  connected = checkConnection ? checkConnection() : false;
+  if (capture)
+    connected = capture->connection.CheckConnection(capture->Config().sampleIntervalMs);
+  else
+    connected = checkConnection ? checkConnection() : false;
   if (connected != was) RedrawViews();
 }
 
@@ -269,6 +277,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveLayout();
+  CloseCapture();
   event->accept();
 }
 

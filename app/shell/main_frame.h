@@ -16,6 +16,8 @@
 
 #include "app/shell/recent_file_list.h"
 #include "core/capture/pl_doc.h"
+#include "core/device/probe_link.h"
+#include "core/device/record_file_io.h"
 #include "core/tools/find_criteria.h"
 
 class QAction;
@@ -31,6 +33,9 @@ class CPLLogView;
 class CPDPacketTreeView;
 class CPDPacketListView;
 class CStatusLineSink;
+class CCaptureControl;
+class CCaptureFilenameDlg;
+class CConfigDlg;
 namespace qv {
 struct AppSettings;
 }
@@ -95,6 +100,20 @@ class CMainFrame : public QMainWindow {
 
   qint64 backgroundOpenBytes = qint64{8} << 20;
 
+  // Live capture (main_frame_capture.cpp). AttachProbe hands the frame the probe it captures from and
+  // starts the capture thread; `io` replaces the record file under the writer (tests). Without a probe the
+  // capture commands stay disabled and the hooks above decide the connection.
+  void AttachProbe(std::unique_ptr<qv::ProbeLink> link, std::unique_ptr<qv::RecordFileIo> io = nullptr);
+  CCaptureControl* Capture() const { return capture.get(); }
+  CCaptureFilenameDlg& RecordFileSettingsDialog() { return *filenameDlg; }
+  // Run: new document, record base name, first record file, capturing. False when nothing started.
+  bool Run();
+  void Stop();
+  void Clear();
+  // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
+  std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
+  std::function<bool(CConfigDlg&)> execRecordSettings;
+
  signals:
   // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
   void documentOpened(bool ok);
@@ -129,6 +148,14 @@ class CMainFrame : public QMainWindow {
   void OnCcTermination(int line, int index);
   void OnInstallDriver();
   void OnRecentFile(int index);
+
+  // Live capture (main_frame_capture.cpp).
+  void CreateCapture();
+  void CaptureTick();
+  void RefreshCtrlView();
+  void OnRecordSettings();
+  bool OnRecordFileSettings();
+  void CloseCapture();
 
   // Timer steps.
   void CheckConnectionStep();
@@ -180,6 +207,13 @@ class CMainFrame : public QMainWindow {
   bool firstTickDone = false;
   bool sizesApplied = false;
   bool layoutSaved = false;
+
+  // Live capture: the probe link outlives the control that reads it; both go before the document.
+  std::unique_ptr<qv::ProbeLink> probeLink;
+  std::unique_ptr<CCaptureControl> capture;
+  CCaptureFilenameDlg* filenameDlg = nullptr;  // one for the life of the window
+  QString captureFailure;  // why the last capture ended early; on the status line until the next Run
+  bool inTick = false;     // a message box shown by the timer lets the timer fire again
 
   // Background open: the worker, the path it decodes, and a close that waits for it.
   std::thread openWorker;

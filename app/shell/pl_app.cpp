@@ -4,9 +4,31 @@
 #include <QSettings>
 
 #include "app/shell/main_frame.h"
+#include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/settings_keys.h"
+#include "core/sim/sim_scenario.h"
 #include "qtsettings/qt_settings_backend.h"
+#ifdef QV_HAVE_USB
+#include "usb/usb_probe_link.h"
+#include "usb/usb_transport.h"
+#endif
+
+namespace {
+
+bool IsScenarioName(const QString& arg) {
+  for (const std::string& name : qv::sim::ScenarioNames())
+    if (arg == QString::fromStdString(name)) return true;
+  return false;
+}
+
+QString ScenarioList() {
+  QStringList names;
+  for (const std::string& name : qv::sim::ScenarioNames()) names << QString::fromStdString(name);
+  return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
 
 CPLApp::CPLApp(const QString& iniPath) {
   QCoreApplication::setOrganizationName(QString::fromLatin1(qv::keys::kSettingsOrganisation));
@@ -27,7 +49,28 @@ CPLApp::~CPLApp() {
 
 bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
   QString file;
-  for (const QString& arg : arguments) {
+  bool simulate = false;
+  QString scenario = QStringLiteral("live");
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (arg == QLatin1String("--simulate")) {
+      simulate = true;
+      // The scenario is optional: a following word without a dot or a slash names one, anything else is
+      // the record file to open.
+      if (i + 1 < arguments.size()) {
+        const QString& next = arguments[i + 1];
+        if (IsScenarioName(next)) {
+          scenario = next;
+          ++i;
+        } else if (!next.startsWith(QLatin1Char('-')) && !next.contains(QLatin1Char('.')) &&
+                   !next.contains(QLatin1Char('/'))) {
+          if (error)
+            *error = QStringLiteral("unknown scenario '%1' (scenarios: %2)").arg(next, ScenarioList());
+          return false;
+        }
+      }
+      continue;
+    }
     if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
       if (error) *error = QStringLiteral("unknown option %1").arg(arg);
       return false;
@@ -42,6 +85,17 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
   settings.Load(*backend, qv::GetDefaultColumnTable());
   recentFiles.Load(*profile);
   frame = std::make_unique<CMainFrame>(settings, recentFiles);
+  if (simulate) {
+    qv::SimProbeOptions options;
+    options.scenario = scenario.toStdString();
+    frame->AttachProbe(std::make_unique<CSimProbeLink>(options));
+  } else {
+#ifdef QV_HAVE_USB
+    // Without a working USB library no probe can be found; the window still opens record files.
+    if (auto transport = qv::usb::MakeLibusbTransport())
+      frame->AttachProbe(std::make_unique<CUsbProbeLink>(std::move(transport), settings.probeUsbIds));
+#endif
+  }
   if (!file.isEmpty()) frame->OpenDocumentFile(file);
   frame->show();
   return true;

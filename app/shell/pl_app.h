@@ -22,8 +22,9 @@ class CPLApp {
   CPLApp(const CPLApp&) = delete;
   CPLApp& operator=(const CPLApp&) = delete;
 
-  // Start-up: settings, the recently-used list, the main window, the record file named on the command line
-  // (`arguments` without the program name), then the window is shown. False on a usage error, with the
+  // Start-up: settings, the recently-used list, the main window with its probe (`--simulate [SCENARIO]`:
+  // the simulated probe, scenario "live" by default; otherwise the USB probe), the record file named on the
+  // command line (`arguments` without the program name), then the window is shown. False on a usage error, with the
   // text in `error`.
   bool InitInstance(const QStringList& arguments, QString* error = nullptr);
   // Shut-down: the window goes (writing its layout into the settings), then the settings are saved.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/device/capture_status_text.h"
 #include "core/settings/app_settings.h"
 #include "core/util/strfmt.h"
 
@@ -50,6 +51,17 @@ std::string CCaptureControl::SetConfig(const CaptureConfig& c) {
 }
 
 void CCaptureControl::Start() { thread.Start(); }
+
+void CCaptureControl::ApplyRecordSettings(const AppSettings& s) {
+  const CaptureConfig fresh =
+      CaptureConfigFromSettings(s, config.record.baseName, config.record.externalName);
+  config.sampleIntervalMs = fresh.sampleIntervalMs;
+  config.limits = fresh.limits;
+  config.captureFullStop = fresh.captureFullStop;
+  if (config.sampleIntervalMs != 0) connection.SetSampleInterval(config.sampleIntervalMs);
+  std::lock_guard<std::recursive_mutex> lock(doc.store.Lock());
+  doc.store.RefreshLimits(config.limits);
+}
 
 bool CCaptureControl::CaptureActive() const {
   return connection.IsConnected() && thread.threadRunning.load() && !thread.exitRequested.load() &&
@@ -112,31 +124,15 @@ std::string CCaptureControl::CapturingStatusText() const {
   uint64_t first = thread.firstSampleTime.load();
   uint64_t now = thread.currentTime.load();
   int64_t elapsed = (first == ~uint64_t{0} || now < first) ? 0 : static_cast<int64_t>(now - first);
-  std::string text = "Capturing... ";
-  text += formatTimeSpan ? formatTimeSpan(elapsed) : Format("%lld", static_cast<long long>(elapsed));
-
-  uint64_t bytes = writer.captureBytes.load();
-  uint64_t maxMb = config.record.maxFileSizeMB > 0 ? static_cast<uint64_t>(config.record.maxFileSizeMB) : 1;
-  if (bytes <= 10000000) {
-    uint64_t kb = bytes / 1000;
-    AppendFormat(text, "    [File Size=%dKB (%d%%) ]", static_cast<int>(kb),
-                 static_cast<int>(kb * 100 / (maxMb * 1000)));
-  } else {
-    uint64_t mb = bytes / 1000 / 1000;
-    AppendFormat(text, "    [File Size=%dMB (%d%%) ]", static_cast<int>(mb),
-                 static_cast<int>(mb * 100 / maxMb));
-  }
-  uint64_t packets = static_cast<uint64_t>(doc.store.PacketCount());
-  uint64_t samples = static_cast<uint64_t>(doc.store.SampleCount());
-  uint64_t maxPackets =
-      doc.store.limits.maxPackets > 0 ? static_cast<uint64_t>(doc.store.limits.maxPackets) : 1;
-  uint64_t maxSamples =
-      doc.store.limits.maxSamples > 0 ? static_cast<uint64_t>(doc.store.limits.maxSamples) : 1;
-  AppendFormat(text, "    [PD Packets=%d (%d%%) ]", static_cast<int>(packets),
-               static_cast<int>(packets * 100 / maxPackets));
-  AppendFormat(text, "     [VBUS Samples=%d (%d%%) ]", static_cast<int>(samples),
-               static_cast<int>(samples * 100 / maxSamples));
-  return text;
+  CaptureFill fill;
+  fill.fileBytes = writer.captureBytes.load();
+  fill.maxFileSizeMB = config.record.maxFileSizeMB;
+  fill.packets = static_cast<uint64_t>(doc.store.PacketCount());
+  fill.maxPackets = doc.store.limits.maxPackets;
+  fill.samples = static_cast<uint64_t>(doc.store.SampleCount());
+  fill.maxSamples = doc.store.limits.maxSamples;
+  return qv::CapturingStatusText(
+      formatTimeSpan ? formatTimeSpan(elapsed) : Format("%lld", static_cast<long long>(elapsed)), fill);
 }
 
 TickReport CCaptureControl::Tick() {

@@ -59,6 +59,9 @@ class CCaptureControl {
   // Not while a capture runs. Returns a note when a record name had to be made safe.
   std::string SetConfig(const qv::CaptureConfig& config);
   const qv::CaptureConfig& Config() const { return config; }
+  // Record Settings confirmed (no capture active): the sampling interval goes to the probe when it is not 0,
+  // and the limits and the full-stop switch take effect, the store's limits at once.
+  void ApplyRecordSettings(const qv::AppSettings& settings);
   // Starts the capture thread (window creation).
   void Start();
   // New document, record file 1, capture file in the document, capturing. False with the text to show.

@@ -1,0 +1,183 @@
+// The main window's capture side: Run, Stop and Clear, the record dialogs, the CC terminations, and the
+// timer step of a live capture. The rules live in CCaptureControl; this file shows what it reports.
+#include <QAction>
+#include <QDialog>
+#include <mutex>
+
+#include "app/dialogs/capture_filename_dlg.h"
+#include "app/dialogs/config_dlg.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/main_frame.h"
+#include "app/views/pl_ctrl_view.h"
+#include "app/views/pl_log_view.h"
+#include "core/device/capture_control.h"
+#include "core/pd/pd_format.h"
+#include "core/settings/app_settings.h"
+
+using namespace qv::cmd;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+void CMainFrame::CreateCapture() {
+  filenameDlg = new CCaptureFilenameDlg(settings, this);
+  filenameDlg->showMessage = [this](const QString& text) { Message(text); };
+  SetCommandHandler(kRecordSettings, [this] { OnRecordSettings(); });
+  SetCommandHandler(kRecordFileSettings, [this] { OnRecordFileSettings(); });
+  // The strip's buttons are the Record commands: a disabled command ignores its button.
+  connect(ctrlView, &CPLCtrlView::runClicked, this, [this] { Action(kRun)->trigger(); });
+  connect(ctrlView, &CPLCtrlView::pauseClicked, this, [this] { Action(kStop)->trigger(); });
+  connect(ctrlView, &CPLCtrlView::clearClicked, this, [this] { Action(kClear)->trigger(); });
+}
+
+void CMainFrame::AttachProbe(std::unique_ptr<qv::ProbeLink> link, std::unique_ptr<qv::RecordFileIo> io) {
+  CloseCapture();
+  capture.reset();
+  probeLink = std::move(link);
+  if (!probeLink) return;
+  capture = std::make_unique<CCaptureControl>(*probeLink, doc, std::move(io));
+  capture->formatTimeSpan = [](int64_t us) { return qv::FormatTimeSpan(us); };
+  capture->SetConfig(qv::CaptureConfigFromSettings(settings, filenameDlg->TakeRecordName(false)));
+  capture->Start();
+  setCcTermination = [this](int line, int code) { return capture->connection.SetCcTermination(line, code); };
+  ccTerminationState = [this](int line) {
+    return capture->IsConnected() ? capture->connection.CcTerminationState(line) : -1;
+  };
+  SetCommandHandler(kRun, [this] { Run(); });
+  SetCommandHandler(kStop, [this] { Stop(); });
+  SetCommandHandler(kClear, [this] { Clear(); });
+  RefreshCtrlView();
+}
+
+void CMainFrame::CloseCapture() {
+  if (capture) capture->Close();
+}
+
+bool CMainFrame::Run() {
+  if (!capture || loading) return false;
+  CCaptureThread& thread = capture->thread;
+  if (!thread.threadRunning.load() || thread.capturing.load()) return false;
+  // A new document first: a modified one may be saved, or the Run called off.
+  if (!CaptureActive() && !SaveModified()) return false;
+  doc.ClearDocument();
+  doc.modified = false;
+  UpdateTitle();
+  RedrawViews();
+
+  std::string base;
+  if (settings.recordDoNotAskAgain) {
+    base = filenameDlg->TakeRecordName(true);
+  } else {
+    if (!OnRecordFileSettings()) return false;
+    base = filenameDlg->TakeRecordName(false);
+  }
+  const std::string note = capture->SetConfig(qv::CaptureConfigFromSettings(settings, base));
+  std::string error;
+  if (!capture->Run(error)) {
+    if (!error.empty()) {
+      Message(Q(error));
+      OnRecordFileSettings();
+    }
+    UpdateCommandStates();
+    RefreshCtrlView();
+    return false;
+  }
+  captureFailure.clear();
+  if (!note.empty()) SetStatusText(Q(note));
+  UpdateTitle();
+  UpdateCommandStates();
+  RefreshCtrlView();
+  return true;
+}
+
+void CMainFrame::Stop() {
+  if (!capture) return;
+  capture->Stop();
+  UpdateCommandStates();
+  RefreshCtrlView();
+}
+
+void CMainFrame::Clear() {
+  if (!capture) return;
+  if (capture->thread.capturing.load()) {
+    // The capture stops; the next one starts on a later tick with a new document and record file.
+    capture->Clear();
+  } else {
+    NewDocument();
+  }
+  UpdateCommandStates();
+  RefreshCtrlView();
+}
+
+bool CMainFrame::OnRecordFileSettings() {
+  CCaptureFilenameDlg& dlg = *filenameDlg;
+  return execRecordFileSettings ? execRecordFileSettings(dlg) : dlg.exec() == QDialog::Accepted;
+}
+
+void CMainFrame::OnRecordSettings() {
+  // Filled from the settings each time; OK has written them back.
+  CConfigDlg dlg(settings, this);
+  dlg.showMessage = [this](const QString& text) { Message(text); };
+  const bool ok = execRecordSettings ? execRecordSettings(dlg) : dlg.exec() == QDialog::Accepted;
+  if (!ok) return;
+  if (capture) {
+    capture->ApplyRecordSettings(settings);
+  } else {
+    qv::StoreLimits limits;
+    limits.maxSamples = settings.recordMaxVbusInfoCount;
+    limits.maxPackets = settings.recordMaxPDPacketCount;
+    limits.autoRemovePackets = settings.recordPDPacketAutoRemove;
+    limits.autoRemoveSamples = settings.recordVbusInfoAutoRemove;
+    std::lock_guard<std::recursive_mutex> lock(doc.store.Lock());
+    doc.store.RefreshLimits(limits);
+  }
+  RedrawViews();
+}
+
+void CMainFrame::RefreshCtrlView() {
+  if (!capture) return;
+  const CCaptureThread& thread = capture->thread;
+  qv::CtrlCaptureState state;
+  state.connected = capture->IsConnected();
+  state.threadRunning = thread.threadRunning.load();
+  state.paused = thread.exitRequested.load() || thread.stopRequested.load();
+  state.recording = thread.capturing.load();
+  state.hasSamples = !loading && doc.store.SampleCount() > 0;
+  ctrlView->UpdateButtons(state);
+  const bool live = state.connected && state.threadRunning && !state.paused;
+  ctrlView->SetReadouts(thread, live, loading ? nullptr : &doc.store.extremes);
+}
+
+void CMainFrame::CaptureTick() {
+  if (inTick) return;
+  inTick = true;
+  const bool wasConnected = connected;
+  const qv::TickReport report = capture->Tick();
+  connected = capture->IsConnected();
+  if (report.connectionChanged || connected != wasConnected) RedrawViews();
+  FirstTickStep();
+
+  if (!report.failure.empty())
+    captureFailure = QStringLiteral("Recording stopped: %1").arg(Q(report.failure));
+  if (report.stopped) UpdateTitle();
+  if (!report.statusText.empty()) {
+    // An early end stays on the status line until the next Run.
+    const bool idle = !capture->thread.capturing.load();
+    SetStatusText(idle && !captureFailure.isEmpty() ? captureFailure : Q(report.statusText));
+  }
+  if (report.redraw) RedrawViews();
+  logView->AppendNewRows();
+  UpdateCommandStates();
+  RefreshCtrlView();
+
+  if (!report.message.empty()) Message(Q(report.message));
+  if (!report.failure.empty()) {
+    SetStatusText(captureFailure);
+    Message(captureFailure);
+  }
+  inTick = false;
+  if (report.runRequested) Run();
+}

@@ -1,0 +1,375 @@
+// Live capture in the window, on real widgets with the simulated probe running faster than real time: Run
+// records into a temporary folder and the list fills on the timer, Stop and closing finish the record
+// file, Clear starts the next capture with a new document and file, unplugging stops it, full lists stop or
+// rotate, an unusable folder and a failing disk reach the user, and Record Settings reach the probe.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "app/dialogs/capture_filename_dlg.h"
+#include "app/dialogs/config_dlg.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/recent_file_list.h"
+#include "app/views/ctrl_readouts.h"
+#include "app/views/pl_ctrl_view.h"
+#include "app/views/pl_log_model.h"
+#include "app/views/pl_log_view.h"
+#include "core/device/capture_control.h"
+#include "core/device/probe_protocol.h"
+#include "core/device/sim_probe_link.h"
+#include "core/pd/pd_columns.h"
+#include "core/settings/app_settings.h"
+
+using namespace qv::cmd;
+
+namespace {
+
+constexpr char kConnected[] = "Connected.  (Push \"Run\" button to start capturing.)";
+constexpr char kDisconnected[] = "Disconnected.  (Connect Quorvane Device to USB port.)";
+constexpr double kTimeScale = 8.0;  // device microseconds per wall microsecond
+
+// A record file whose append fails once after `budget` bytes, as a disk that fills up and is cleaned.
+class CFailingIo : public qv::RecordFileIo {
+ public:
+  explicit CFailingIo(size_t budget) : inner(qv::MakeStdioRecordFileIo()), budget(budget) {}
+  bool Create(const std::string& path, std::string& error) override { return inner->Create(path, error); }
+  size_t Append(const void* data, size_t size, std::string& error) override {
+    if (!failed && written + size > budget) {
+      failed = true;  // once: the next capture finds room again
+      error = "No space left on device";
+      return 0;
+    }
+    written += size;
+    return inner->Append(data, size, error);
+  }
+  bool Finish(const uint8_t* header, uint64_t length, std::string& error) override {
+    return inner->Finish(header, length, error);
+  }
+  bool IsOpen() const override { return inner->IsOpen(); }
+
+ private:
+  std::unique_ptr<qv::RecordFileIo> inner;
+  size_t budget;
+  size_t written = 0;
+  bool failed = false;
+};
+
+// True when the record file's header block is the finished one and names the bytes that follow it.
+bool Finished(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() <= 64) return false;
+  const QByteArray h = f.read(64);
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, h.constData() + 26, 8);  // little-endian, as the hosts we build for
+  return static_cast<uint8_t>(h[24]) == 4 && static_cast<uint8_t>(h[34]) == 0xFF &&
+         bytes == static_cast<uint64_t>(f.size() - 64);
+}
+
+}  // namespace
+
+class CLiveCaptureTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    settings = qv::AppSettings{};
+    settings.columns = qv::GetDefaultColumnTable();
+    settings.recordFileFolder = dir->path().toStdString();
+    settings.recordDoNotAskAgain = true;
+    settings.recordVbusSamplingIntervalMS = 10;
+    recent = CRecentFileList{};
+    messages.clear();
+    fileDialogShown = 0;
+  }
+
+  void cleanup() {
+    frame.reset();
+    link = nullptr;
+    dir.reset();
+  }
+
+  // Run, messages after a tick, live readouts and buttons, Stop finishing the file, the list kept.
+  void runRecordsAndStopFinishes() {
+    MakeFrame();
+    Tick();
+    QVERIFY(frame->IsConnected());
+    QCOMPARE(frame->StatusText(), QString::fromLatin1(kConnected));
+    CPLCtrlView* strip = frame->CtrlView();
+    QVERIFY(strip->Button(qv::kIdcRun)->isEnabled());
+    QVERIFY(!strip->Button(qv::kIdcPause)->isEnabled());
+
+    QTest::mouseClick(strip->Button(qv::kIdcRun), Qt::LeftButton);  // the strip's Run is the Record Run
+    QVERIFY(frame->CaptureActive());
+    const QString path = dir->filePath(QStringLiteral("PDCapture.plc"));
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!frame->Action(kRun)->isEnabled());
+    QVERIFY(frame->Action(kStop)->isEnabled());
+    QVERIFY(!frame->Action(kRecordSettings)->isEnabled());
+    QVERIFY(!frame->Action(kFileOpen)->isEnabled());
+
+    QVERIFY(TickUntil([this] { return frame->LogView()->model()->rowCount() > 0; }));
+    QVERIFY2(frame->StatusText().startsWith(QStringLiteral("Capturing... ")),
+             qPrintable(frame->StatusText()));
+    QVERIFY(frame->StatusText().contains(QStringLiteral("    [File Size=")));
+    QVERIFY(strip->Label(qv::kIdcVbusVoltage)->text().endsWith(QStringLiteral("[V]")));
+    QVERIFY(!strip->Button(qv::kIdcRun)->isEnabled());
+    QVERIFY(strip->Button(qv::kIdcPause)->isEnabled());
+    QVERIFY(strip->Button(qv::kIdcClear)->isEnabled());
+
+    QTest::mouseClick(strip->Button(qv::kIdcPause), Qt::LeftButton);
+    QVERIFY(WaitStopped());
+    Tick();  // the final decode of what was written after the last tick
+    QVERIFY(Finished(path));
+    Tick();
+    QCOMPARE(frame->StatusText(), QString::fromLatin1(kConnected));
+    QVERIFY(frame->Action(kRun)->isEnabled());
+    QVERIFY(strip->Button(qv::kIdcRun)->isEnabled());
+    CPLDoc reread;
+    QVERIFY(reread.OpenDocument(path.toStdString()));
+    QCOMPARE(reread.store.PacketCount(), frame->Document().store.PacketCount());
+    QCOMPARE(frame->LogView()->model()->rowCount(), int(frame->Document().store.PacketCount()));
+    QVERIFY(messages.isEmpty());
+  }
+
+  // Clear during a capture: it stops without the final decode, and the next tick runs again — a new
+  // document, the record file settings asked again, a new file; the first file is finished.
+  void clearDuringCaptureStartsTheNextOne() {
+    settings.recordDoNotAskAgain = false;
+    MakeFrame();
+    execFileDialog = [this](CCaptureFilenameDlg& dlg) {
+      ++fileDialogShown;
+      dlg.CaptionEdit()->selectAll();
+      QTest::keyClicks(dlg.CaptionEdit(), QStringLiteral("run%1").arg(fileDialogShown));
+      dlg.accept();
+      return dlg.result() == QDialog::Accepted;
+    };
+    Tick();
+    QVERIFY(frame->Run());
+    QCOMPARE(fileDialogShown, 1);
+    QVERIFY(TickUntil([this] { return frame->Document().store.PacketCount() > 0; }));
+    frame->Action(kClear)->trigger();
+    QVERIFY(WaitStopped());
+    Tick();
+    QVERIFY(frame->CaptureActive());
+    QCOMPARE(fileDialogShown, 2);
+    QVERIFY(Finished(dir->filePath(QStringLiteral("run1.plc"))));
+    const QString second = dir->filePath(QStringLiteral("run2.plc"));
+    QVERIFY(QFile::exists(second));
+    QCOMPARE(QString::fromStdString(frame->Document().store.recordFilePath), second);
+    QCOMPARE(frame->Document().store.PacketCount(), 0);  // a new document
+    QVERIFY(TickUntil([this] { return frame->Document().store.SampleCount() > 0; }));
+
+    // Outside a capture Clear is a new document.
+    frame->Stop();
+    QVERIFY(WaitStopped());
+    Tick();
+    QVERIFY(frame->Action(kClear)->isEnabled());
+    frame->Action(kClear)->trigger();
+    QCOMPARE(frame->Document().store.SampleCount(), 0);
+    QVERIFY(!frame->Action(kClear)->isEnabled());
+  }
+
+  // Unplugging stops the capture within two ticks with the file finished.
+  void unplugStopsWithinTwoTicks() {
+    MakeFrame();
+    Tick();
+    QVERIFY(frame->Run());
+    QVERIFY(TickUntil([this] { return frame->Document().store.SampleCount() > 0; }));
+    link->SetPlugged(false);
+    Tick();
+    Tick();
+    QVERIFY(!frame->Capture()->thread.capturing.load());
+    QVERIFY(!frame->CaptureActive());
+    QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture.plc"))));
+    Tick();  // the stop's final decode took the last tick
+    QCOMPARE(frame->StatusText(), QString::fromLatin1(kDisconnected));
+    QVERIFY(!frame->Action(kRun)->isEnabled());
+    QVERIFY(frame->CtrlView()->Label(qv::kIdcVbusVoltage)->text().isEmpty());
+
+    link->SetPlugged(true);
+    Tick();
+    QVERIFY(frame->IsConnected());
+    QVERIFY(frame->Action(kRun)->isEnabled());
+  }
+
+  void fullLists_data() {
+    QTest::addColumn<int>("maxPackets");
+    QTest::addColumn<int>("maxSamples");
+    QTest::addColumn<bool>("fullStop");
+    QTest::addColumn<QString>("message");  // empty: the capture goes on in the next record file
+    QTest::newRow("samples, stop") << 99999 << 30 << true << "VBUS Sample count full.";
+    QTest::newRow("packets, stop") << 3 << 9999999 << true << "PD messege count full.";
+    QTest::newRow("samples, rotate") << 99999 << 30 << false << "";
+    QTest::newRow("packets, rotate") << 3 << 9999999 << false << "";
+  }
+
+  void fullLists() {
+    QFETCH(int, maxPackets);
+    QFETCH(int, maxSamples);
+    QFETCH(bool, fullStop);
+    QFETCH(QString, message);
+    settings.recordMaxPDPacketCount = maxPackets;
+    settings.recordMaxVbusInfoCount = maxSamples;
+    settings.recordCaptureFullStop = fullStop;
+    settings.recordMultiCaptureFile = true;
+    MakeFrame();
+    Tick();
+    QVERIFY(frame->Run());
+    if (!message.isEmpty()) {
+      QVERIFY(TickUntil([this] { return !messages.isEmpty(); }));
+      QCOMPARE(messages, QStringList{message});
+      QVERIFY(WaitStopped());
+      QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture_0001.plc"))));
+      return;
+    }
+    // The full list asks for the next file once; the window follows it with a new document.
+    QVERIFY(TickUntil([this] { return frame->Capture()->writer.fileIndex.load() == 2; }));
+    Tick();
+    QVERIFY(frame->CaptureActive());
+    QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture_0001.plc"))));
+    QCOMPARE(QString::fromStdString(frame->Document().store.recordFilePath),
+             dir->filePath(QStringLiteral("PDCapture_0002.plc")));
+    QVERIFY(messages.isEmpty());
+  }
+
+  // A folder that cannot hold files (a path under a regular file: root ignores mode bits) shows the record
+  // file error and the settings dialog, and no capture starts.
+  void unusableFolderShowsTheError() {
+    QFile plain(dir->filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    settings.recordFileFolder = dir->filePath(QStringLiteral("plain/records")).toStdString();
+    MakeFrame();
+    execFileDialog = [this](CCaptureFilenameDlg&) {
+      ++fileDialogShown;
+      return false;
+    };
+    Tick();
+    QVERIFY(!frame->Run());
+    QCOMPARE(messages, QStringList{QString::fromLatin1(qv::kRecordFileErrorText)});
+    QCOMPARE(fileDialogShown, 1);
+    QVERIFY(!frame->Capture()->thread.capturing.load());
+    Tick();
+    QCOMPARE(frame->StatusText(), QString::fromLatin1(kConnected));
+    QVERIFY(frame->Action(kRun)->isEnabled());
+  }
+
+  // A write failure ends the capture and reaches the user by a message box and the status line.
+  void writeFailureReachesTheUser() {
+    MakeFrame(std::make_unique<CFailingIo>(64 * 400));
+    Tick();
+    QVERIFY(frame->Run());
+    QVERIFY(TickUntil([this] { return !messages.isEmpty(); }));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QStringLiteral("No space left on device")), qPrintable(messages[0]));
+    QCOMPARE(frame->StatusText(), messages[0]);
+    QVERIFY(!frame->CaptureActive());
+    Tick();
+    QCOMPARE(frame->StatusText(), messages[0]);  // it stays until the next Run
+    QVERIFY(frame->Run());
+    Tick();
+    QVERIFY(frame->StatusText().startsWith(QStringLiteral("Capturing... ")));
+  }
+
+  // Closing the window during a capture finishes the record file before the capture thread ends.
+  void closeDuringCaptureFinishesTheFile() {
+    MakeFrame();
+    Tick();
+    QVERIFY(frame->Run());
+    QVERIFY(TickUntil([this] { return frame->Document().store.SampleCount() > 0; }));
+    frame.reset();
+    QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture.plc"))));
+  }
+
+  // Record Settings OK sends the interval to the probe and applies the limits to the store at once; the CC
+  // termination entries send their command and carry the check mark of the line's state.
+  void commandsReachTheProbe() {
+    MakeFrame();
+    Tick();
+    execRecordSettings = [](CConfigDlg& dlg) {
+      dlg.IntervalList()->setCurrentIndex(0);  // 1ms
+      dlg.MaxPDPacketCountEdit()->setText(QStringLiteral("250"));
+      dlg.accept();
+      return dlg.result() == QDialog::Accepted;
+    };
+    const size_t before = link->CommandLog().size();
+    frame->Action(kRecordSettings)->trigger();
+    QCOMPARE(settings.recordVbusSamplingIntervalMS, 1);
+    QCOMPARE(frame->Document().store.limits.maxPackets, 250);
+    const std::vector<uint32_t> log = link->CommandLog();
+    QCOMPARE(log.size(), before + 1);
+    QCOMPARE(log.back(), uint32_t{6});
+
+    QVERIFY(frame->Action(kCc1None)->isChecked());  // both lines start at None
+    frame->Action(kCc2None + 4)->trigger();         // CC2 Rd
+    QCOMPARE(link->CommandLog().back(), uint32_t{1});
+    QVERIFY(frame->Action(kCc2None + 4)->isChecked());
+    QVERIFY(!frame->Action(kCc2None)->isChecked());
+    QVERIFY(frame->Action(kCc1None)->isChecked());
+  }
+
+ private:
+  void MakeFrame(std::unique_ptr<qv::RecordFileIo> io = nullptr) {
+    frame = std::make_unique<CMainFrame>(settings, recent);
+    frame->showMessage = [this](const QString& text) { messages << text; };
+    frame->execRecordFileSettings = [this](CCaptureFilenameDlg& dlg) {
+      return execFileDialog ? execFileDialog(dlg) : false;
+    };
+    frame->execRecordSettings = [this](CConfigDlg& dlg) {
+      return execRecordSettings ? execRecordSettings(dlg) : false;
+    };
+    qv::SimProbeOptions options;
+    options.timeScale = kTimeScale;
+    auto sim = std::make_unique<CSimProbeLink>(options);
+    link = sim.get();
+    frame->AttachProbe(std::move(sim), std::move(io));
+    frame->Capture()->thread.idleWaitMs = 20;
+    frame->Capture()->connection.readTimeoutMs = 20;
+    execFileDialog = nullptr;
+    execRecordSettings = nullptr;
+  }
+
+  // One timer step after a fifth of a second (more than a second of device time).
+  void Tick() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    frame->OnTimer();
+  }
+
+  template <typename Pred>
+  bool TickUntil(Pred pred, int ticks = 40) {
+    for (int i = 0; i < ticks; ++i) {
+      Tick();
+      if (pred()) return true;
+    }
+    return false;
+  }
+
+  // The capture thread has handled the stop (the record file is finished).
+  bool WaitStopped() {
+    for (int i = 0; i < 500 && frame->Capture()->thread.capturing.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !frame->Capture()->thread.capturing.load();
+  }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  qv::AppSettings settings;
+  CRecentFileList recent;
+  std::unique_ptr<CMainFrame> frame;
+  CSimProbeLink* link = nullptr;
+  QStringList messages;
+  int fileDialogShown = 0;
+  std::function<bool(CCaptureFilenameDlg&)> execFileDialog;
+  std::function<bool(CConfigDlg&)> execRecordSettings;
+};
+
+QTEST_MAIN(CLiveCaptureTest)
+#include "live_capture_test.moc"
