@@ -56,8 +56,9 @@ std::unique_ptr<CCCPacket> Make(CCaptureStore& store, int i, uint32_t os, uint16
     p->symbols[s] = static_cast<uint8_t>(s < 3 ? 17 : s == 3 ? 18 : rng() % 16);
   p->symbols[p->symbolCount - 1] = 48;
   p->bitCount = 64 + 5 * p->symbolCount;
-  p->bits = std::make_unique<uint8_t[]>(static_cast<size_t>(p->bitCount));
-  for (int b = 0; b < p->bitCount; ++b) p->bits[b] = static_cast<uint8_t>(rng() & 1);
+  std::vector<uint8_t> bitValues(static_cast<size_t>(p->bitCount));
+  for (auto& b : bitValues) b = static_cast<uint8_t>(rng() & 1);
+  p->SetBits(bitValues.data(), p->bitCount);
   return p;
 }
 

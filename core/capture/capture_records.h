@@ -58,7 +58,9 @@ struct CCCPacket {
   int32_t tickDivider = 20;
   int32_t edgeCount = 0;
   std::unique_ptr<EdgeCell[]> edges;   // kMaxEdgeCells cells while collecting; null after decoding
-  std::unique_ptr<uint8_t[]> bits;     // one byte per decoded bit, sized edgeCount
+  // Decoded bits, packed to keep a large capture small: bit i is bit (i % 8) of byte i / 8; room for
+  // edgeCount bits. Read them with Bit(i).
+  std::unique_ptr<uint8_t[]> bits;
   bool preambleFound = false;
   int32_t preambleStart = -1;
   int32_t preambleLength = 0;
@@ -92,6 +94,15 @@ struct CCCPacket {
   int32_t repairedCount = 0;
   std::unique_ptr<uint8_t[]> symbols;
   int32_t symbolCount = 0;
+
+  int Bit(int i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
+  // Stores `count` bits given one per byte (0 or 1).
+  void SetBits(const uint8_t* values, int count) {
+    bits.reset(new uint8_t[static_cast<size_t>(count / 8 + 1)]());
+    for (int i = 0; i < count; ++i)
+      if (values[i]) bits[i >> 3] = static_cast<uint8_t>(bits[i >> 3] | (1 << (i & 7)));
+    bitCount = count;
+  }
 
   // Header bits the capture engine reads (the full header model lives in core/pd).
   uint16_t Header() const { return static_cast<uint16_t>(data[0] | (data[1] << 8)); }

@@ -133,7 +133,7 @@ bool Classify(CCCPacket& p) {
   p.durationTicks = 0;
   p.halfCount = p.fullCount = p.ambiguousCount = p.shortCount = p.longCount = 0;
   const int n = p.edgeCount;
-  p.bits.reset(new (std::nothrow) uint8_t[n > 0 ? n : 1]);
+  p.bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(n / 8 + 1)]);
   if (!p.bits) {
     if (p.store) p.store->status->ShowMessage("No Momory");
     return false;
@@ -272,35 +272,42 @@ bool Search(CCCPacket& p, int mode) {
 bool ExtractBits(CCCPacket& p) {
   const int n = p.edgeCount;
   EdgeCell* c = p.edges.get();
-  p.bitCount = 0;
+  uint8_t* out = p.bits.get();
+  // Bits are gathered a byte at a time in `acc` and stored whole.
+  int count = 0;
+  unsigned acc = 0;
+  bool ok = true;
   for (int i = 0; i < n; ++i) {
-    c[i].bitIndex = 0xFFFF;
-    switch (c[i].Role()) {
-      case kRoleZero:
-        c[i].bitIndex = static_cast<uint16_t>(p.bitCount);
-        p.bits[p.bitCount++] = 0;
+    const int role = c[i].Role();
+    if (role == kRoleZero || role == kRoleOneFirst) {
+      c[i].bitIndex = static_cast<uint16_t>(count);
+      if (role == kRoleOneFirst) {
+        if (count == 0) p.firstOneEdge = i;
+        acc |= 1u << (count & 7);
+      }
+      if ((++count & 7) == 0) {
+        out[(count >> 3) - 1] = static_cast<uint8_t>(acc);
+        acc = 0;
+      }
+    } else {
+      c[i].bitIndex = 0xFFFF;
+      if (role != kRoleOneSecond && i != 0 && i != n - 1 && count > 0) {
+        ok = false;
         break;
-      case kRoleOneFirst:
-        c[i].bitIndex = static_cast<uint16_t>(p.bitCount);
-        if (p.bitCount == 0) p.firstOneEdge = i;
-        p.bits[p.bitCount++] = 1;
-        break;
-      case kRoleOneSecond:
-        break;
-      default:
-        if (i != 0 && i != n - 1 && p.bitCount > 0) return false;
-        break;
+      }
     }
   }
+  if (count & 7) out[count >> 3] = static_cast<uint8_t>(acc);
+  p.bitCount = count;
+  if (!ok) return false;
 
   // Preamble: at least 60 alternations; bit 0 is the first "previous" bit.
   if (p.bitCount < 2) return false;
-  const uint8_t* bits = p.bits.get();
-  int prev = bits[0];
+  int prev = p.Bit(0);
   int b = -1, j = 0, lastOne = -1;
   bool found = false;
   for (int i = 1; i < p.bitCount; ++i) {
-    const int bit = bits[i];
+    const int bit = p.Bit(i);
     if (bit == prev) {
       if (j >= 60) break;
       b = -1;
@@ -377,9 +384,9 @@ bool DecodeSymbols(CCCPacket& p) {
     return false;
   }
   p.symbolCount = 0;
-  const uint8_t* bits = p.bits.get();
   for (int pos = p.sopStart; pos + 5 <= p.bitCount && p.symbolCount < maxSymbols; pos += 5) {
-    int code = bits[pos] | (bits[pos + 1] << 1) | (bits[pos + 2] << 2) | (bits[pos + 3] << 3) | (bits[pos + 4] << 4);
+    int code = 0;
+    for (int k = 4; k >= 0; --k) code = (code << 1) | p.Bit(pos + k);
     uint8_t sym = kLineCode[code];
     if (sym == kSymEop) {
       p.eopFound = true;

@@ -154,14 +154,7 @@ void AppendAsciiText(std::string& out, const CCCPacket& p) {
 
 void AppendBmcText(std::string& out, const CCCPacket& p) {
   if (p.bits) {
-    for (int i = 0; i < p.bitCount; ++i) {
-      const uint8_t b = p.bits[i];
-      if (b <= 9) {
-        out += static_cast<char>('0' + b);
-      } else {
-        AppendDec(out, b);
-      }
-    }
+    for (int i = 0; i < p.bitCount; ++i) out += static_cast<char>('0' + p.Bit(i));
   }
   out += " (";
   AppendDec(out, p.bitCount);

@@ -79,9 +79,7 @@ struct GoldenMessage : ::testing::Test {
     std::copy(std::begin(symbols), std::end(symbols), p.symbols.get());
     p.symbolCount = static_cast<int>(std::size(symbols));
     const uint8_t bits[] = {0, 1, 0, 1, 1};
-    p.bits = std::make_unique<uint8_t[]>(std::size(bits));
-    std::copy(std::begin(bits), std::end(bits), p.bits.get());
-    p.bitCount = static_cast<int>(std::size(bits));
+    p.SetBits(bits, static_cast<int>(std::size(bits)));
   }
 };
 
