@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
 
     double tDecode = 1e9;
     int64_t packets = 0, samples = 0, withEdges = 0;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {  // best of three, as for the plain read
       CPLDoc doc;
       auto t0 = std::chrono::steady_clock::now();
       doc.OpenDocument(path);
