@@ -17,6 +17,7 @@
 #include "app/dialogs/config_dlg.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/pl_app.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/ctrl_readouts.h"
 #include "app/views/pl_ctrl_view.h"
@@ -27,6 +28,7 @@
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
+#include "core/sim/sim_scenario.h"
 
 using namespace qv::cmd;
 
@@ -315,6 +317,48 @@ class CLiveCaptureTest : public QObject {
     QVERIFY(frame->Action(kCc2None + 4)->isChecked());
     QVERIFY(!frame->Action(kCc2None)->isChecked());
     QVERIFY(frame->Action(kCc1None)->isChecked());
+  }
+
+  // `quorvane --simulate [SCENARIO]` captures from the simulated probe; a word that names no scenario is
+  // a usage error, a record file after the option still opens.
+  void simulateOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("default scenario") << QStringList{QStringLiteral("--simulate")} << true;
+    QTest::newRow("named scenario") << QStringList{QStringLiteral("--simulate"), QStringLiteral("stress")}
+                                    << true;
+    QTest::newRow("unknown scenario")
+        << QStringList{QStringLiteral("--simulate"), QStringLiteral("bogus")} << false;
+    QTest::newRow("then a file") << QStringList{QStringLiteral("--simulate"), QStringLiteral("capture.plc")}
+                                 << true;
+  }
+
+  void simulateOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    for (QString& arg : arguments) {
+      if (!arg.endsWith(QStringLiteral(".plc"))) continue;
+      arg = dir->filePath(arg);
+      qv::sim::CSimSession session(qv::sim::MakeScenario("negotiate", 3), qv::sim::GeneratorConfig{});
+      qv::sim::RecordResult result;
+      std::string why;
+      QVERIFY(qv::sim::WriteScenarioRecord(arg.toStdString(), session, {}, result, why));
+    }
+    CPLApp app(dir->filePath(QStringLiteral("s.ini")));
+    QString error;
+    QCOMPARE(app.InitInstance(arguments, &error), accepted);
+    if (!accepted) {
+      QVERIFY(error.contains(QStringLiteral("bogus")));
+      return;
+    }
+    CMainFrame* window = app.MainFrame();
+    window->showMessage = [](const QString&) {};
+    QVERIFY(window->Capture() != nullptr);
+    window->OnTimer();
+    QVERIFY(window->IsConnected());
+    QVERIFY(window->Action(kRun)->isEnabled());
+    if (arguments.size() == 2 && arguments[1].endsWith(QStringLiteral(".plc")))
+      QVERIFY(window->Document().store.PacketCount() > 0);
   }
 
  private:
