@@ -109,9 +109,23 @@ class CLiveCaptureTest : public QObject {
     QVERIFY(strip->Button(qv::kIdcRun)->isEnabled());
     QVERIFY(!strip->Button(qv::kIdcPause)->isEnabled());
 
-    QTest::mouseClick(strip->Button(qv::kIdcRun), Qt::LeftButton);  // the strip's Run is the Record Run
-    QVERIFY(frame->CaptureActive());
+    // Run starts a new document: a modified one is offered for saving first, and Cancel calls Run off.
     const QString path = dir->filePath(QStringLiteral("PDCapture.plc"));
+    frame->Document().modified = true;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    int asked = 0;
+    frame->askSave = [&](const QString&) {
+      ++asked;
+      return answer;
+    };
+    QVERIFY(!frame->Run());
+    QCOMPARE(asked, 1);
+    QVERIFY(!QFile::exists(path));
+    answer = QMessageBox::No;
+    QTest::mouseClick(strip->Button(qv::kIdcRun), Qt::LeftButton);  // the strip's Run is the Record Run
+    QCOMPARE(asked, 2);
+    QVERIFY(frame->CaptureActive());
+    QVERIFY(!frame->Document().modified);
     QVERIFY(QFile::exists(path));
     QVERIFY(!frame->Action(kRun)->isEnabled());
     QVERIFY(frame->Action(kStop)->isEnabled());
