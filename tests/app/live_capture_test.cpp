@@ -221,37 +221,49 @@ class CLiveCaptureTest : public QObject {
     QTest::addColumn<int>("maxPackets");
     QTest::addColumn<int>("maxSamples");
     QTest::addColumn<bool>("fullStop");
-    QTest::addColumn<QString>("message");  // empty: the capture goes on in the next record file
-    QTest::newRow("samples, stop") << 99999 << 30 << true << "VBUS Sample count full.";
-    QTest::newRow("packets, stop") << 3 << 9999999 << true << "PD messege count full.";
-    QTest::newRow("samples, rotate") << 99999 << 30 << false << "";
-    QTest::newRow("packets, rotate") << 3 << 9999999 << false << "";
+    QTest::addColumn<bool>("multiFile");
+    QTest::addColumn<QString>("message");  // the message of a full stop, empty for none
+    QTest::newRow("samples, stop") << 99999 << 30 << true << true << "VBUS Sample count full.";
+    QTest::newRow("packets, stop") << 3 << 9999999 << true << true << "PD messege count full.";
+    QTest::newRow("samples, rotate") << 99999 << 30 << false << true << "";
+    QTest::newRow("packets, rotate") << 3 << 9999999 << false << true << "";
+    QTest::newRow("one file only") << 3 << 9999999 << false << false << "";
   }
 
   void fullLists() {
     QFETCH(int, maxPackets);
     QFETCH(int, maxSamples);
     QFETCH(bool, fullStop);
+    QFETCH(bool, multiFile);
     QFETCH(QString, message);
     settings.recordMaxPDPacketCount = maxPackets;
     settings.recordMaxVbusInfoCount = maxSamples;
     settings.recordCaptureFullStop = fullStop;
-    settings.recordMultiCaptureFile = true;
+    settings.recordMultiCaptureFile = multiFile;
     MakeFrame();
     Tick();
     QVERIFY(frame->Run());
-    if (!message.isEmpty()) {
+    const QString first =
+        dir->filePath(multiFile ? QStringLiteral("PDCapture_0001.plc") : QStringLiteral("PDCapture.plc"));
+    if (fullStop) {
       QVERIFY(TickUntil([this] { return !messages.isEmpty(); }));
       QCOMPARE(messages, QStringList{message});
       QVERIFY(WaitStopped());
-      QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture_0001.plc"))));
+      QVERIFY(Finished(first));
+      return;
+    }
+    if (!multiFile) {
+      // Without more files to go on in, the full list ends the capture quietly.
+      QVERIFY(TickUntil([this] { return !frame->Capture()->thread.capturing.load(); }));
+      QVERIFY(Finished(first));
+      QVERIFY(messages.isEmpty());
       return;
     }
     // The full list asks for the next file once; the window follows it with a new document.
     QVERIFY(TickUntil([this] { return frame->Capture()->writer.fileIndex.load() == 2; }));
     Tick();
     QVERIFY(frame->CaptureActive());
-    QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture_0001.plc"))));
+    QVERIFY(Finished(first));
     QCOMPARE(QString::fromStdString(frame->Document().store.recordFilePath),
              dir->filePath(QStringLiteral("PDCapture_0002.plc")));
     QVERIFY(messages.isEmpty());
