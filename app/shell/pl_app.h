@@ -24,8 +24,8 @@ class CPLApp {
 
   // Start-up: settings, the recently-used list, the main window with its probe (`--simulate [SCENARIO]`:
   // the simulated probe, scenario "live" by default; otherwise the USB probe), the record file named on the
-  // command line (`arguments` without the program name), then the window is shown. False on a usage error, with the
-  // text in `error`.
+  // command line (`arguments` without the program name), then the window is shown. False on a usage error,
+  // with the text in `error`.
   bool InitInstance(const QStringList& arguments, QString* error = nullptr);
   // Shut-down: the window goes (writing its layout into the settings), then the settings are saved.
   // Returns `code`, or 1 when it was 0 and the settings could not be written.
