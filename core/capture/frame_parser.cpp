@@ -121,71 +121,77 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
   int64_t gap = ls.gap;
   uint64_t ticks = ls.tickCount;
   const int64_t closeGap = (kEndOfRunTickProduct + div - 1) / div;  // gap x div >= 480  <=>  gap >= this
+  // The open run's cells are appended through locals too, and written back when it closes or the frame ends.
   CCCPacket* open = ls.open.get();
+  EdgeCell* cells = open ? open->edges.get() : nullptr;
+  int cellCount = open ? open->edgeCount : 0;
+  bool openHadEdge = false;  // the open run got an edge in this frame
+  auto flushRun = [&] {
+    if (!open) return;
+    open->edgeCount = cellCount;
+    if (openHadEdge) open->lastByteOffset = frameOffset + 63;
+  };
   auto flush = [&] {
     ls.lastByte = lastByte;
     ls.lastDistinct = lastDistinct;
     ls.repeatCount = repeats;
     ls.gap = gap;
     ls.tickCount = ticks;
+    flushRun();
   };
   for (; i < kEdgeBytesPerFrame; ++i) {
     const int b = bytes[i];
+    // Ticks advanced from the last distinct value F: for an edge D - F, across a wrap when D < F (an edge
+    // at F itself is no advance); for a repeat (D = 0) up to the wrap, a whole wrap when F is 0. (Read
+    // literally as "0 below two repeats", the first wrap after an edge at counter value 0 would be lost.)
     const bool edge = b != lastByte;
-    int d;
+    int64_t adv;
     if (edge) {
       repeats = 0;
-      d = b;
+      adv = b - lastDistinct;
+      if (adv < 0) adv += 256;
+      lastDistinct = b;
     } else {
-      repeats = std::min(repeats + 1, 1 << 30);
-      d = 0;
+      repeats = 1;  // only "one or more" matters
+      adv = 256 - lastDistinct;
+      lastDistinct = 0;
     }
-    // Ticks advanced from the last distinct value F: D - F, across a wrap when D < F; when D = F an edge
-    // is no advance and a repeat a whole wrap. (Read literally as "0 below two repeats", the first wrap
-    // after an edge at counter value 0 would be lost.)
-    int64_t adv = d - lastDistinct;
-    if (adv < 0)
-      adv += 256;
-    else if (adv == 0 && !edge)
-      adv = 256;
     gap += adv;  // bounded: an edge resets it, and idle frames take the capped path above
     ticks += static_cast<uint64_t>(adv);
     lastByte = b;
-    lastDistinct = d;
     if (open && gap >= closeGap) {
       flush();
       CloseRun(store, ls);
       open = nullptr;
+      cells = nullptr;
     }
-    if (edge) {
-      if (!open) {
-        // The current time is only needed here and at the frame's end, so it is derived from the tick count
-        // on demand rather than after every byte.
-        ls.currentTime = ticks * static_cast<uint64_t>(div) / 48;
-        auto p = std::unique_ptr<CCCPacket>(new (std::nothrow) CCCPacket);
-        if (!p) {  // out of memory: skip the rest of the frame
-          flush();
-          return;
-        }
-        p->store = &store;
-        p->firstFrameOffset = frameOffset;
-        p->absTime = ls.currentTime;
-        p->ccLine = lineIndex;
-        p->tickDivider = ps.tickDivider;
-        open = p.get();
-        ls.open = std::move(p);
-      } else {
-        if (!open->edges) open->edges = store.TakeEdgeArray();
-        if (open->edges && open->edgeCount < kMaxEdgeCells) {
-          EdgeCell& c = open->edges[open->edgeCount++];
-          c.ticks = static_cast<uint8_t>(gap & 0xFF);
-          c.classRole = 0;
-          c.bitIndex = 0xFFFF;
-        }
+    if (!edge) continue;
+    if (!open) {
+      // The current time is only needed here and at the frame's end, so it is derived from the tick count
+      // on demand rather than after every byte.
+      ls.currentTime = ticks * static_cast<uint64_t>(div) / 48;
+      auto p = std::unique_ptr<CCCPacket>(new (std::nothrow) CCCPacket);
+      if (!p) {  // out of memory: skip the rest of the frame
+        flush();
+        return;
       }
-      open->lastByteOffset = frameOffset + 63;
-      gap = 0;
+      p->store = &store;
+      p->firstFrameOffset = frameOffset;
+      p->absTime = ls.currentTime;
+      p->ccLine = lineIndex;
+      p->tickDivider = ps.tickDivider;
+      open = p.get();
+      ls.open = std::move(p);
+      cellCount = 0;
+    } else {
+      if (!cells) {
+        if (!open->edges) open->edges = store.TakeEdgeArray();
+        cells = open->edges.get();
+      }
+      if (cells && cellCount < kMaxEdgeCells) cells[cellCount++] = EdgeCell{static_cast<uint8_t>(gap & 0xFF), 0, 0xFFFF};
     }
+    openHadEdge = true;
+    gap = 0;
   }
   flush();
   if (ls.tickCount != kNone64) ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
