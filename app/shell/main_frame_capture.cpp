@@ -162,13 +162,15 @@ void CMainFrame::CaptureTick() {
 
   if (!report.failure.empty())
     captureFailure = QStringLiteral("Recording stopped: %1").arg(Q(report.failure));
-  if (report.stopped) UpdateTitle();
   if (!report.statusText.empty()) {
     // An early end stays on the status line until the next Run.
     const bool idle = !capture->thread.capturing.load();
     SetStatusText(idle && !captureFailure.isEmpty() ? captureFailure : Q(report.statusText));
   }
-  if (report.redraw) RedrawViews();
+  if (report.redraw) {
+    UpdateTitle();  // a rotation has moved the document to the next record file
+    RedrawViews();
+  }
   logView->AppendNewRows();
   UpdateCommandStates();
   RefreshCtrlView();

@@ -266,6 +266,7 @@ class CLiveCaptureTest : public QObject {
     QVERIFY(Finished(first));
     QCOMPARE(QString::fromStdString(frame->Document().store.recordFilePath),
              dir->filePath(QStringLiteral("PDCapture_0002.plc")));
+    QCOMPARE(frame->DocumentTitle(), QStringLiteral("PDCapture_0002.plc"));
     QVERIFY(messages.isEmpty());
   }
 
