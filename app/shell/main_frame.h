@@ -212,7 +212,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<qv::ProbeLink> probeLink;
   std::unique_ptr<CCaptureControl> capture;
   CCaptureFilenameDlg* filenameDlg = nullptr;  // one for the life of the window
-  QString captureFailure;  // why the last capture ended early; on the status line until the next Run
+  QString captureFailure;  // why the last capture ended early; shown while idle until Run or reconnection
   bool inTick = false;     // a message box shown by the timer lets the timer fire again
 
   // Background open: the worker, the path it decodes, and a close that waits for it.

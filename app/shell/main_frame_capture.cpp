@@ -157,13 +157,16 @@ void CMainFrame::CaptureTick() {
   const bool wasConnected = connected;
   const qv::TickReport report = capture->Tick();
   connected = capture->IsConnected();
-  if (report.connectionChanged || connected != wasConnected) RedrawViews();
+  if (report.connectionChanged || connected != wasConnected) {
+    captureFailure.clear();  // the connection line says more now
+    RedrawViews();
+  }
   FirstTickStep();
 
   if (!report.failure.empty())
     captureFailure = QStringLiteral("Recording stopped: %1").arg(Q(report.failure));
   if (!report.statusText.empty()) {
-    // An early end stays on the status line until the next Run.
+    // An early end stays on the status line until the next Run or a change of the connection.
     const bool idle = !capture->thread.capturing.load();
     SetStatusText(idle && !captureFailure.isEmpty() ? captureFailure : Q(report.statusText));
   }
