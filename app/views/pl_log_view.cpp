@@ -233,6 +233,8 @@ bool CPLLogView::SelectPacket(const CCCPacket* packet) {
 void CPLLogView::EnsureRowVisible(int row) {
   const int n = listModel->rowCount();
   if (row < 0 || row >= n) return;
+  // Rows appended a moment ago are not in the scroll range until the view lays them out.
+  updateGeometries();
   // Vertically only, by whole rows: the row, the one after it and the one before it.
   const int lo = row > 0 ? row - 1 : row;
   const int hi = row + 1 < n ? row + 1 : row;
