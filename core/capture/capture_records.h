@@ -117,12 +117,6 @@ struct CCCPacket {
   bool IsDataMessage() const { return IsSopFamily() && !IsExtended() && NumDataObjects() != 0; }
   bool IsControlMessage() const { return IsSopFamily() && !IsExtended() && NumDataObjects() == 0; }
   int GetMessageType() const { return (Header() & 0x0080) ? (Header() & 0x1F) : (Header() & 0x0F); }
-  // Bytes that can be read at chunkBuffer: an unchunked message may announce more data than the packet holds.
-  int ChunkBytesAvailable() const {
-    if (!chunkBuffer) return 0;
-    if (chunkShared) return static_cast<int>(chunkShared->size());
-    return qv::kPacketDataSize - 4;
-  }
   // Packets come from a pool of huge-page slabs: a large capture holds many of them for long.
   static void* operator new(size_t size);
   static void* operator new(size_t size, const std::nothrow_t&) noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/pd/field_bits.h"
 #include "core/pd/pd_names.h"
 #include "core/pd/pd_summary_internal.h"
 #include "core/util/strfmt.h"
@@ -13,7 +14,7 @@ namespace summary {
 std::span<const uint8_t> ReassembledBlock(const CCCPacket& p) {
   if (p.chunkBuffer == nullptr || p.chunkTotal == 0 || p.chunkOffset != 0) return {};
   // An unchunked message may announce more data than it holds: read no further than the buffer goes.
-  const size_t n = std::min<size_t>(p.chunkTotal, static_cast<size_t>(std::max(0, p.ChunkBytesAvailable())));
+  const size_t n = ReadableBlockBytes(p);
   return {p.chunkBuffer, n};
 }
 
