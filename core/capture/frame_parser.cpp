@@ -140,6 +140,28 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
     flushRun();
   };
   for (; i < kEdgeBytesPerFrame; ++i) {
+    if (cells != nullptr && cellCount <= kMaxEdgeCells - kEdgeBytesPerFrame) {
+      // Inside a run nearly every byte is an edge that only appends a cell: take those in a tight loop and
+      // leave repeats, a run's end and its first cells to the general path below.
+      int k = i;
+      for (; k < kEdgeBytesPerFrame; ++k) {
+        const int b = bytes[k];
+        if (b == lastByte) break;
+        const int64_t adv = (b - lastDistinct) & 0xFF;
+        const int64_t g = gap + adv;
+        if (g >= closeGap) break;
+        ticks += static_cast<uint64_t>(adv);
+        cells[cellCount++] = EdgeCell{static_cast<uint8_t>(g & 0xFF), 0, 0xFFFF};
+        gap = 0;
+        lastByte = lastDistinct = b;
+      }
+      if (k != i) {
+        repeats = 0;
+        openHadEdge = true;
+        i = k;
+        if (i == kEdgeBytesPerFrame) break;
+      }
+    }
     const int b = bytes[i];
     // Ticks advanced from the last distinct value F: for an edge D - F, across a wrap when D < F (an edge
     // at F itself is no advance); for a repeat (D = 0) up to the wrap, a whole wrap when F is 0. (Read
