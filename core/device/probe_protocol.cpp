@@ -85,9 +85,4 @@ std::string MakeStringDescriptor(const std::string& text) {
   return d;
 }
 
-int32_t RawCurrentToMa(int16_t raw) {
-  if (raw >= -2 && raw <= 2) return 0;
-  return static_cast<int32_t>(raw) * 1500 / 1598;
-}
-
 }  // namespace qv

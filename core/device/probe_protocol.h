@@ -1,10 +1,12 @@
 #pragma once
 // The probe's wire facts the device link needs: command frames ("CCLP" + code + parameters), the identity
-// strings (firmware "X.YZ", serial of 24 hex digits) and the sample-frame values of the live readouts.
+// strings (firmware "X.YZ", serial of 24 hex digits).
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "core/capture/frame_format.h"  // byte fields and RawCurrentToMa, shared with the decoder
 
 namespace qv {
 
@@ -47,24 +49,5 @@ uint16_t FirmwareNumber(const std::string& text);
 std::array<uint8_t, 12> SerialBytes(const std::string& text);
 // The inverse for the simulated probe: a string descriptor holding `text` (ASCII).
 std::string MakeStringDescriptor(const std::string& text);
-
-// A raw current of a sample in mA: raw * 1500 / 1598, truncated, with a dead band of -2..2.
-int32_t RawCurrentToMa(int16_t raw);
-
-inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void WriteU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void WriteU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void WriteU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "core/pd/field_layout.h"
 
 #include "core/pd/field_bits.h"
+#include "core/pd/pd_names.h"
 
 namespace qv {
 
@@ -18,33 +19,9 @@ LayoutEntry* CFieldLayoutEntries::Add(int32_t start, const FieldLayout* layout) 
 
 namespace {
 
-enum class PdoKind { kFixed, kBattery, kVariable, kSprPps, kEprAvs, kSprAvs, kUnknownApdo };
-
-PdoKind KindOf(uint32_t w) {
-  switch (w >> 30) {
-    case 1:
-      return PdoKind::kBattery;
-    case 2:
-      return PdoKind::kVariable;
-    case 3:
-      switch ((w >> 28) & 3) {
-        case 0:
-          return PdoKind::kSprPps;
-        case 1:
-          return PdoKind::kEprAvs;
-        case 2:
-          return PdoKind::kSprAvs;
-        default:
-          return PdoKind::kUnknownApdo;
-      }
-    default:
-      return PdoKind::kFixed;
-  }
-}
-
 // Request object layout for a request against the power object `pdo`.
 const FieldLayout* RequestLayout(uint32_t pdo, bool rev3x, bool giveBack) {
-  switch (KindOf(pdo)) {
+  switch (ClassifyPdo(pdo)) {
     case PdoKind::kBattery:
       if (rev3x) return giveBack ? &cat::kBatteryRdoRev3xGb1 : &cat::kBatteryRdoRev3xGb0;
       return giveBack ? &cat::kBatteryRdoRev20Gb1 : &cat::kBatteryRdoRev20Gb0;
@@ -334,7 +311,7 @@ const ValueTable* MessageTypeNames(const CCCPacket& packet, bool rev3x) {
 }  // namespace
 
 const FieldLayout* PowerObjectLayout(uint32_t word, bool source, bool rev3x) {
-  switch (KindOf(word)) {
+  switch (ClassifyPdo(word)) {
     case PdoKind::kBattery:
       return source ? &cat::kBatteryPdoSource : &cat::kBatteryPdoSink;
     case PdoKind::kVariable:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/capture/capture_records.h"
+#include "core/util/little_endian.h"
 
 namespace qv {
 
@@ -25,12 +26,28 @@ inline int GetExtDataSize(const CCCPacket& p) { return p.ExtHeader() & 0x1FF; }
 // Data object i (0-based): 32-bit little-endian at byte 2 + 4i; 0 past the end of the data array.
 inline uint32_t GetDataObject(const CCCPacket& p, int i) {
   if (i < 0 || 2 + 4 * i + 4 > kPacketDataSize) return 0;
-  const uint8_t* b = p.data.data() + 2 + 4 * i;
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return ReadU32(p.data.data() + 2 + 4 * i);
 }
 
 // Ordered-set name of the OS column: "SOP", "SOP'", "SOP''", "Hard Reset", "Cable Reset", else "Invalid".
+// The kind of a power data object, from its supply-type bits (31..30) and, for augmented ones, 29..28.
+enum class PdoKind { kFixed, kBattery, kVariable, kSprPps, kEprAvs, kSprAvs, kUnknownApdo };
+inline PdoKind ClassifyPdo(uint32_t pdo) {
+  switch (pdo >> 30) {
+    case 0:
+      return PdoKind::kFixed;
+    case 1:
+      return PdoKind::kBattery;
+    case 2:
+      return PdoKind::kVariable;
+    default: {
+      constexpr PdoKind kAugmented[4] = {PdoKind::kSprPps, PdoKind::kEprAvs, PdoKind::kSprAvs,
+                                         PdoKind::kUnknownApdo};
+      return kAugmented[(pdo >> 28) & 3];
+    }
+  }
+}
+
 const char* GetOrderedSetName(uint32_t type);
 
 // Table lookups; null when the type has no entry. `revision` is the header's revision field (0-3).

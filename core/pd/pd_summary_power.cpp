@@ -3,6 +3,7 @@
 
 #include "core/pd/pd_names.h"
 #include "core/pd/pd_summary_internal.h"
+#include "core/util/little_endian.h"
 #include "core/util/strfmt.h"
 
 namespace qv::summary {
@@ -124,36 +125,7 @@ void AppendPdo(std::string& out, int position, uint32_t pdo, PdoVariant variant)
   out += ' ';
 }
 
-uint32_t Le32(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
 // Kind name of a referenced PDO, as a request shows it.
-enum class PdoKind { kFixed, kBattery, kVariable, kSprPps, kEprAvs, kSprAvs, kUnknown };
-
-PdoKind KindOf(uint32_t pdo) {
-  switch (Bits(pdo, 31, 30)) {
-    case 0:
-      return PdoKind::kFixed;
-    case 1:
-      return PdoKind::kBattery;
-    case 2:
-      return PdoKind::kVariable;
-    default:
-      switch (Bits(pdo, 29, 28)) {
-        case 0:
-          return PdoKind::kSprPps;
-        case 1:
-          return PdoKind::kEprAvs;
-        case 2:
-          return PdoKind::kSprAvs;
-        default:
-          return PdoKind::kUnknown;
-      }
-  }
-}
-
 const char* KindName(PdoKind k) {
   switch (k) {
     case PdoKind::kFixed:
@@ -186,7 +158,7 @@ void AppendPowerObjects(std::string& out, const CCCPacket& p, PdoVariant variant
   const std::span<const uint8_t> block = ReassembledBlock(p);
   const size_t words = block.size() / 4;
   for (size_t w = 0; w < words; ++w) {
-    const uint32_t pdo = Le32(block.data() + 4 * w);
+    const uint32_t pdo = ReadU32(block.data() + 4 * w);
     if (pdo != 0) AppendPdo(out, static_cast<int>(w + 1), pdo, variant);
   }
 }
@@ -207,7 +179,7 @@ void AppendRequest(std::string& out, const CCCPacket& p, bool epr) {
     if (caps == nullptr || position < 1 || position > caps->NumDataObjects()) return;
     pdo = GetDataObject(*caps, position - 1);
   }
-  const PdoKind kind = KindOf(pdo);
+  const PdoKind kind = ClassifyPdo(pdo);
   out += '<';
   out += KindName(kind);
   out += "> ";
@@ -235,7 +207,7 @@ void AppendRequest(std::string& out, const CCCPacket& p, bool epr) {
       AppendFormat(out, "(Operating Current=%d[mA])(Output Voltage=%d[mV])", Int(Bits(rdo, 6, 0) * 50),
                    Int(Bits(rdo, 20, 9) * 25));
       break;
-    case PdoKind::kUnknown:
+    case PdoKind::kUnknownApdo:
       break;
   }
   if (Bit(rdo, 26)) out += "(Capability Mismatch)";
