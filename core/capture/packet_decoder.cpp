@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/capture/capture_store.h"
+#include "core/util/little_endian.h"
 
 namespace qv {
 
@@ -128,21 +129,13 @@ void ResetDecodeFields(CCCPacket& p) {
   p.hasVbus = false;
 }
 
-bool Classify(CCCPacket& p) {
-  if (p.edgeCount > 0 && !p.edges) return false;
-  p.durationTicks = 0;
-  p.halfCount = p.fullCount = p.ambiguousCount = p.shortCount = p.longCount = 0;
-  const int n = p.edgeCount;
-  p.bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(n / 8 + 1)]);
-  if (!p.bits) {
-    if (p.store) p.store->status->ShowMessage("No Momory");
-    return false;
-  }
-  // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
+namespace {
 
-  // Single precision throughout, rounded after every operation in this order.
+// Half a unit interval in ticks: from cells 1..150 when the run has them, else 3.3 µs. Single precision
+// throughout, rounded after every operation in this order.
+float HalfUiTicks(const CCCPacket& p) {
   float x = 3.3f;
-  if (n >= 151) {
+  if (p.edgeCount >= 151) {
     int32_t sum = 0;
     for (int i = 1; i <= 150; ++i) sum += p.edges[i].ticks;
     float t = static_cast<float>(p.tickDivider * sum);
@@ -154,31 +147,91 @@ bool Classify(CCCPacket& p) {
   float h = x * 48.0f;
   h = h / static_cast<float>(p.tickDivider);
   h = h * 0.5f;
-  const float half = h;
+  return h;
+}
 
-  // A cell's class depends only on its 8-bit tick count: classify each distinct count once (the same
-  // single-precision division), then look the cells up.
-  int32_t counts[5] = {};
-  int16_t quotient[256];
-  std::fill(std::begin(quotient), std::end(quotient), int16_t{-1});
-  for (int i = 0; i < n; ++i) {
-    EdgeCell& c = p.edges[i];
-    p.durationTicks += c.ticks;
-    int16_t& v = quotient[c.ticks];
-    if (v < 0) {
-      float q = static_cast<float>(c.ticks * 10);
-      q = q / half;
-      // A run whose first cells are all 0 ticks measures a UI of 0: keep the division defined.
-      v = q >= 0.0f && q < 1000.0f ? static_cast<int16_t>(q) : (q >= 1000.0f ? int16_t{1000} : int16_t{0});
-    }
-    int cls;
-    if (i == 0)
-      cls = v <= 5 ? kClsShort : v <= 12 ? kClsHalf : kClsFull;
-    else
-      cls = v <= 5 ? kClsShort : v <= 12 ? kClsHalf : v <= 15 ? kClsBetween : v <= 25 ? kClsFull : kClsLong;
-    ++counts[cls];
-    c.classRole = static_cast<uint8_t>(cls | ((cls == kClsFull ? kRoleZero : kRoleNone) << 3));
+// A cell's class depends only on its 8-bit tick count: each distinct count is classified once (the same
+// single-precision division) and then looked up.
+class CCellClasses {
+ public:
+  explicit CCellClasses(float halfTicks) : half(halfTicks) { std::memset(code, 0xFF, sizeof code); }
+
+  // The first cell has no between or long class.
+  int FirstCellClass(int ticks) const {
+    const int v = Quotient(ticks);
+    return v <= 5 ? kClsShort : v <= 12 ? kClsHalf : kClsFull;
   }
+  // Class in bits 0-2 and the role classification gives (zero for a full cell) in bits 3-5.
+  uint8_t Code(int ticks) __attribute__((always_inline)) {
+    uint8_t k = code[ticks];
+    if (k == 0xFF) k = code[ticks] = Fill(ticks);
+    return k;
+  }
+  static uint8_t CodeOf(int cls) {
+    return static_cast<uint8_t>(cls | ((cls == kClsFull ? kRoleZero : kRoleNone) << 3));
+  }
+
+ private:
+  int Quotient(int ticks) const {
+    float q = static_cast<float>(ticks * 10);
+    q = q / half;
+    // A run whose first cells are all 0 ticks measures a UI of 0: keep the division defined.
+    return q >= 0.0f && q < 1000.0f ? static_cast<int>(q) : (q >= 1000.0f ? 1000 : 0);
+  }
+  uint8_t Fill(int ticks) const {
+    const int v = Quotient(ticks);
+    return CodeOf(v <= 5 ? kClsShort : v <= 12 ? kClsHalf : v <= 15 ? kClsBetween : v <= 25 ? kClsFull : kClsLong);
+  }
+
+  float half;
+  uint8_t code[256];
+};
+
+void ReportNoMemory(const CCCPacket& p, const char* text) {
+  if (p.store) p.store->status->ShowMessage(text);
+}
+
+// The first cell of each bit, for the unit interval over the preamble.
+thread_local uint16_t tCellOfBit[kMaxEdgeCells + 1];
+thread_local uint8_t tBits[(kMaxEdgeCells / 64 + 1) * 8];
+
+bool AllocateBits(CCCPacket& p) {
+  p.bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(p.edgeCount / 8 + 1)]);
+  if (!p.bits) ReportNoMemory(p, "No Momory");
+  // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
+  return p.bits != nullptr;
+}
+
+bool FinishExtraction(CCCPacket& p, const uint16_t* cellOfBit);
+
+}  // namespace
+
+bool Classify(CCCPacket& p) {
+  if (p.edgeCount > 0 && !p.edges) return false;
+  p.durationTicks = 0;
+  p.halfCount = p.fullCount = p.ambiguousCount = p.shortCount = p.longCount = 0;
+  const int n = p.edgeCount;
+  if (!AllocateBits(p)) return false;
+  CCellClasses classes(HalfUiTicks(p));
+
+  // Locals throughout: a store into a cell (a byte) could otherwise alias any field of the packet.
+  int32_t counts[5] = {};
+  EdgeCell* cells = p.edges.get();
+  int32_t duration = 0;
+  if (n > 0) {
+    const int cls = classes.FirstCellClass(cells[0].ticks);
+    ++counts[cls];
+    cells[0].classRole = CCellClasses::CodeOf(cls);
+    duration = cells[0].ticks;
+  }
+  for (int i = 1; i < n; ++i) {
+    const int ticks = cells[i].ticks;
+    duration += ticks;
+    const uint8_t k = classes.Code(ticks);
+    ++counts[k & 7];
+    cells[i].classRole = k;
+  }
+  p.durationTicks = duration;
   p.shortCount = counts[kClsShort];
   p.halfCount = counts[kClsHalf];
   p.fullCount = counts[kClsFull];
@@ -188,6 +241,87 @@ bool Classify(CCCPacket& p) {
   // No pairing pass here: its first branch takes every pair of role-less cells, and the half cells it would
   // pair never have a role after classification, so it can never assign one. Repair does the pairing.
   return true;
+}
+
+int DecodeCleanRun(CCCPacket& p) {
+  const int n = p.edgeCount;
+  if (n <= 0 || !p.edges) return kNotClean;
+  EdgeCell* cells = p.edges.get();
+  CCellClasses classes(HalfUiTicks(p));
+  // The first cell takes no part in pairing: a full one is a zero, any other gives no bit.
+  const int cls0 = classes.FirstCellClass(cells[0].ticks);
+  // Bits go to scratch first, 64 at a time: a run that turns out not to be clean must leave no trace.
+  uint8_t* out = tBits;
+  uint16_t* cellOfBit = tCellOfBit;
+  int32_t duration = cells[0].ticks, halves = 0;
+  int count = 0, firstOne = -1;
+  uint64_t acc = 0;
+  if (cls0 == kClsFull) {
+    cellOfBit[0] = 0;
+    count = 1;
+  }
+  // Repair on nothing but half and full cells pairs each role-less half with the next cell when that is a
+  // half too; a half followed by a full (a zero) stays single and unusable, which stops extraction once a
+  // bit has been taken (the last cell excepted). Payload bits are random, so the pairing is done without
+  // branches on them: every cell writes the bit slot at `count`, and only a full cell or the second half
+  // of a pair moves on to the next slot.
+  unsigned pending = 0;  // an unpaired half is waiting, at pendingCell
+  int pendingCell = 0;
+  int flushAt = 64;
+  bool stopped = false;
+  int i = 1;
+  for (; i < n; ++i) {
+    const int ticks = cells[i].ticks;
+    duration += ticks;
+    const unsigned cls = classes.Code(ticks) & 7;
+    if (cls - kClsHalf > 1u) return kNotClean;  // neither half nor full
+    const unsigned half = kClsFull - cls;        // 1 half, 0 full
+    if (pending & (half ^ 1u)) {                 // a single half, then this full one
+      if (count > 0) {
+        stopped = true;
+        break;
+      }
+      pending = 0;
+    }
+    halves += static_cast<int>(half);
+    const unsigned one = half & pending;        // the second half of a pair: a 1 from pendingCell
+    const unsigned emit = (half ^ 1u) | pending;  // a full cell (a 0) or a pair's second half
+    const int cell = i + ((pendingCell - i) & -static_cast<int>(one));
+    if (count == 0 && one) firstOne = cell;
+    cellOfBit[count] = static_cast<uint16_t>(cell);
+    acc |= static_cast<uint64_t>(one) << (count & 63);
+    pendingCell += (i - pendingCell) & -static_cast<int>(half & (pending ^ 1u));
+    pending ^= half;
+    count += static_cast<int>(emit);
+    if (count == flushAt) {
+      WriteU64(out + (flushAt - 64) / 8, acc);
+      acc = 0;
+      flushAt += 64;
+    }
+  }
+  if (stopped) {
+    // No more bits; the rest only counts (and may still turn out not to be clean).
+    for (++i; i < n; ++i) {
+      const int ticks = cells[i].ticks;
+      duration += ticks;
+      const unsigned cls = classes.Code(ticks) & 7;
+      if (cls - kClsHalf > 1u) return kNotClean;
+      halves += cls == kClsHalf;
+    }
+  }
+  if (count & 63) WriteU64(out + (count >> 6) * 8, acc);
+  const int fulls = n - 1 - halves;
+  if (!AllocateBits(p)) return kCleanStopped;
+  std::memcpy(p.bits.get(), out, static_cast<size_t>((count + 7) / 8));
+  p.durationTicks = duration;
+  p.shortCount = cls0 == kClsShort ? 1 : 0;
+  p.halfCount = halves + (cls0 == kClsHalf ? 1 : 0);
+  p.fullCount = fulls + (cls0 == kClsFull ? 1 : 0);
+  p.ambiguousCount = p.longCount = 0;
+  p.bitCount = count;
+  if (firstOne >= 0) p.firstOneEdge = firstOne;
+  if (stopped) return kCleanStopped;
+  return FinishExtraction(p, cellOfBit) ? kCleanGood : kCleanBad;
 }
 
 namespace {
@@ -273,6 +407,7 @@ bool ExtractBits(CCCPacket& p) {
   const int n = p.edgeCount;
   EdgeCell* c = p.edges.get();
   uint8_t* out = p.bits.get();
+  uint16_t* cellOfBit = tCellOfBit;
   // Bits are gathered a byte at a time in `acc` and stored whole.
   int count = 0;
   unsigned acc = 0;
@@ -281,6 +416,7 @@ bool ExtractBits(CCCPacket& p) {
     const int role = c[i].Role();
     if (role == kRoleZero || role == kRoleOneFirst) {
       c[i].bitIndex = static_cast<uint16_t>(count);
+      cellOfBit[count] = static_cast<uint16_t>(i);
       if (role == kRoleOneFirst) {
         if (count == 0) p.firstOneEdge = i;
         acc |= 1u << (count & 7);
@@ -300,7 +436,12 @@ bool ExtractBits(CCCPacket& p) {
   if (count & 7) out[count >> 3] = static_cast<uint8_t>(acc);
   p.bitCount = count;
   if (!ok) return false;
+  return FinishExtraction(p, cellOfBit);
+}
 
+namespace {
+
+bool FinishExtraction(CCCPacket& p, const uint16_t* cellOfBit) {
   // Preamble: at least 60 alternations; bit 0 is the first "previous" bit.
   if (p.bitCount < 2) return false;
   int prev = p.Bit(0);
@@ -326,27 +467,16 @@ bool ExtractBits(CCCPacket& p) {
   p.preambleLength = lastOne + 1 - b;
   p.preambleFound = true;
 
-  // Unit interval over the preamble.
-  if (p.edges) {
+  // Unit interval over the preamble: the cells from the one starting bit b + 1 up to the one starting bit
+  // lastOne + 1, when both bits exist.
+  if (p.edges && b + 1 < p.bitCount && lastOne + 1 < p.bitCount) {
+    const EdgeCell* c = p.edges.get();
     int64_t sum = 0;
-    bool metStart = false, metEnd = false;
-    for (int i = 0; i < n; ++i) {
-      if (!metStart) {
-        if (c[i].bitIndex == b + 1) metStart = true;
-        else continue;
-      }
-      if (c[i].bitIndex == lastOne + 1) {
-        metEnd = true;
-        break;
-      }
-      sum += c[i].ticks;
-    }
-    if (metStart && metEnd) {
-      float ui = static_cast<float>(p.tickDivider * sum);
-      ui = ui / static_cast<float>(lastOne - b);
-      ui = ui / 48.0f;
-      p.unitInterval = ui;
-    }
+    for (int i = cellOfBit[b + 1]; i < cellOfBit[lastOne + 1]; ++i) sum += c[i].ticks;
+    float ui = static_cast<float>(p.tickDivider * sum);
+    ui = ui / static_cast<float>(lastOne - b);
+    ui = ui / 48.0f;
+    p.unitInterval = ui;
   }
 
   if (!DecodeSymbols(p)) return false;
@@ -376,18 +506,23 @@ bool ExtractBits(CCCPacket& p) {
   return p.crcOk;
 }
 
+}  // namespace
+
 bool DecodeSymbols(CCCPacket& p) {
   const int maxSymbols = (p.bitCount + 4) / 5;
   p.symbols.reset(new (std::nothrow) uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
   if (!p.symbols) {
-    if (p.store) p.store->status->ShowMessage("No Memory");
+    ReportNoMemory(p, "No Memory");
     return false;
   }
   p.symbolCount = 0;
+  const uint8_t* bits = p.bits.get();
   for (int pos = p.sopStart; pos + 5 <= p.bitCount && p.symbolCount < maxSymbols; pos += 5) {
-    int code = 0;
-    for (int k = 4; k >= 0; --k) code = (code << 1) | p.Bit(pos + k);
-    uint8_t sym = kLineCode[code];
+    // The five bits pos..pos+4, first on the wire lowest; the next byte only when they reach into it (it
+    // is then within the bits written).
+    unsigned w = bits[pos >> 3];
+    if ((pos & 7) > 3) w |= static_cast<unsigned>(bits[(pos >> 3) + 1]) << 8;
+    const uint8_t sym = kLineCode[(w >> (pos & 7)) & 31];
     if (sym == kSymEop) {
       p.eopFound = true;
       p.eopBit = pos;

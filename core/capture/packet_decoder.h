@@ -22,6 +22,10 @@ int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log);
 bool Search(CCCPacket& p, int mode);      // mode 5 (take as half) or 6 (take as full)
 bool ExtractBits(CCCPacket& p);           // true for a good CRC, a Hard Reset or a Cable Reset
 bool DecodeSymbols(CCCPacket& p);         // 4b5b from sopStart
+// The common case in one pass: a run of nothing but half and full cells (the first may also be short) gets
+// exactly what Classify, Repair and ExtractBits give it. Any other run is left untouched (kNotClean).
+enum CleanRunResult { kNotClean, kCleanGood, kCleanBad, kCleanStopped };
+int DecodeCleanRun(CCCPacket& p);
 bool RecogniseOrderedSet(CCCPacket& p);
 
 // Cross-message steps.

@@ -221,7 +221,8 @@ void DecodePacket(CCCPacket& p, CCaptureStore& store) {
   p.time = p.absTime - origin;
   ResetDecodeFields(p);
 
-  if (p.edgeCount > 0 && Classify(p)) {
+  int repaired = 0;
+  if (p.edgeCount > 0 && DecodeCleanRun(p) == kNotClean && Classify(p)) {
     if (p.shortCount <= 10 && p.longCount <= 10) {
       if (Repair(p) == 0) {
         ExtractBits(p);
@@ -229,12 +230,12 @@ void DecodePacket(CCCPacket& p, CCaptureStore& store) {
         Search(p, kClsAsFull);
       }
     }
-  }
-  int repaired = 0;
-  if (p.edges) {
-    for (int i = 0; i < p.edgeCount; ++i) {
-      const int c = p.edges[i].Class();
-      if (c == kClsAsHalf || c == kClsAsFull) ++repaired;
+    // Only cells classed between are ever taken as half or full.
+    if (p.edges && p.ambiguousCount > 0) {
+      for (int i = 0; i < p.edgeCount; ++i) {
+        const int c = p.edges[i].Class();
+        if (c == kClsAsHalf || c == kClsAsFull) ++repaired;
+      }
     }
   }
   p.repairedCount = repaired;

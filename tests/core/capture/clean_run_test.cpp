@@ -1,0 +1,153 @@
+// The one-pass decode of clean runs must give every decode field exactly what the step-by-step chain
+// (classify, repair or search, extract) gives; runs it does not take must be left to that chain untouched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/capture/capture_store.h"
+#include "core/capture/packet_decoder.h"
+#include "core/sim/pd_encoder.h"
+#include "core/sim/sim_random.h"
+
+namespace {
+
+using qv::sim::CSimRandom;
+
+std::unique_ptr<CCCPacket> RunOf(const std::vector<uint8_t>& ticks, int divider) {
+  auto p = std::make_unique<CCCPacket>();
+  p->tickDivider = divider;
+  p->edgeCount = static_cast<int>(ticks.size());
+  p->edges.reset(new EdgeCell[qv::kMaxEdgeCells]);
+  for (size_t i = 0; i < ticks.size(); ++i) p->edges[i].ticks = ticks[i];
+  return p;
+}
+
+// The step-by-step chain, as the store ran it for every run before clean runs took a shortcut.
+void StepByStep(CCCPacket& p) {
+  qv::ResetDecodeFields(p);
+  int repaired = 0;
+  if (p.edgeCount > 0 && qv::Classify(p)) {
+    if (p.shortCount <= 10 && p.longCount <= 10) {
+      if (qv::Repair(p) == 0)
+        qv::ExtractBits(p);
+      else if (!qv::Search(p, qv::kClsAsHalf))
+        qv::Search(p, qv::kClsAsFull);
+    }
+    for (int i = 0; i < p.edgeCount; ++i) {
+      const int c = p.edges[i].Class();
+      if (c == qv::kClsAsHalf || c == qv::kClsAsFull) ++repaired;
+    }
+  }
+  p.repairedCount = repaired;
+}
+
+void ExpectSameDecode(const CCCPacket& a, const CCCPacket& b, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(a.durationTicks, b.durationTicks);
+  EXPECT_EQ(a.shortCount, b.shortCount);
+  EXPECT_EQ(a.halfCount, b.halfCount);
+  EXPECT_EQ(a.ambiguousCount, b.ambiguousCount);
+  EXPECT_EQ(a.fullCount, b.fullCount);
+  EXPECT_EQ(a.longCount, b.longCount);
+  EXPECT_EQ(a.repairedCount, b.repairedCount);
+  ASSERT_EQ(a.bitCount, b.bitCount);
+  for (int i = 0; i < a.bitCount; ++i) ASSERT_EQ(a.Bit(i), b.Bit(i)) << "bit " << i;
+  EXPECT_EQ(a.firstOneEdge, b.firstOneEdge);
+  EXPECT_EQ(a.preambleFound, b.preambleFound);
+  EXPECT_EQ(a.preambleStart, b.preambleStart);
+  EXPECT_EQ(a.preambleLength, b.preambleLength);
+  EXPECT_EQ(a.sopStart, b.sopStart);
+  EXPECT_EQ(a.eopBit, b.eopBit);
+  EXPECT_EQ(a.eopFound, b.eopFound);
+  EXPECT_EQ(std::memcmp(&a.unitInterval, &b.unitInterval, sizeof(float)), 0) << a.unitInterval << " " << b.unitInterval;
+  ASSERT_EQ(a.symbolCount, b.symbolCount);
+  if (a.symbolCount > 0) {
+    EXPECT_EQ(std::memcmp(a.symbols.get(), b.symbols.get(), static_cast<size_t>(a.symbolCount)), 0);
+  }
+  EXPECT_EQ(a.orderedSet, b.orderedSet);
+  EXPECT_EQ(a.type, b.type);
+  EXPECT_EQ(a.byteCount, b.byteCount);
+  EXPECT_EQ(a.data, b.data);
+  EXPECT_EQ(a.hasCrc, b.hasCrc);
+  EXPECT_EQ(a.receivedCrc, b.receivedCrc);
+  EXPECT_EQ(a.crcOk, b.crcOk);
+}
+
+// Real message line bits made into cells, then roughened: jitter, glitches, and cells forced to a random
+// width (which makes short, between and long cells, and single halves).
+std::vector<uint8_t> RoughRun(CSimRandom& rng, int divider) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(2 + 4 * rng.Range(0, 7)));
+  for (auto& b : bytes) b = static_cast<uint8_t>(rng.Next());
+  qv::sim::MessageOptions opt;
+  opt.preambleBits = rng.Range(0, 3) == 0 ? static_cast<int>(rng.Range(0, 70)) : 64;
+  if (rng.Range(0, 4) == 0) opt.truncateBits = static_cast<int>(rng.Range(0, 400));
+  const auto os = static_cast<qv::sim::OrderedSet>(rng.Range(1, 7));
+  const auto bits = qv::sim::BuildLineBits(os, bytes, opt);
+  const double ui = rng.Uniform(2.9, 3.8);
+  const int glitch = rng.Range(0, 5) == 0 ? static_cast<int>(rng.Range(0, static_cast<int64_t>(bits.size()))) : -1;
+  const auto edges = qv::sim::BmcEdgeOffsets(bits, divider, ui, rng.Uniform(0.0, 0.4), glitch, 1, rng);
+  std::vector<uint8_t> ticks;
+  for (size_t i = 1; i < edges.size(); ++i) ticks.push_back(static_cast<uint8_t>(edges[i] - edges[i - 1]));
+  const int forced = rng.Range(0, 2) == 0 ? static_cast<int>(rng.Range(1, 4)) : 0;
+  for (int k = 0; k < forced && !ticks.empty(); ++k)
+    ticks[static_cast<size_t>(rng.Range(0, static_cast<int64_t>(ticks.size()) - 1))] =
+        static_cast<uint8_t>(rng.Range(0, 3 * 48 * 3 / divider));
+  if (rng.Range(0, 5) == 0 && ticks.size() > 2) ticks.erase(ticks.begin() + rng.Range(0, 1));
+  return ticks;
+}
+
+TEST(CleanRun, GivesWhatTheStepByStepChainGives) {
+  CCaptureStore store;
+  CSimRandom rng(7);
+  int taken[4] = {};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int divider = trial % 3 == 0 ? 12 : 20;
+    const auto ticks = RoughRun(rng, divider);
+    auto viaStore = RunOf(ticks, divider);
+    auto reference = RunOf(ticks, divider);
+    viaStore->store = reference->store = &store;
+
+    qv::ResetDecodeFields(*viaStore);
+    const int result = qv::DecodeCleanRun(*viaStore);
+    ++taken[result];
+    if (result == qv::kNotClean) {
+      // Nothing decided, nothing written: the chain starts from the reset fields.
+      EXPECT_EQ(viaStore->bitCount, 0);
+      EXPECT_EQ(viaStore->firstOneEdge, 0);
+      EXPECT_FALSE(viaStore->bits);
+      continue;
+    }
+    StepByStep(*reference);
+    ExpectSameDecode(*viaStore, *reference, "trial " + std::to_string(trial));
+    if (HasFailure()) break;
+  }
+  // The mix must reach every outcome, or the comparison proves little.
+  for (int r = 0; r < 4; ++r) EXPECT_GT(taken[r], 30) << "outcome " << r;
+}
+
+TEST(CleanRun, EdgeCasesOfThePairing) {
+  // Divider 20, no estimate (under 151 cells): half = 3.96 ticks, so 4 is a half cell, 8 a full one, 2 short.
+  const struct {
+    const char* name;
+    std::vector<uint8_t> ticks;
+  } cases[] = {
+      {"single cell", {8}},
+      {"short first cell", {2, 8, 4, 4, 8}},
+      {"half first cell stays out of the pairing", {4, 4, 4, 8}},
+      {"single half before any bit is passed over", {4, 4, 8, 8}},
+      {"single half after a bit stops extraction", {8, 8, 4, 8, 8}},
+      {"unpaired half as the last cell", {8, 4, 4, 8, 4}},
+      {"a between cell is not clean", {8, 6, 8}},
+  };
+  CCaptureStore store;
+  for (const auto& c : cases) {
+    auto viaStore = RunOf(c.ticks, 20);
+    auto reference = RunOf(c.ticks, 20);
+    viaStore->store = reference->store = &store;
+    qv::DecodePacket(*viaStore, store);
+    StepByStep(*reference);
+    ExpectSameDecode(*viaStore, *reference, c.name);
+  }
+}
+
+}  // namespace
