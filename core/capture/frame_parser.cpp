@@ -1,9 +1,13 @@
 #include "core/capture/frame_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/capture/capture_store.h"
 #include "core/capture/frame_format.h"
@@ -38,6 +42,14 @@ void CloseRun(CCaptureStore& store, LineState& ls) {
 }
 
 bool AllBytesEqual(const uint8_t* bytes, uint8_t value) {
+#ifdef __SSE2__
+  // One decision for the whole frame: a loop leaving at the first difference mispredicts on active frames.
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), v);
+  for (int off : {16, 32, 40})
+    eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + off)), v));
+  return _mm_movemask_epi8(eq) == 0xFFFF;
+#else
   uint64_t pattern = 0x0101010101010101ull * value;
   for (int i = 0; i < kEdgeBytesPerFrame; i += 8) {
     uint64_t w;
@@ -45,6 +57,74 @@ bool AllBytesEqual(const uint8_t* bytes, uint8_t value) {
     if (w != pattern) return false;
   }
   return true;
+#endif
+}
+
+// Inside a run nearly every byte is an edge right after another. For the frame's 56 bytes this gives each
+// byte's advance from the byte before it (the first from `prev`) and a mask of the bytes that are such
+// edges: a change of value, by less than the run-closing gap. `cells` gets the cell each would append, as
+// the four bytes of an EdgeCell.
+uint64_t EdgeAdvances(const uint8_t* bytes, int prev, int closeGap, uint8_t* diff, uint32_t* cells) {
+  const uint8_t limit = static_cast<uint8_t>(std::min(closeGap - 1, 255));
+  uint64_t good = 0;
+  // The tails past the frame's bytes are read by whole-group sums and copies: keep them defined.
+  std::memset(diff + kEdgeBytesPerFrame, 0, kFrameSize - kEdgeBytesPerFrame);
+  std::memset(cells + kEdgeBytesPerFrame, 0, 4 * sizeof(uint32_t));
+#ifdef __SSE2__
+  // Chunks at 0, 16, 32 and 40 (the last overlapping) keep the loads inside the frame; byte -1 is the
+  // frame's divider byte, replaced below.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lim = _mm_set1_epi8(static_cast<char>(limit));
+  for (int off : {0, 16, 32, 40}) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + off));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + off - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(diff + off), _mm_sub_epi8(cur, before));
+  }
+  diff[0] = static_cast<uint8_t>(bytes[0] - prev);
+  for (int off : {0, 16, 32, 40}) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diff + off));
+    const __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(d, zero), _mm_xor_si128(_mm_cmpeq_epi8(_mm_max_epu8(d, lim), lim),
+                                                                            _mm_set1_epi8(-1)));
+    const uint64_t m = static_cast<uint16_t>(~_mm_movemask_epi8(bad));
+    good |= off == 40 ? (m >> 8) << 48 : m << off;
+    // Cells of {ticks, class and role 0, bit index 0xFFFF}.
+    const __m128i ones = _mm_set1_epi8(-1);
+    const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+    __m128i* out = reinterpret_cast<__m128i*>(cells + off);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(lo, ones));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(lo, ones));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(hi, ones));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(hi, ones));
+  }
+#else
+  for (int k = 0; k < kEdgeBytesPerFrame; ++k) {
+    diff[k] = static_cast<uint8_t>(bytes[k] - (k ? bytes[k - 1] : prev));
+    if (diff[k] != 0 && diff[k] <= limit) good |= uint64_t{1} << k;
+    const EdgeCell cell{diff[k], 0, 0xFFFF};
+    std::memcpy(cells + k, &cell, sizeof cell);
+  }
+#endif
+  return good;
+}
+
+// Sum of a[from..to), to <= kEdgeBytesPerFrame; a holds at least 64 bytes.
+uint32_t SumOfBytes(const uint8_t* a, int from, int to) {
+#ifdef __SSE2__
+  const __m128i lo = _mm_set1_epi8(static_cast<char>(from - 1)), hi = _mm_set1_epi8(static_cast<char>(to));
+  __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i total = _mm_setzero_si128();
+  for (int off = 0; off < kEdgeBytesPerFrame; off += 16) {
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(index, lo), _mm_cmplt_epi8(index, hi));
+    const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + off)), inside);
+    total = _mm_add_epi64(total, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+    index = _mm_add_epi8(index, _mm_set1_epi8(16));
+  }
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
+#else
+  uint32_t sum = 0;
+  for (int j = from; j < to; ++j) sum += a[j];
+  return sum;
+#endif
 }
 
 }  // namespace
@@ -118,6 +198,11 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
     i = 1;
   }
   int lastByte = ls.lastByte, lastDistinct = ls.lastDistinct, repeats = ls.repeatCount;
+  const int frameStartByte = lastByte;
+  alignas(16) uint8_t advances[kFrameSize];
+  alignas(16) uint32_t advanceCells[kFrameSize];  // raw cells: an EdgeCell array would be initialised per frame
+  uint64_t edgeMask = 0;
+  bool advancesReady = false;
   int64_t gap = ls.gap;
   uint64_t ticks = ls.tickCount;
   const int64_t closeGap = (kEndOfRunTickProduct + div - 1) / div;  // gap x div >= 480  <=>  gap >= this
@@ -140,22 +225,24 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
     flushRun();
   };
   for (; i < kEdgeBytesPerFrame; ++i) {
-    if (cells != nullptr && cellCount <= kMaxEdgeCells - kEdgeBytesPerFrame) {
-      // Inside a run nearly every byte is an edge that only appends a cell: take those in a tight loop and
-      // leave repeats, a run's end and its first cells to the general path below.
-      int k = i;
-      for (; k < kEdgeBytesPerFrame; ++k) {
-        const int b = bytes[k];
-        if (b == lastByte) break;
-        const int64_t adv = (b - lastDistinct) & 0xFF;
-        const int64_t g = gap + adv;
-        if (g >= closeGap) break;
-        ticks += static_cast<uint64_t>(adv);
-        cells[cellCount++] = EdgeCell{static_cast<uint8_t>(g & 0xFF), 0, 0xFFFF};
-        gap = 0;
-        lastByte = lastDistinct = b;
+    if (cells != nullptr && gap == 0 && lastDistinct == lastByte &&
+        cellCount <= kMaxEdgeCells - kEdgeBytesPerFrame - 4) {
+      // Right after an edge, the edges that follow only append cells: take them in bulk and leave repeats,
+      // a run's end and its first cells to the general path below.
+      if (!advancesReady) {
+        edgeMask = EdgeAdvances(bytes, frameStartByte, closeGap, advances, advanceCells);
+        advancesReady = true;
       }
+      const uint64_t ahead = ~(edgeMask >> i);
+      const int k = std::min(i + std::countr_zero(ahead), kEdgeBytesPerFrame);
       if (k != i) {
+        ticks += SumOfBytes(advances, i, k);
+        // Whole groups of four cells: the few copied past k are overwritten or never counted, and the
+        // guard above leaves room for them.
+        for (int j = i; j < k; j += 4)
+          std::memcpy(static_cast<void*>(cells + cellCount + (j - i)), advanceCells + j, 4 * sizeof(EdgeCell));
+        cellCount += k - i;
+        lastByte = lastDistinct = bytes[k - 1];
         repeats = 0;
         openHadEdge = true;
         i = k;

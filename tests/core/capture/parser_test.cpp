@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <tuple>
+
 #include "core/capture/capture_store.h"
 #include "core/capture/frame_format.h"
 #include "core/capture/frame_parser.h"
+#include "core/capture/packet_decoder.h"
 #include "test_frames.h"
 
 using qvtest::EdgeFrame;
@@ -186,4 +191,120 @@ TEST(SampleFrames, CurrentsAndCounts) {
   EXPECT_EQ(s.extremes.highestVbusPower, 7500);
   EXPECT_EQ(s.extremes.lowestVbusPower, -13500);
   EXPECT_EQ(s.extremes.lowestVoltage, 0);
+}
+
+namespace {
+
+// The byte rules one byte at a time, for one line whose timing starts at tick 0: what the parser's
+// whole-frame shortcuts (idle frames, runs of edges) must add up to.
+struct ByteByByteLine {
+  struct Run {
+    uint64_t startTicks = 0, lastByteOffset = 0, firstFrameOffset = 0;
+    std::vector<uint8_t> cells;
+  };
+  int closeGap = 24;
+  int lastByte = -1, lastDistinct = -1;
+  int64_t gap = 0;
+  uint64_t ticks = 0;
+  bool open = false;
+  Run run;
+  std::vector<Run> filed;
+
+  void Byte(int b, uint64_t frameOffset) {
+    if (lastByte < 0) {
+      lastByte = lastDistinct = b;
+      return;
+    }
+    const bool edge = b != lastByte;
+    int64_t adv;
+    if (edge) {
+      adv = b - lastDistinct;
+      if (adv < 0) adv += 256;
+      lastDistinct = b;
+    } else {
+      adv = 256 - lastDistinct;
+      lastDistinct = 0;
+    }
+    gap += adv;
+    ticks += static_cast<uint64_t>(adv);
+    lastByte = b;
+    if (open && gap >= closeGap) {
+      if (run.cells.size() >= 4) filed.push_back(run);
+      open = false;
+    }
+    if (!edge) return;
+    if (!open) {
+      open = true;
+      run = Run{ticks, 0, frameOffset, {}};
+    } else if (run.cells.size() < static_cast<size_t>(qv::kMaxEdgeCells)) {
+      run.cells.push_back(static_cast<uint8_t>(gap & 0xFF));
+    }
+    run.lastByteOffset = frameOffset + 63;
+    gap = 0;
+  }
+};
+
+}  // namespace
+
+TEST(ParserShortcuts, AddUpToTheByteRules) {
+  std::mt19937 rng(11);
+  for (int divider : {20, 12}) {
+    CCaptureStore store;
+    store.parser.captureOrigin = 0;
+    ByteByByteLine ref;
+    ref.closeGap = (480 + divider - 1) / divider;
+    // Stretches of edges a few ticks apart (a message), of repeats (idle), of gaps near the run-closing
+    // one, and of random bytes; long enough to cross frames and to hit the cell limit now and then.
+    std::vector<uint8_t> bytes;
+    uint8_t v = 0;
+    while (bytes.size() < 56 * 1500) {
+      const int kind = static_cast<int>(rng() % 8);
+      const int length = static_cast<int>(rng() % (kind == 0 ? 6000 : 200)) + 1;
+      for (int k = 0; k < length; ++k) {
+        switch (kind) {
+          case 0: case 1: case 2: v = static_cast<uint8_t>(v + 3 + rng() % 8); break;  // edges
+          case 3: case 4: break;                                                          // repeats
+          case 5: v = static_cast<uint8_t>(v + ref.closeGap - 2 + rng() % 4); break;      // near the gap
+          case 6: v = static_cast<uint8_t>(v + (rng() % 3 == 0 ? 0 : 1 + rng() % 255)); break;
+          default: v = static_cast<uint8_t>(rng()); break;
+        }
+        bytes.push_back(v);
+      }
+    }
+    bytes.resize(56 * 1500);
+    for (size_t f = 0; f < 1500; ++f) {
+      const std::vector<uint8_t> chunk(bytes.begin() + static_cast<long>(f * 56), bytes.begin() + static_cast<long>(f * 56 + 56));
+      const uint64_t offset = 64 * (f + 1);
+      // Stamped with the line's own time, so that no sub-index 0 frame rebases it.
+      const auto stamp = static_cast<uint32_t>(ref.ticks * static_cast<uint64_t>(divider) / 48);
+      for (uint8_t b : chunk) ref.Byte(b, offset);
+      qv::ParseEdgeFrame(store, EdgeFrame(0, static_cast<int>(f / 8), static_cast<int>(f % 8), stamp, chunk,
+                                          static_cast<uint16_t>(divider - 1)).data(), offset);
+    }
+    SCOPED_TRACE(divider);
+    EXPECT_EQ(store.parser.line[0].tickCount, ref.ticks);
+    ASSERT_EQ(store.PacketCount(), static_cast<int64_t>(ref.filed.size()));
+    ASSERT_GT(ref.filed.size(), 50u);
+    EXPECT_TRUE(std::any_of(ref.filed.begin(), ref.filed.end(),
+                            [](const auto& r) { return r.cells.size() == qv::kMaxEdgeCells; }));
+    for (size_t i = 0; i < ref.filed.size(); ++i) {
+      const CCCPacket& p = *store.packets[i];
+      const auto& r = ref.filed[i];
+      CCCPacket cells;  // the reference cells, classified as the store classified the parser's
+      cells.tickDivider = divider;
+      cells.edgeCount = static_cast<int>(r.cells.size());
+      cells.edges.reset(new EdgeCell[qv::kMaxEdgeCells]);
+      for (size_t k = 0; k < r.cells.size(); ++k) cells.edges[k].ticks = r.cells[k];
+      ASSERT_TRUE(qv::Classify(cells));
+      EXPECT_EQ(p.absTime, r.startTicks * static_cast<uint64_t>(divider) / 48) << i;
+      EXPECT_EQ(p.firstFrameOffset, r.firstFrameOffset) << i;
+      EXPECT_EQ(p.lastByteOffset, r.lastByteOffset) << i;
+      EXPECT_EQ(p.edgeCount, cells.edgeCount) << i;
+      EXPECT_EQ(p.durationTicks, cells.durationTicks) << i;
+      EXPECT_EQ(std::tie(p.shortCount, p.halfCount, p.ambiguousCount, p.fullCount, p.longCount),
+                std::tie(cells.shortCount, cells.halfCount, cells.ambiguousCount, cells.fullCount, cells.longCount))
+          << i;
+      if (HasFailure()) return;
+    }
+  }
 }
