@@ -30,6 +30,18 @@ struct CFd {
   CFd& operator=(const CFd&) = delete;
 };
 
+// Up to `want` bytes at offset `at`; fewer at the end of the file or on an error.
+uint64_t ReadAt(int fd, uint8_t* into, uint64_t want, uint64_t at) {
+  uint64_t got = 0;
+  while (got < want) {
+    ssize_t r = ::pread(fd, into + got, want - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<uint64_t>(r);
+  }
+  return got;
+}
+
 }  // namespace
 
 CPLDoc::CPLDoc(const qv::StoreLimits& limits) : store(limits) {}
@@ -96,9 +108,14 @@ void CPLDoc::ReserveFor(const std::string& path) {
 }
 
 void CPLDoc::DecodeToEnd() {
+  // Reading ahead only within this loop: a block read now is decoded by the very next pass.
+  readingAhead = !captureRunning;
   bool end = false;
   while (DecodePass(end) && !end) {
   }
+  readingAhead = false;
+  WaitForReadAhead();
+  readAhead.pos = UINT64_MAX;
 }
 
 bool CPLDoc::DecodePass(bool& endReached) {
@@ -123,11 +140,33 @@ bool CPLDoc::DecodePass(bool& endReached) {
 
   const uint64_t want = std::min<uint64_t>(length - pos, kBlockSize);
   uint64_t got = 0;
-  while (got < want) {
-    ssize_t r = ::pread(file.fd, readBuffer.get() + got, want - got, static_cast<off_t>(pos + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<uint64_t>(r);
+  if (readAhead.pos == pos && readAhead.path == store.recordFilePath) {
+    WaitForReadAhead();
+    if (readAhead.got == want) {
+      std::swap(readBuffer, readAhead.buffer);
+      got = want;
+    }
+  }
+  readAhead.pos = UINT64_MAX;
+  if (got == 0) got = ReadAt(file.fd, readBuffer.get(), want, pos);
+  // A whole block read and more to come: the helper reads the next one while this one is decoded.
+  const uint64_t next = pos + got;
+  if (readingAhead && got == kBlockSize && length - next >= qv::kFrameSize) {
+    WaitForReadAhead();  // its buffer may still be in use
+    if (!readAhead.buffer) readAhead.buffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
+    const int fd = readAhead.buffer ? ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd >= 0) {
+      readAhead.path = store.recordFilePath;
+      readAhead.pos = next;
+      readAhead.got = 0;
+      const uint64_t ahead = std::min<uint64_t>(length - next, kBlockSize);
+      uint8_t* into = readAhead.buffer.get();
+      uint64_t* gotOut = &readAhead.got;
+      readAhead.ticket = Helper().Post([fd, into, next, ahead, gotOut] {
+        *gotOut = ReadAt(fd, into, ahead, next);
+        ::close(fd);
+      });
+    }
   }
   store.Trim();
   const uint64_t frames = got / qv::kFrameSize;
@@ -135,6 +174,15 @@ bool CPLDoc::DecodePass(bool& endReached) {
   store.decodePosition = pos + frames * qv::kFrameSize;
   endReached = got < kBlockSize;
   return true;
+}
+
+qv::CWorkQueue& CPLDoc::Helper() {
+  if (!helper) helper = std::make_unique<qv::CWorkQueue>();
+  return *helper;
+}
+
+void CPLDoc::WaitForReadAhead() {
+  if (helper && readAhead.ticket) helper->WaitFor(readAhead.ticket);
 }
 
 void CPLDoc::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos) {

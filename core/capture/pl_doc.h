@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/capture/capture_store.h"
+#include "core/util/work_queue.h"
 #include "core/util/status_sink.h"
 
 class CPLDoc {
@@ -55,5 +56,19 @@ class CPLDoc {
 
  private:
   void ReserveFor(const std::string& path);
+  qv::CWorkQueue& Helper();
+  void WaitForReadAhead();
+
   std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes
+  // The next block, read on the helper while this one is decoded: within DecodeToEnd, and not while a
+  // capture writes the file.
+  bool readingAhead = false;
+  struct ReadAhead {
+    std::string path;
+    uint64_t pos = UINT64_MAX;
+    uint64_t got = 0;
+    uint64_t ticket = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+  } readAhead;
+  std::unique_ptr<qv::CWorkQueue> helper;  // started with the first read-ahead; stops first
 };

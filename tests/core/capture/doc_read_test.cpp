@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/capture/pl_doc.h"
+#include "core/sim/sim_scenario.h"
 #include "test_frames.h"
 
 namespace {
@@ -121,4 +122,38 @@ TEST_F(DocRead, RandomAndDamagedFilesNeverCrash) {
     qvtest::WriteFile(Path("r.plc"), frames, round);
     EXPECT_TRUE(doc.OpenDocument(Path("r.plc")));
   }
+}
+
+TEST_F(DocRead, ReadingAheadDecodesWhatSinglePassesDecode) {
+  // Several blocks of dense traffic: opening reads each next block on the helper thread, single passes
+  // read every block themselves.
+  qv::sim::GeneratorConfig base;
+  base.seed = 5;
+  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 5), base);
+  qv::sim::RecordLimits limits;
+  limits.maxBytes = (uint64_t{5} << 20) + 3 * 64;
+  limits.durationUs = INT64_MAX / 4;
+  qv::sim::RecordResult result;
+  std::string error;
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("s.plc"), session, limits, result, error)) << error;
+
+  ASSERT_TRUE(doc.OpenDocument(Path("s.plc")));
+  CPLDoc single;
+  single.store.recordFilePath = Path("s.plc");
+  bool end = false;
+  int passes = 0;
+  while (single.DecodePass(end) && !end) ++passes;
+  EXPECT_GE(passes, 5);
+
+  ASSERT_GT(doc.store.PacketCount(), 1000);
+  ASSERT_EQ(doc.store.PacketCount(), single.store.PacketCount());
+  ASSERT_EQ(doc.store.SampleCount(), single.store.SampleCount());
+  for (int64_t i = 0; i < doc.store.PacketCount(); ++i) {
+    const CCCPacket& a = *doc.store.PacketAt(i);
+    const CCCPacket& b = *single.store.PacketAt(i);
+    ASSERT_EQ(std::tie(a.time, a.ccLine, a.type, a.byteCount, a.crcOk, a.receivedCrc, a.lastByteOffset),
+              std::tie(b.time, b.ccLine, b.type, b.byteCount, b.crcOk, b.receivedCrc, b.lastByteOffset))
+        << i;
+  }
+  EXPECT_EQ(doc.store.samples.back().time, single.store.samples.back().time);
 }
