@@ -1,7 +1,8 @@
 // Decode-pass throughput against a plain read of the same file, measured in one run.
-//   bench_decode [--mb N] [--dir DIR] [--keep]
+//   bench_decode [--mb N] [--dir DIR] [--keep] [--only long|stress]
 // Makes a `long` and a `stress` capture of N MiB (default 256) with the synthesizer, then times reading each
-// with read(2) into a 1 MiB buffer and decoding it with the document's decode passes.
+// with read(2) into a 1 MiB buffer and decoding it with the document's decode passes (which use a helper
+// thread next to the calling one).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,26 +23,23 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
+// One pass of read(2) calls into a 1 MiB buffer over the whole file.
 double PlainRead(const std::string& path, uint64_t& bytes) {
   std::vector<char> buf(1 << 20);
-  double best = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return -1;
-    auto t0 = std::chrono::steady_clock::now();
-    bytes = 0;
-    ssize_t r;
-    unsigned sum = 0;
-    while ((r = ::read(fd, buf.data(), buf.size())) > 0) {
-      bytes += static_cast<uint64_t>(r);
-      sum += static_cast<unsigned char>(buf[0]);
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    ::close(fd);
-    if (sum == 1) std::printf(" ");
-    best = std::min(best, Seconds(t0, t1));
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  auto t0 = std::chrono::steady_clock::now();
+  bytes = 0;
+  ssize_t r;
+  unsigned sum = 0;
+  while ((r = ::read(fd, buf.data(), buf.size())) > 0) {
+    bytes += static_cast<uint64_t>(r);
+    sum += static_cast<unsigned char>(buf[0]);
   }
-  return best;
+  auto t1 = std::chrono::steady_clock::now();
+  ::close(fd);
+  if (sum == 1) std::printf(" ");
+  return Seconds(t0, t1);
 }
 
 }  // namespace
@@ -50,14 +48,17 @@ int main(int argc, char** argv) {
   int mb = 256;
   std::string dir = std::filesystem::temp_directory_path().string();
   bool keep = false;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--mb") && i + 1 < argc) mb = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
     else if (!std::strcmp(argv[i], "--keep")) keep = true;
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
   }
   std::printf("sample record: %zu bytes (target at most 32)\n", sizeof(CVbusInfo));
   bool ok = sizeof(CVbusInfo) <= 32;
   for (const char* scenario : {"long", "stress"}) {
+    if (!only.empty() && only != scenario) continue;
     const std::string path = dir + "/bench_decode_" + scenario + ".plc";
     auto g0 = std::chrono::steady_clock::now();
     qv::sim::GeneratorConfig base;
@@ -73,12 +74,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     auto g1 = std::chrono::steady_clock::now();
+    // Read and decode rounds alternate, best of five each, so that a slow spell of a shared machine
+    // weighs on both sides of the ratio.
     uint64_t bytes = 0;
-    const double tRead = PlainRead(path, bytes);
-
-    double tDecode = 1e9;
+    double tRead = 1e9, tDecode = 1e9;
     int64_t packets = 0, samples = 0, withEdges = 0;
-    for (int round = 0; round < 3; ++round) {  // best of three, as for the plain read
+    for (int round = 0; round < 5; ++round) {
+      tRead = std::min(tRead, PlainRead(path, bytes));
       CPLDoc doc;
       auto t0 = std::chrono::steady_clock::now();
       doc.OpenDocument(path);
