@@ -110,6 +110,7 @@ void CPLDoc::ReserveFor(const std::string& path) {
 void CPLDoc::DecodeToEnd() {
   // Reading ahead only within this loop: a block read now is decoded by the very next pass.
   readingAhead = !captureRunning;
+  samplesBase = nullptr;
   bool end = false;
   while (DecodePass(end) && !end) {
   }
@@ -168,6 +169,7 @@ bool CPLDoc::DecodePass(bool& endReached) {
       });
     }
   }
+  if (readingAhead) PrefaultSamples();
   store.Trim();
   const uint64_t frames = got / qv::kFrameSize;
   DecodeFrames(readBuffer.get(), frames, pos);
@@ -183,6 +185,25 @@ qv::CWorkQueue& CPLDoc::Helper() {
 
 void CPLDoc::WaitForReadAhead() {
   if (helper && readAhead.ticket) helper->WaitFor(readAhead.ticket);
+}
+
+void CPLDoc::PrefaultSamples() {
+  // The sample list grows into storage reserved up front. Faulting in a fresh page means clearing it, a
+  // large part of opening a big file: the helper does it for the next stretch (about two blocks' worth at
+  // the rate of the last block) while this block is decoded.
+  const std::vector<CVbusInfo>& s = store.samples;
+  if (s.data() != samplesBase) {
+    samplesBase = s.data();
+    samplesReady = samplesAtLastPass = s.size();
+  }
+  const size_t perBlock = std::max<size_t>(s.size() - samplesAtLastPass, 1024);
+  samplesAtLastPass = s.size();
+  const size_t target = std::min(s.capacity(), s.size() + 2 * perBlock);
+  if (!samplesBase || target <= samplesReady) return;
+  char* from = reinterpret_cast<char*>(const_cast<CVbusInfo*>(samplesBase)) + samplesReady * sizeof(CVbusInfo);
+  const size_t bytes = (target - samplesReady) * sizeof(CVbusInfo);
+  samplesReady = target;
+  Helper().Post([from, bytes] { qv::PopulateForWrite(from, bytes); });
 }
 
 void CPLDoc::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos) {

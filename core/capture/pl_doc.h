@@ -58,6 +58,7 @@ class CPLDoc {
   void ReserveFor(const std::string& path);
   qv::CWorkQueue& Helper();
   void WaitForReadAhead();
+  void PrefaultSamples();
 
   std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes
   // The next block, read on the helper while this one is decoded: within DecodeToEnd, and not while a
@@ -70,5 +71,8 @@ class CPLDoc {
     uint64_t ticket = 0;
     std::unique_ptr<uint8_t[]> buffer;
   } readAhead;
+  // How far the sample list's reserved storage has been faulted in ahead of it, on the helper.
+  const CVbusInfo* samplesBase = nullptr;
+  size_t samplesReady = 0, samplesAtLastPass = 0;
   std::unique_ptr<qv::CWorkQueue> helper;  // started with the first read-ahead; stops first
 };

@@ -26,6 +26,21 @@ void AdviseHugePages(void* p, size_t bytes) {
 #endif
 }
 
+bool PopulateForWrite(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // Every page the range touches: populating never changes contents, so the parts of the end pages
+  // outside the range are safe to include, and a range that grows piece by piece leaves no page behind.
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
+  return bytes == 0 || ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)p;
+  (void)bytes;
+  return false;
+#endif
+}
+
 struct CBlockPool::Impl {
   std::mutex mutex;
   void* freeList = nullptr;

@@ -8,6 +8,10 @@ namespace qv {
 // Asks for transparent huge pages on the whole pages inside [p, p + bytes). Harmless where unsupported.
 void AdviseHugePages(void* p, size_t bytes);
 
+// Faults in every page that [p, p + bytes) touches, for writing, without changing any contents, so that a
+// later writer does not stop for them. False where the system cannot (the pages then fault as usual).
+bool PopulateForWrite(void* p, size_t bytes);
+
 // A thread-safe pool of equal-sized blocks carved from huge-page slabs. Blocks are reused, never returned to
 // the system.
 class CBlockPool {
