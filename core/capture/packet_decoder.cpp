@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -246,71 +247,87 @@ bool Classify(CCCPacket& p) {
 int DecodeCleanRun(CCCPacket& p) {
   const int n = p.edgeCount;
   if (n <= 0 || !p.edges) return kNotClean;
-  EdgeCell* cells = p.edges.get();
+  const EdgeCell* cells = p.edges.get();
   CCellClasses classes(HalfUiTicks(p));
   // The first cell takes no part in pairing: a full one is a zero, any other gives no bit.
   const int cls0 = classes.FirstCellClass(cells[0].ticks);
-  // Bits go to scratch first, 64 at a time: a run that turns out not to be clean must leave no trace.
-  uint8_t* out = tBits;
+
+  // Pass 1: a bit mask of the half cells from cell 1 on; a cell neither half nor full ends the shortcut.
+  constexpr int kWords = kMaxEdgeCells / 64 + 1;
+  uint64_t halfMask[kWords + 1] = {};  // one spare word: the look-ahead past the last
+  const int words = (n + 63) / 64;
+  int32_t duration = cells[0].ticks;
+  uint64_t w = 0;
+  for (int i = 1; i < n; ++i) {
+    const int ticks = cells[i].ticks;
+    duration += ticks;
+    const unsigned cls = classes.Code(ticks) & 7;
+    if (cls - kClsHalf > 1u) return kNotClean;
+    w |= static_cast<uint64_t>(kClsFull - cls) << (i & 63);
+    if ((i & 63) == 63) {
+      halfMask[i >> 6] = w;
+      w = 0;
+    }
+  }
+  halfMask[(n - 1) >> 6] |= w;
+
+  // Pass 2, 64 cells at a time. Repair on nothing but half and full cells pairs the halves of each run of
+  // halves from its start: the cells at an odd distance from the start are second halves (a 1 bit from
+  // the cell before); a full cell is a 0 bit. A run of odd length ends in a single half, which stops
+  // extraction once a bit has been taken, unless it is the last cell. Whether a run started at an even or
+  // odd cell is found for all runs at once: adding a 1 at each even start clears exactly those runs.
+  constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
+  uint8_t* out = tBits;  // scratch first: a run that turns out not to be clean must leave no trace
   uint16_t* cellOfBit = tCellOfBit;
-  int32_t duration = cells[0].ticks, halves = 0;
   int count = 0, firstOne = -1;
   uint64_t acc = 0;
   if (cls0 == kClsFull) {
     cellOfBit[0] = 0;
     count = 1;
   }
-  // Repair on nothing but half and full cells pairs each role-less half with the next cell when that is a
-  // half too; a half followed by a full (a zero) stays single and unusable, which stops extraction once a
-  // bit has been taken (the last cell excepted). Payload bits are random, so the pairing is done without
-  // branches on them: every cell writes the bit slot at `count`, and only a full cell or the second half
-  // of a pair moves on to the next slot.
-  unsigned pending = 0;  // an unpaired half is waiting, at pendingCell
-  int pendingCell = 0;
-  int flushAt = 64;
-  bool stopped = false;
-  int i = 1;
-  for (; i < n; ++i) {
-    const int ticks = cells[i].ticks;
-    duration += ticks;
-    const unsigned cls = classes.Code(ticks) & 7;
-    if (cls - kClsHalf > 1u) return kNotClean;  // neither half nor full
-    const unsigned half = kClsFull - cls;        // 1 half, 0 full
-    if (pending & (half ^ 1u)) {                 // a single half, then this full one
-      if (count > 0) {
+  int halves = 0;
+  for (int k = 0; k < words; ++k) halves += std::popcount(halfMask[k]);
+  bool stopped = false, runGoesOn = false, runStartedEven = false;
+  for (int k = 0; k < words && !stopped; ++k) {
+    const uint64_t h = halfMask[k], next = halfMask[k + 1];
+    const int cellsHere = std::min(64, n - 64 * k);
+    uint64_t valid = cellsHere == 64 ? ~uint64_t{0} : (uint64_t{1} << cellsHere) - 1;
+    if (k == 0) valid &= ~uint64_t{1};
+    const uint64_t starts = h & ~((h << 1) | (runGoesOn ? 1u : 0u));
+    const uint64_t evenRuns = h & ~(h + ((starts & kEven) | (runGoesOn && runStartedEven ? 1u : 0u)));
+    const uint64_t secondHalves = (evenRuns & kOdd) | (h & ~evenRuns & kEven);
+    const uint64_t goesOn = (h >> 63) & next & 1 ? uint64_t{1} << 63 : 0;
+    uint64_t singles = h & ~((h >> 1) | goesOn) & ~secondHalves;
+    if (k == words - 1) singles &= ~(uint64_t{1} << ((n - 1) & 63));  // the last cell is no stop
+    uint64_t emit = (~h & valid) | secondHalves;
+    while (singles) {
+      const uint64_t below = (singles & (0 - singles)) - 1;
+      if (count + std::popcount(emit & below) > 0) {
+        emit &= below;
         stopped = true;
         break;
       }
-      pending = 0;
+      singles &= singles - 1;
     }
-    halves += static_cast<int>(half);
-    const unsigned one = half & pending;        // the second half of a pair: a 1 from pendingCell
-    const unsigned emit = (half ^ 1u) | pending;  // a full cell (a 0) or a pair's second half
-    const int cell = i + ((pendingCell - i) & -static_cast<int>(one));
-    if (count == 0 && one) firstOne = cell;
-    cellOfBit[count] = static_cast<uint16_t>(cell);
-    acc |= static_cast<uint64_t>(one) << (count & 63);
-    pendingCell += (i - pendingCell) & -static_cast<int>(half & (pending ^ 1u));
-    pending ^= half;
-    count += static_cast<int>(emit);
-    if (count == flushAt) {
-      WriteU64(out + (flushAt - 64) / 8, acc);
-      acc = 0;
-      flushAt += 64;
+    while (emit) {
+      const int bitPos = std::countr_zero(emit);
+      const uint64_t one = (secondHalves >> bitPos) & 1;
+      const int cell = 64 * k + bitPos - static_cast<int>(one);
+      if (count == 0 && one) firstOne = cell;
+      cellOfBit[count] = static_cast<uint16_t>(cell);
+      acc |= one << (count & 63);
+      if ((++count & 63) == 0) {
+        WriteU64(out + (count / 64 - 1) * 8, acc);
+        acc = 0;
+      }
+      emit &= emit - 1;
     }
+    runGoesOn = goesOn != 0;
+    runStartedEven = (evenRuns >> 63) & 1;
   }
-  if (stopped) {
-    // No more bits; the rest only counts (and may still turn out not to be clean).
-    for (++i; i < n; ++i) {
-      const int ticks = cells[i].ticks;
-      duration += ticks;
-      const unsigned cls = classes.Code(ticks) & 7;
-      if (cls - kClsHalf > 1u) return kNotClean;
-      halves += cls == kClsHalf;
-    }
-  }
-  if (count & 63) WriteU64(out + (count >> 6) * 8, acc);
+  if (count & 63) WriteU64(out + (count / 64) * 8, acc);
   const int fulls = n - 1 - halves;
+
   if (!AllocateBits(p)) return kCleanStopped;
   std::memcpy(p.bits.get(), out, static_cast<size_t>((count + 7) / 8));
   p.durationTicks = duration;

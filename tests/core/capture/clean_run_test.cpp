@@ -93,6 +93,8 @@ std::vector<uint8_t> RoughRun(CSimRandom& rng, int divider) {
     ticks[static_cast<size_t>(rng.Range(0, static_cast<int64_t>(ticks.size()) - 1))] =
         static_cast<uint8_t>(rng.Range(0, 3 * 48 * 3 / divider));
   if (rng.Range(0, 5) == 0 && ticks.size() > 2) ticks.erase(ticks.begin() + rng.Range(0, 1));
+  // A trailing half cell: unusable as the last cell, but no stop.
+  if (rng.Range(0, 4) == 0) ticks.push_back(static_cast<uint8_t>(ui * 48 / divider / 2 + 0.5));
   return ticks;
 }
 
