@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/capture/capture_store.h"
 #include "core/util/little_endian.h"
@@ -168,6 +171,15 @@ class CCellClasses {
     if (k == 0xFF) k = code[ticks] = Fill(ticks);
     return k;
   }
+  // The smallest tick count whose quotient reaches `bound` (256 when none does); the quotient never falls
+  // as the count grows. Starts next to the estimate, so a couple of divisions find it.
+  int FirstTicksWithQuotient(int bound) const {
+    const float estimate = static_cast<float>(bound) * half / 10.0f;
+    int t = estimate >= 0.0f && estimate < 256.0f ? static_cast<int>(estimate) : (estimate >= 256.0f ? 256 : 0);
+    while (t > 0 && Quotient(t - 1) >= bound) --t;
+    while (t < 256 && Quotient(t) < bound) ++t;
+    return t;
+  }
   static uint8_t CodeOf(int cls) {
     return static_cast<uint8_t>(cls | ((cls == kClsFull ? kRoleZero : kRoleNone) << 3));
   }
@@ -253,23 +265,51 @@ int DecodeCleanRun(CCCPacket& p) {
   const int cls0 = classes.FirstCellClass(cells[0].ticks);
 
   // Pass 1: a bit mask of the half cells from cell 1 on; a cell neither half nor full ends the shortcut.
+  // The quotient grows with the tick count, so each class is an interval of counts.
+  const int halfFrom = classes.FirstTicksWithQuotient(6), halfTo = classes.FirstTicksWithQuotient(13);
+  const int fullFrom = classes.FirstTicksWithQuotient(16), fullTo = classes.FirstTicksWithQuotient(26);
   constexpr int kWords = kMaxEdgeCells / 64 + 1;
   uint64_t halfMask[kWords + 1] = {};  // one spare word: the look-ahead past the last
   const int words = (n + 63) / 64;
-  int32_t duration = cells[0].ticks;
-  uint64_t w = 0;
-  for (int i = 1; i < n; ++i) {
-    const int ticks = cells[i].ticks;
-    duration += ticks;
-    const unsigned cls = classes.Code(ticks) & 7;
-    if (cls - kClsHalf > 1u) return kNotClean;
-    w |= static_cast<uint64_t>(kClsFull - cls) << (i & 63);
-    if ((i & 63) == 63) {
-      halfMask[i >> 6] = w;
-      w = 0;
+  int32_t duration = 0;
+  int i = 0;
+#ifdef __SSE2__
+  {
+    // Sixteen cells at a time: their tick bytes packed into one vector and tested against both intervals.
+    auto inside = [](__m128i t, int from, int to) {
+      if (to <= from) return _mm_setzero_si128();
+      const __m128i x = _mm_sub_epi8(t, _mm_set1_epi8(static_cast<char>(from)));
+      const __m128i last = _mm_set1_epi8(static_cast<char>(to - from - 1));
+      return _mm_cmpeq_epi8(_mm_min_epu8(x, last), x);
+    };
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    const auto* v = reinterpret_cast<const __m128i*>(cells);
+    for (; i + 16 <= n; i += 16, v += 4) {
+      const __m128i t = _mm_packus_epi16(
+          _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(v), lowByte), _mm_and_si128(_mm_loadu_si128(v + 1), lowByte)),
+          _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(v + 2), lowByte), _mm_and_si128(_mm_loadu_si128(v + 3), lowByte)));
+      unsigned halves16 = static_cast<unsigned>(_mm_movemask_epi8(inside(t, halfFrom, halfTo)));
+      unsigned fulls16 = static_cast<unsigned>(_mm_movemask_epi8(inside(t, fullFrom, fullTo)));
+      if (i == 0) {  // the first cell is classed apart
+        halves16 &= ~1u;
+        fulls16 |= 1u;
+      }
+      if ((halves16 | fulls16) != 0xFFFF) return kNotClean;
+      halfMask[i >> 6] |= static_cast<uint64_t>(halves16) << (i & 63);
+      const __m128i sums = _mm_sad_epu8(t, _mm_setzero_si128());
+      duration += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     }
   }
-  halfMask[(n - 1) >> 6] |= w;
+#endif
+  for (; i < n; ++i) {
+    const int ticks = cells[i].ticks;
+    duration += ticks;
+    if (i == 0) continue;
+    const bool half = static_cast<unsigned>(ticks - halfFrom) < static_cast<unsigned>(std::max(halfTo - halfFrom, 0));
+    const bool full = static_cast<unsigned>(ticks - fullFrom) < static_cast<unsigned>(std::max(fullTo - fullFrom, 0));
+    if (!half && !full) return kNotClean;
+    halfMask[i >> 6] |= static_cast<uint64_t>(half) << (i & 63);
+  }
 
   // Pass 2, 64 cells at a time. Repair on nothing but half and full cells pairs the halves of each run of
   // halves from its start: the cells at an odd distance from the start are second halves (a 1 bit from
