@@ -3,6 +3,8 @@
 // file-side operations: open (decode the whole record file), the incremental decode pass, clear, save.
 //
 // Threads: UI thread. A background open may run OpenDocument on a worker while no view reads the store.
+// DecodeToEnd's own helper thread touches only the read-ahead block (handed over through the work queue)
+// and the pages of the sample list's reserved storage (populated, never written).
 #include <cstdint>
 #include <functional>
 #include <memory>
