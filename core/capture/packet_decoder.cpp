@@ -154,32 +154,27 @@ float HalfUiTicks(const CCCPacket& p) {
   return h;
 }
 
-// A cell's class depends only on its 8-bit tick count: each distinct count is classified once (the same
-// single-precision division) and then looked up.
+// A cell's class depends only on its 8-bit tick count, through the quotient count x 10 / half (single
+// precision). The quotient never falls as the count grows, so each class is an interval of counts: its
+// bounds are found once per run, next to an estimate, with a couple of divisions.
 class CCellClasses {
  public:
-  explicit CCellClasses(float halfTicks) : half(halfTicks) { std::memset(code, 0xFF, sizeof code); }
+  explicit CCellClasses(float halfTicks)
+      : half(halfTicks),
+        halfFrom(FirstTicksWithQuotient(6)),
+        halfTo(FirstTicksWithQuotient(13)),
+        fullFrom(FirstTicksWithQuotient(16)),
+        fullTo(FirstTicksWithQuotient(26)) {}
 
+  int Class(int ticks) const {
+    return ticks < halfFrom ? kClsShort
+           : ticks < halfTo ? kClsHalf
+           : ticks < fullFrom ? kClsBetween
+           : ticks < fullTo ? kClsFull
+                            : kClsLong;
+  }
   // The first cell has no between or long class.
-  int FirstCellClass(int ticks) const {
-    const int v = Quotient(ticks);
-    return v <= 5 ? kClsShort : v <= 12 ? kClsHalf : kClsFull;
-  }
-  // Class in bits 0-2 and the role classification gives (zero for a full cell) in bits 3-5.
-  uint8_t Code(int ticks) __attribute__((always_inline)) {
-    uint8_t k = code[ticks];
-    if (k == 0xFF) k = code[ticks] = Fill(ticks);
-    return k;
-  }
-  // The smallest tick count whose quotient reaches `bound` (256 when none does); the quotient never falls
-  // as the count grows. Starts next to the estimate, so a couple of divisions find it.
-  int FirstTicksWithQuotient(int bound) const {
-    const float estimate = static_cast<float>(bound) * half / 10.0f;
-    int t = estimate >= 0.0f && estimate < 256.0f ? static_cast<int>(estimate) : (estimate >= 256.0f ? 256 : 0);
-    while (t > 0 && Quotient(t - 1) >= bound) --t;
-    while (t < 256 && Quotient(t) < bound) ++t;
-    return t;
-  }
+  int FirstCellClass(int ticks) const { return ticks < halfFrom ? kClsShort : ticks < halfTo ? kClsHalf : kClsFull; }
   static uint8_t CodeOf(int cls) {
     return static_cast<uint8_t>(cls | ((cls == kClsFull ? kRoleZero : kRoleNone) << 3));
   }
@@ -191,13 +186,20 @@ class CCellClasses {
     // A run whose first cells are all 0 ticks measures a UI of 0: keep the division defined.
     return q >= 0.0f && q < 1000.0f ? static_cast<int>(q) : (q >= 1000.0f ? 1000 : 0);
   }
-  uint8_t Fill(int ticks) const {
-    const int v = Quotient(ticks);
-    return CodeOf(v <= 5 ? kClsShort : v <= 12 ? kClsHalf : v <= 15 ? kClsBetween : v <= 25 ? kClsFull : kClsLong);
+  // The smallest tick count whose quotient reaches `bound` (256 when none does).
+  int FirstTicksWithQuotient(int bound) const {
+    const float estimate = static_cast<float>(bound) * half / 10.0f;
+    int t = estimate >= 0.0f && estimate < 256.0f ? static_cast<int>(estimate) : (estimate >= 256.0f ? 256 : 0);
+    while (t > 0 && Quotient(t - 1) >= bound) --t;
+    while (t < 256 && Quotient(t) < bound) ++t;
+    return t;
   }
 
   float half;
-  uint8_t code[256];
+
+ public:
+  // Half cells have counts in [halfFrom, halfTo), full cells in [fullFrom, fullTo).
+  const int halfFrom, halfTo, fullFrom, fullTo;
 };
 
 void ReportNoMemory(const CCCPacket& p, const char* text) {
@@ -240,9 +242,9 @@ bool Classify(CCCPacket& p) {
   for (int i = 1; i < n; ++i) {
     const int ticks = cells[i].ticks;
     duration += ticks;
-    const uint8_t k = classes.Code(ticks);
-    ++counts[k & 7];
-    cells[i].classRole = k;
+    const int cls = classes.Class(ticks);
+    ++counts[cls];
+    cells[i].classRole = CCellClasses::CodeOf(cls);
   }
   p.durationTicks = duration;
   p.shortCount = counts[kClsShort];
@@ -265,9 +267,8 @@ int DecodeCleanRun(CCCPacket& p) {
   const int cls0 = classes.FirstCellClass(cells[0].ticks);
 
   // Pass 1: a bit mask of the half cells from cell 1 on; a cell neither half nor full ends the shortcut.
-  // The quotient grows with the tick count, so each class is an interval of counts.
-  const int halfFrom = classes.FirstTicksWithQuotient(6), halfTo = classes.FirstTicksWithQuotient(13);
-  const int fullFrom = classes.FirstTicksWithQuotient(16), fullTo = classes.FirstTicksWithQuotient(26);
+  const int halfFrom = classes.halfFrom, halfTo = classes.halfTo;
+  const int fullFrom = classes.fullFrom, fullTo = classes.fullTo;
   constexpr int kWords = kMaxEdgeCells / 64 + 1;
   uint64_t halfMask[kWords + 1] = {};  // one spare word: the look-ahead past the last
   const int words = (n + 63) / 64;
