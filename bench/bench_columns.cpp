@@ -71,7 +71,7 @@ void Fill(CCaptureStore& store, int count) {
     s.vbusMa = static_cast<int16_t>(rng() % 3000);
     s.cc1Mv = 1100;
     s.cc2Mv = 0;
-    store.samples.push_back(s);
+    store.AppendSample(s, s.time);
   }
   const uint32_t fixed = (100u << 10) | 300u | (1u << 25);
   const uint32_t pps = (3u << 30) | (210u << 17) | (33u << 8) | 60u;
@@ -107,7 +107,7 @@ void Fill(CCaptureStore& store, int count) {
         p = Make(store, i, qv::kTypeSop, Hdr(1, 0, 2, i), {}, rng);  // GoodCRC
         break;
     }
-    store.packets.push_back(std::move(p));
+    store.InsertPacket(std::move(p));
   }
   qv::FillIdleTimes(store);
 }
@@ -139,7 +139,7 @@ int main() {
   double best = 0;
   for (int pass = 0; pass < 3; ++pass) {  // the first pass also fills the reading snapshots
     const auto t0 = Clock::now();
-    for (const auto& p : store.packets) {
+    for (const auto& p : store.Packets()) {
       for (int id = 0; id < qv::kColumnCount; ++id) {
         cell.clear();
         qv::AppendColumnText(cell, *p, id, pass == 2);
@@ -158,7 +158,7 @@ int main() {
   const std::vector<int> ids = qv::GetCsvColumnIds(table, false);
   std::string row;
   auto t0 = Clock::now();
-  for (const auto& p : store.packets) {
+  for (const auto& p : store.Packets()) {
     row.clear();
     qv::AppendCsvCells(row, *p, ids, false);
     chars += row.size();

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       packets = doc.store.PacketCount();
       samples = doc.store.SampleCount();
       withEdges = 0;
-      for (const auto& p : doc.store.packets) withEdges += p->edges ? 1 : 0;
+      for (const auto& p : doc.store.Packets()) withEdges += p->edges ? 1 : 0;
     }
     const double mib = static_cast<double>(bytes) / (1 << 20);
     const double ratio = (mib / tDecode) / (mib / tRead);

@@ -81,7 +81,7 @@ void Fill(CCaptureStore& store, int count) {
     for (uint32_t o : objects)
       for (int b = 0; b < 4; ++b) p->data[n++] = static_cast<uint8_t>(o >> (8 * b));
     p->byteCount = p->type == qv::kTypeHardReset ? 0 : n;
-    store.packets.push_back(std::move(p));
+    store.InsertPacket(std::move(p));
   }
 }
 

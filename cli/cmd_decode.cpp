@@ -106,7 +106,7 @@ int RunDecode(const Args& args) {
     return WriteMessageList(stdout, doc.store, columns, f, false) ? 0 : IoError("cannot write the output");
   }
   std::string out;
-  for (const auto& p : doc.store.packets) {
+  for (const auto& p : doc.store.Packets()) {
     out += format == "jsonl" ? JsonLine(*p) : TextLine(*p);
     out += '\n';
     if (out.size() > (1 << 16)) {

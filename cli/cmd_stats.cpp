@@ -12,7 +12,7 @@ int RunStats(const Args& args) {
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return UsageError("stats: usage: stats FILE.plc");
   CPLDoc doc;
   if (!OpenRecordFile(doc, args[0])) return 2;
-  const PacketStatistics& s = doc.store.statistics;
+  const PacketStatistics& s = doc.store.Statistics();
   const struct {
     const char* name;
     int value;
@@ -31,12 +31,12 @@ int RunStats(const Args& args) {
   for (int k = 0; k < 3; ++k)
     for (int t = 0; t < 32; ++t)
       if (counts[k][t] != 0) std::printf("%s[%d]%*s %d\n", kinds[k], t, t < 10 ? 8 : 7, "", counts[k][t]);
-  const auto& samples = doc.store.samples;
+  const auto& samples = doc.store.Samples();
   std::printf("%-26s %lld\n", "samples", static_cast<long long>(samples.size()));
-  std::printf("%-26s %lld\n", "packets", static_cast<long long>(doc.store.packets.size()));
+  std::printf("%-26s %lld\n", "packets", static_cast<long long>(doc.store.Packets().size()));
   unsigned long long duration = 0;
   if (!samples.empty()) duration = samples.back().time - samples.front().time;
-  if (!doc.store.packets.empty() && doc.store.packets.back()->time > duration) duration = doc.store.packets.back()->time;
+  if (!doc.store.Packets().empty() && doc.store.Packets().back()->time > duration) duration = doc.store.Packets().back()->time;
   std::printf("%-26s %llu\n", "duration_us", duration);
   return 0;
 }

@@ -78,7 +78,7 @@ bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<in
   };
   for (size_t i = 0; i < columns.size(); ++i) put(GetColumnShortTitle(columns[i]), i == 0);
   buf += lineEnd;
-  for (const auto& p : store.packets) {
+  for (const auto& p : store.Packets()) {
     if (!p) break;
     for (size_t i = 0; i < columns.size(); ++i) {
       cell.clear();

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t frames = size / 64;
   // Two blocks, so that state carried between passes is exercised too.
   const uint64_t first = frames / 2;
-  doc.DecodeFrames(data, first, 0);
+  doc.pass.DecodeFrames(data, first, 0);
   doc.store.Trim();
-  doc.DecodeFrames(data + first * 64, frames - first, first * 64);
-  doc.ResolveMarkers();
+  doc.pass.DecodeFrames(data + first * 64, frames - first, first * 64);
+  doc.pass.ApplyMarks();
   return 0;
 }

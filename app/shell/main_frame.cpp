@@ -26,6 +26,7 @@
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/capture_limits.h"
 
 namespace {
 
@@ -35,22 +36,13 @@ constexpr char kDisconnectedText[] = "Disconnected.  (Connect Quorvane Device to
 constexpr int kDetailRowMinimum = 50;
 constexpr int kAutoCtrlHeightLimit = 100;
 
-qv::StoreLimits LimitsOf(const qv::AppSettings& s) {
-  qv::StoreLimits limits;
-  limits.maxSamples = s.recordMaxVbusInfoCount;
-  limits.maxPackets = s.recordMaxPDPacketCount;
-  limits.autoRemovePackets = s.recordPDPacketAutoRemove;
-  limits.autoRemoveSamples = s.recordVbusInfoAutoRemove;
-  return limits;
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent)
     : QMainWindow(parent),
       settings(settings),
       recentFiles(recentFiles),
-      doc(LimitsOf(settings)),
+      doc(qv::MakeStoreLimits(settings)),
       statusSink(std::make_unique<CStatusLineSink>()) {
   setWindowIcon(qv::ApplicationIcon());
   doc.status = statusSink.get();

@@ -13,6 +13,7 @@
 #include "core/device/capture_control.h"
 #include "core/pd/pd_format.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/capture_limits.h"
 
 using namespace qv::cmd;
 
@@ -63,7 +64,6 @@ bool CMainFrame::Run() {
   // A new document first: a modified one may be saved, or the Run called off.
   if (!CaptureActive() && !SaveModified()) return false;
   doc.ClearDocument();
-  doc.modified = false;
   UpdateTitle();
   RedrawViews();
 
@@ -126,13 +126,8 @@ void CMainFrame::OnRecordSettings() {
   if (capture) {
     capture->ApplyRecordSettings(settings);
   } else {
-    qv::StoreLimits limits;
-    limits.maxSamples = settings.recordMaxVbusInfoCount;
-    limits.maxPackets = settings.recordMaxPDPacketCount;
-    limits.autoRemovePackets = settings.recordPDPacketAutoRemove;
-    limits.autoRemoveSamples = settings.recordVbusInfoAutoRemove;
     std::lock_guard<std::recursive_mutex> lock(doc.store.Lock());
-    doc.store.RefreshLimits(limits);
+    doc.store.RefreshLimits(qv::MakeStoreLimits(settings));
   }
   RedrawViews();
 }
@@ -148,7 +143,7 @@ void CMainFrame::RefreshCtrlView() {
   state.hasSamples = !loading && doc.store.SampleCount() > 0;
   ctrlView->UpdateButtons(state);
   const bool live = state.connected && state.threadRunning && !state.paused;
-  ctrlView->SetReadouts(thread, live, loading ? nullptr : &doc.store.extremes);
+  ctrlView->SetReadouts(thread, live, loading ? nullptr : &doc.store.Extremes());
 }
 
 void CMainFrame::CaptureTick() {

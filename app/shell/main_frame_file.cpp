@@ -49,13 +49,12 @@ void CMainFrame::OnDocumentCleared() {
 }
 
 void CMainFrame::MarkModified() {
-  doc.markersChanged = true;
-  doc.modified = true;
+  // The document has recorded the change already; the commands follow it.
   UpdateCommandStates();
 }
 
 bool CMainFrame::SaveModified() {
-  if (!doc.modified) return true;
+  if (!doc.Modified()) return true;
   const QString name =
       doc.documentPath.empty() ? DocumentTitle() : Native(QString::fromStdString(doc.documentPath));
   const QString question = QStringLiteral("Save changes to %1?").arg(name);
@@ -68,7 +67,7 @@ bool CMainFrame::SaveModified() {
   if (answer == QMessageBox::No) return true;
   if (doc.documentPath.empty()) {
     OnSaveAs();
-    return !doc.modified;
+    return !doc.Modified();
   }
   return SaveDocument();
 }
@@ -140,7 +139,7 @@ void CMainFrame::FinishOpen(const QString& path, bool ok) {
     doc.ClearDocument();
     {
       std::lock_guard<std::recursive_mutex> guard(doc.store.Lock());
-      doc.store.recordFilePath.clear();
+      doc.ForgetRecordFile();
     }
     const int stale = recentFiles.Files().indexOf(QFileInfo(path).absoluteFilePath());
     if (stale >= 0) {
@@ -165,7 +164,7 @@ bool CMainFrame::SaveDocument() {
   if (loading) return false;
   if (doc.documentPath.empty()) {
     OnSaveAs();
-    return !doc.modified;
+    return !doc.Modified();
   }
   const bool ok = doc.SaveDocument(doc.documentPath);
   UpdateCommandStates();

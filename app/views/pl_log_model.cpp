@@ -110,13 +110,13 @@ void CPLLogModel::Clear() {
 int CPLLogModel::Append(const std::function<void(int)>& progress) {
   CCaptureStore& store = doc.store;
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
-  if (store.packetsRemoved) {
-    store.packetsRemoved = false;
+  if (store.PacketsRemoved()) {
+    store.AcknowledgeRemoved();
     Clear();
   }
   const int64_t count = store.PacketCount();
   // The origin may have been read from the file after the list was emptied: take it when starting over.
-  if (nextStoreIndex == 0) idle.Reset(store.timeOrigin);
+  if (nextStoreIndex == 0) idle.Reset(store.TimeOrigin());
   pending.clear();
   int lastPercent = -1;
   const bool loading = !doc.captureRunning && progress;
@@ -146,7 +146,7 @@ int CPLLogModel::Append(const std::function<void(int)>& progress) {
   return added;
 }
 
-bool CPLLogModel::RowsValid() const { return !doc.store.packetsRemoved; }
+bool CPLLogModel::RowsValid() const { return !doc.store.PacketsRemoved(); }
 
 CCCPacket* CPLLogModel::PacketAt(int row) const {
   if (row < 0 || row >= static_cast<int>(rows.size()) || !RowsValid()) return nullptr;
@@ -188,8 +188,8 @@ QColor CPLLogModel::Background(int row, bool selected) const {
   const CCCPacket* p = PacketAt(row);
   if (p != nullptr) {
     // The markers follow their messages, wherever sorting has put them.
-    if (p == doc.store.markerA) return QColor(255, 128, 0);
-    if (p == doc.store.markerB) return QColor(255, 0, 128);
+    if (p == doc.store.MarkerA()) return QColor(255, 128, 0);
+    if (p == doc.store.MarkerB()) return QColor(255, 0, 128);
     if (qv::IsInvalidPacket(*p)) return QColor(255, 0, 0);
     if (p->IsReset()) return QColor(255, 255, 0);
     if (p->marked) return QColor(200, 200, 0);

@@ -275,8 +275,7 @@ void CPLLogView::SetContextRow(int row) { contextRow = row >= 0 && row < listMod
 CCCPacket* CPLLogView::ContextPacket() const { return listModel->PacketAt(contextRow); }
 
 void CPLLogView::MarkersTouched() {
-  doc.markersChanged = true;
-  doc.modified = true;
+  doc.NoteMarkersChanged();
   viewport()->update();
   emit modified();
   emit markersChanged();
@@ -310,26 +309,26 @@ void CPLLogView::ClearAllMarkers() {
 void CPLLogView::SetMarkerA() {
   CCCPacket* p = ContextPacket();
   if (p == nullptr) return;
-  doc.store.markerA = p;
+  doc.SetMarkerA(p);
   MarkersTouched();
 }
 
 void CPLLogView::ClearMarkerA() {
-  if (listModel->RowOf(doc.store.markerA) < 0) return;
-  doc.store.markerA = nullptr;
+  if (listModel->RowOf(doc.store.MarkerA()) < 0) return;
+  doc.SetMarkerA(nullptr);
   MarkersTouched();
 }
 
 void CPLLogView::SetMarkerB() {
   CCCPacket* p = ContextPacket();
   if (p == nullptr) return;
-  doc.store.markerB = p;
+  doc.SetMarkerB(p);
   MarkersTouched();
 }
 
 void CPLLogView::ClearMarkerB() {
-  if (listModel->RowOf(doc.store.markerB) < 0) return;
-  doc.store.markerB = nullptr;
+  if (listModel->RowOf(doc.store.MarkerB()) < 0) return;
+  doc.SetMarkerB(nullptr);
   MarkersTouched();
 }
 
@@ -343,9 +342,7 @@ void CPLLogView::SetOriginCurrent() {
 
 void CPLLogView::SetOrigin(uint64_t origin) {
   const CCCPacket* context = ContextPacket();
-  const int64_t shift = doc.store.SetTimeOrigin(static_cast<int64_t>(origin), false);
-  doc.markersChanged = true;
-  doc.modified = true;
+  const int64_t shift = doc.SetTimeOrigin(static_cast<int64_t>(origin), false);
   emit timeOriginShifted(shift);
   emit modified();
   // Every row is rebuilt with times relative to the new origin.
@@ -406,9 +403,9 @@ void CPLLogView::FillContextMenu(QMenu& menu) {
   add(&menu, "Clear All Markers", anyMarked, &CPLLogView::ClearAllMarkers);
   menu.addSeparator();
   add(&menu, "Set Marker A", p != nullptr, &CPLLogView::SetMarkerA);
-  add(&menu, "Clear Marker A", listModel->RowOf(doc.store.markerA) >= 0, &CPLLogView::ClearMarkerA);
+  add(&menu, "Clear Marker A", listModel->RowOf(doc.store.MarkerA()) >= 0, &CPLLogView::ClearMarkerA);
   add(&menu, "Set Marker B", p != nullptr, &CPLLogView::SetMarkerB);
-  add(&menu, "Clear Marker B", listModel->RowOf(doc.store.markerB) >= 0, &CPLLogView::ClearMarkerB);
+  add(&menu, "Clear Marker B", listModel->RowOf(doc.store.MarkerB()) >= 0, &CPLLogView::ClearMarkerB);
   menu.addSeparator();
   QMenu* origin = menu.addMenu(QStringLiteral("Set Time Stamp Origin"));
   add(origin, "Absolute", true, &CPLLogView::SetOriginAbsolute);

@@ -35,6 +35,7 @@ enum : uint32_t {
   kTypeSopPrimeDebug = 6, kTypeSopDoublePrimeDebug = 7, kTypeNoOrderedSet = 254, kTypeUnknownOrderedSet = 255
 };
 constexpr int kMaxEdgeCells = 5000;
+constexpr uint64_t kNone64 = ~uint64_t{0};  // "no time" for device times
 constexpr int kPacketDataSize = 268;
 }  // namespace qv
 
@@ -164,3 +165,8 @@ struct PacketStatistics {
   int32_t dataTypeCount[32] = {};
   int32_t extendedTypeCount[32] = {};
 };
+
+namespace qv {
+// Adds one filed message to the statistics.
+void CountStatistics(const CCCPacket& p, PacketStatistics& stats);
+}  // namespace qv

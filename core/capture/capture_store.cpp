@@ -5,8 +5,6 @@
 #include <new>
 #include <unordered_set>
 
-#include "core/capture/frame_parser.h"
-#include "core/capture/packet_decoder.h"
 #include "core/util/strfmt.h"
 
 CCaptureStore::CCaptureStore(const qv::StoreLimits& l) : limits(l) {}
@@ -18,20 +16,13 @@ void CCaptureStore::RefreshLimits(const qv::StoreLimits& l) { limits = l; }
 void CCaptureStore::Clear(qv::StatusSink& sink) {
   std::lock_guard<std::recursive_mutex> guard(lock);
   sink.SetWaitCursor(true);
-  decodePosition = 0;
-  // Open runs are submitted after the origin is forgotten, so the insert refuses them and they go.
-  std::unique_ptr<CCCPacket> open[2] = {std::move(parser.line[0].open), std::move(parser.line[1].open)};
-  parser = qv::ParserState{};
   timeOrigin = 0;
-  pendingTimeOrigin = 0;
   markerA = markerB = nullptr;
   packetsRemoved = false;
   samplesFull = packetsFull = false;
-  decoder = qv::DecoderState{};
   statistics = PacketStatistics{};
   extremes = qv::SampleExtremes{};
   lastSampleTime = 0;
-  for (auto& p : open) InsertPacket(std::move(p));
 
   const size_t sampleCount = samples.size();
   for (size_t i = 0; i < sampleCount; i += 100)
@@ -44,19 +35,14 @@ void CCaptureStore::Clear(qv::StatusSink& sink) {
   packets.clear();
   packets.shrink_to_fit();
 
-  bookmarks.clear();
-  markerATime = markerBTime = graphMarkerO = graphMarkerX = qv::kNone64;
+  marks = qv::FileMarks{};
   sink.SetWaitCursor(false);
 }
 
-bool CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
-  if (!packet) return false;
-  if (parser.captureOrigin == qv::kNone64 || packet->absTime < parser.captureOrigin) {
-    ReturnEdgeArray(std::move(packet->edges));
-    return false;
-  }
+void CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
+  if (!packet) return;
   packet->store = this;
-  qv::DecodePacket(*packet, *this);
+  qv::CountStatistics(*packet, statistics);
 
   size_t pos = packets.size();
   if (!packets.empty() && packets.back()->time > packet->time) {
@@ -71,31 +57,74 @@ bool CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
   }
   packets.insert(packets.begin() + static_cast<ptrdiff_t>(pos), std::move(packet));
   for (size_t i = pos; i < packets.size(); ++i) packets[i]->index = static_cast<int32_t>(i);
-  return true;
 }
 
-void CCaptureStore::ForgetRefsTo(size_t removedCount) {
+void CCaptureStore::AppendSample(const CVbusInfo& v, uint64_t deviceTime) {
+  samples.push_back(v);
+  lastSampleTime = deviceTime;
+
+  // Extremes over the three channels, as the frame reports them.
+  qv::SampleExtremes& ex = extremes;
+  const int32_t mv[3] = {v.vbusMv, v.cc1Mv, v.cc2Mv};
+  const int32_t ma[3] = {v.vbusMa, v.cc1Ma, v.cc2Ma};
+  for (int c = 0; c < 3; ++c) {
+    if (mv[c] > ex.highestVoltage) ex.highestVoltage = mv[c];
+    if (ma[c] > ex.highestCurrent) ex.highestCurrent = ma[c];
+    if (ma[c] < ex.lowestCurrent) ex.lowestCurrent = ma[c];
+    int32_t pw = mv[c] * ma[c] / 1000;
+    if (pw > ex.highestPower) ex.highestPower = pw;
+    if (pw < ex.lowestPower) ex.lowestPower = pw;
+  }
+  int32_t vbusPower = mv[0] * ma[0] / 1000;
+  if (vbusPower > ex.highestVbusPower) {
+    ex.highestVbusPower = vbusPower;
+    ex.highestVbusPowerMv = mv[0];
+    ex.highestVbusPowerMa = ma[0];
+  }
+  if (vbusPower < ex.lowestVbusPower) {
+    ex.lowestVbusPower = vbusPower;
+    ex.lowestVbusPowerMv = mv[0];
+    ex.lowestVbusPowerMa = ma[0];
+  }
+}
+
+void CCaptureStore::ReserveSamples(size_t count) { samples.reserve(count); }
+
+void CCaptureStore::ApplyFileMarks(const qv::FileMarks& m, uint64_t origin) {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  marks = m;
+  timeOrigin = origin;
+  std::vector<uint64_t> sorted = marks.bookmarks;
+  std::sort(sorted.begin(), sorted.end());
+  for (auto& p : packets) {
+    if (p->time == marks.markerA) markerA = p.get();
+    if (p->time == marks.markerB) markerB = p.get();
+    if (std::binary_search(sorted.begin(), sorted.end(), p->time)) p->marked = true;
+  }
+}
+
+void CCaptureStore::ForgetRefsTo(size_t removedCount, const CCCPacket** outsideRef) {
   // Everything that points at a removed packet is pointed elsewhere before the packets go.
   std::unordered_set<const CCCPacket*> gone;
   gone.reserve(removedCount);
   for (size_t i = 0; i < removedCount; ++i) gone.insert(packets[i].get());
   if (gone.count(markerA)) markerA = nullptr;
   if (gone.count(markerB)) markerB = nullptr;
-  if (gone.count(decoder.lastSourceCaps)) decoder.lastSourceCaps = nullptr;
+  if (outsideRef && gone.count(*outsideRef)) *outsideRef = nullptr;
   for (size_t i = removedCount; i < packets.size(); ++i) {
     CCCPacket& p = *packets[i];
     if (p.sourceCapsRef && gone.count(p.sourceCapsRef)) p.sourceCapsRef = nullptr;
   }
 }
 
-void CCaptureStore::Trim() {
+void CCaptureStore::Trim(const CCCPacket** outsideRef) {
   std::lock_guard<std::recursive_mutex> guard(lock);
   // Each auto-remove flag governs its own list.
   const size_t maxPackets = static_cast<size_t>(std::max(limits.maxPackets, 0));
   if (limits.autoRemovePackets) {
     if (static_cast<double>(packets.size()) > limits.maxPackets * 1.1) {
       size_t n = packets.size() - maxPackets;
-      ForgetRefsTo(n);
+      ForgetRefsTo(n, outsideRef);
       packets.erase(packets.begin(), packets.begin() + static_cast<ptrdiff_t>(n));
       packetsRemoved = true;
     }
@@ -111,17 +140,6 @@ void CCaptureStore::Trim() {
   } else if (samples.size() > maxSamples) {
     samplesFull = true;
   }
-}
-
-std::unique_ptr<EdgeCell[]> CCaptureStore::TakeEdgeArray() {
-  if (spareEdges.empty()) return std::unique_ptr<EdgeCell[]>(new (std::nothrow) EdgeCell[qv::kMaxEdgeCells]);
-  std::unique_ptr<EdgeCell[]> cells = std::move(spareEdges.back());
-  spareEdges.pop_back();
-  return cells;
-}
-
-void CCaptureStore::ReturnEdgeArray(std::unique_ptr<EdgeCell[]> cells) {
-  if (cells && spareEdges.size() < 4) spareEdges.push_back(std::move(cells));
 }
 
 CCCPacket* CCaptureStore::PacketAt(int64_t index) const {
@@ -150,6 +168,12 @@ const CVbusInfo* CCaptureStore::SampleAtTime(int64_t t, int64_t* outIndex) const
   --it;
   if (outIndex) *outIndex = it - samples.begin();
   return &*it;
+}
+
+const CVbusInfo* CCaptureStore::SampleForTime(uint64_t t) const {
+  if (samples.empty()) return nullptr;
+  auto it = std::upper_bound(samples.begin(), samples.end(), t, [](uint64_t v, const CVbusInfo& s) { return v < s.time; });
+  return it == samples.begin() ? &*it : &*(it - 1);
 }
 
 namespace {

@@ -29,16 +29,16 @@ void ResetLine(LineState& ls) {
   ls.repeatCount = 0;
 }
 
-void Submit(CCaptureStore& store, std::unique_ptr<CCCPacket> packet) {
-  if (packet) store.InsertPacket(std::move(packet));  // a refused packet is destroyed there
+void Submit(ParserState& ps, std::unique_ptr<CCCPacket> packet) {
+  if (packet) ps.closed.push_back(std::move(packet));
 }
 
-void CloseRun(CCaptureStore& store, LineState& ls) {
+void CloseRun(ParserState& ps, LineState& ls) {
   std::unique_ptr<CCCPacket> p = std::move(ls.open);
   if (p->edgeCount >= 4)
-    Submit(store, std::move(p));
+    Submit(ps, std::move(p));
   else
-    store.ReturnEdgeArray(std::move(p->edges));
+    ps.edgeArrays.Return(std::move(p->edges));
 }
 
 bool AllBytesEqual(const uint8_t* bytes, uint8_t value) {
@@ -129,15 +129,21 @@ uint32_t SumOfBytes(const uint8_t* a, int from, int to) {
 
 }  // namespace
 
-void CloseBothLines(CCaptureStore& store) {
-  for (LineState& ls : store.parser.line) {
-    Submit(store, std::move(ls.open));
+std::unique_ptr<EdgeCell[]> CEdgeArrays::Take() {
+  if (spare.empty()) return std::unique_ptr<EdgeCell[]>(new (std::nothrow) EdgeCell[kMaxEdgeCells]);
+  std::unique_ptr<EdgeCell[]> cells = std::move(spare.back());
+  spare.pop_back();
+  return cells;
+}
+
+void CloseBothLines(ParserState& ps) {
+  for (LineState& ls : ps.line) {
+    Submit(ps, std::move(ls.open));
     ResetLine(ls);
   }
 }
 
-void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOffset) {
-  ParserState& ps = store.parser;
+void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset) {
   const uint16_t word = ReadU16(frame);
   const int s = word & 0x0F;
   const int q = (word >> 4) & 0xFF;
@@ -152,7 +158,7 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
   if (!inSequence) {
     // CC1's open run goes first.
     for (LineState& l : ps.line) {
-      Submit(store, std::move(l.open));
+      Submit(ps, std::move(l.open));
       ResetLine(l);
     }
   }
@@ -186,7 +192,7 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
     ls.tickCount += static_cast<uint64_t>(adv);
     ls.lastDistinct = 0;
     ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
-    if (ls.open && ls.gap * div >= kEndOfRunTickProduct) CloseRun(store, ls);
+    if (ls.open && ls.gap * div >= kEndOfRunTickProduct) CloseRun(ps, ls);
     return;
   }
 
@@ -270,7 +276,7 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
     lastByte = b;
     if (open && gap >= closeGap) {
       flush();
-      CloseRun(store, ls);
+      CloseRun(ps, ls);
       open = nullptr;
       cells = nullptr;
     }
@@ -284,7 +290,6 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
         flush();
         return;
       }
-      p->store = &store;
       p->firstFrameOffset = frameOffset;
       p->absTime = ls.currentTime;
       p->ccLine = lineIndex;
@@ -294,7 +299,7 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
       cellCount = 0;
     } else {
       if (!cells) {
-        if (!open->edges) open->edges = store.TakeEdgeArray();
+        if (!open->edges) open->edges = ps.edgeArrays.Take();
         cells = open->edges.get();
       }
       if (cells && cellCount < kMaxEdgeCells) cells[cellCount++] = EdgeCell{static_cast<uint8_t>(gap & 0xFF), 0, 0xFFFF};
@@ -306,11 +311,9 @@ void ParseEdgeFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOf
   if (ls.tickCount != kNone64) ls.currentTime = ls.tickCount * static_cast<uint64_t>(div) / 48;
 }
 
-void ParseSampleFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frameOffset) {
-  ParserState& ps = store.parser;
+void ParseSampleFrame(ParserState& ps, CCaptureStore& store, const uint8_t* frame, uint64_t frameOffset) {
   int n = ReadU16(frame) & 0x0F;
   if (n > kMaxSamplesPerFrame) n = kMaxSamplesPerFrame;
-  SampleExtremes& ex = store.extremes;
   for (int k = 0; k < n; ++k) {
     const uint8_t* s = frame + 2 + 16 * k;
     uint32_t raw = ReadU32(s);
@@ -328,31 +331,7 @@ void ParseSampleFrame(CCaptureStore& store, const uint8_t* frame, uint64_t frame
     v.cc2Mv = static_cast<int16_t>(ReadU16(s + 12));
     v.cc2Ma = RawCurrentToMa(static_cast<int16_t>(ReadU16(s + 14)));
     v.frameOffset = frameOffset;
-    store.samples.push_back(v);
-    store.lastSampleTime = e;
-
-    // Extremes over the three channels, as the frame reports them.
-    const int32_t mv[3] = {v.vbusMv, v.cc1Mv, v.cc2Mv};
-    const int32_t ma[3] = {v.vbusMa, v.cc1Ma, v.cc2Ma};
-    for (int c = 0; c < 3; ++c) {
-      if (mv[c] > ex.highestVoltage) ex.highestVoltage = mv[c];
-      if (ma[c] > ex.highestCurrent) ex.highestCurrent = ma[c];
-      if (ma[c] < ex.lowestCurrent) ex.lowestCurrent = ma[c];
-      int32_t pw = mv[c] * ma[c] / 1000;
-      if (pw > ex.highestPower) ex.highestPower = pw;
-      if (pw < ex.lowestPower) ex.lowestPower = pw;
-    }
-    int32_t vbusPower = mv[0] * ma[0] / 1000;
-    if (vbusPower > ex.highestVbusPower) {
-      ex.highestVbusPower = vbusPower;
-      ex.highestVbusPowerMv = mv[0];
-      ex.highestVbusPowerMa = ma[0];
-    }
-    if (vbusPower < ex.lowestVbusPower) {
-      ex.lowestVbusPower = vbusPower;
-      ex.lowestVbusPowerMv = mv[0];
-      ex.lowestVbusPowerMa = ma[0];
-    }
+    store.AppendSample(v, e);
   }
 }
 

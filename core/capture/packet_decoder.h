@@ -1,41 +1,46 @@
 #pragma once
-// BMC decoding of one edge run, and the cross-message tracking done as each packet is filed.
+// Decoding one closed edge run into a PD message: the cell layer (bmc_cells.h), the line code (line_code.h),
+// the CRC (crc32.h), and the cross-message tracking done in arrival order (packet_tracking.cpp).
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <vector>
 
+#include "core/capture/bmc_cells.h"
 #include "core/capture/capture_records.h"
+#include "core/capture/crc32.h"
+#include "core/capture/line_code.h"
 
 class CCaptureStore;
 
 namespace qv {
 
-// The whole chain, run once when the store files a packet.
-void DecodePacket(CCCPacket& p, CCaptureStore& store);
+// Cross-message state of the decoder.
+struct DecoderState {
+  uint32_t sourcePort = 1;
+  uint32_t sinkPort = 2;
+  uint32_t dfpPort = 0;
+  uint32_t ufpPort = 0;
+  bool swapInProgress = false;
+  bool swapAccepted = false;
+  int32_t swapInitiator = 0;
+  bool psRdyInitiator = false;
+  bool psRdyOther = false;
+  const CCCPacket* lastSourceCaps = nullptr;
+  std::shared_ptr<std::vector<uint8_t>> reassembly;
+  int32_t expectedChunk = -1;
+  uint32_t reassemblyTotal = 0;
+  uint32_t reassemblyReceived = 0;
+  int32_t chunksTaken = 0;
+};
 
-// The separate steps.
-void ResetDecodeFields(CCCPacket& p);  // every decode result to its none value
-bool Classify(CCCPacket& p);
-int Repair(CCCPacket& p);                 // returns the number of cells left unresolved
-// Repair that records every cell it changes (index, old value) in `log` when given.
-int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log);
-bool Search(CCCPacket& p, int mode);      // mode 5 (take as half) or 6 (take as full)
-bool ExtractBits(CCCPacket& p);           // true for a good CRC, a Hard Reset or a Cable Reset
-bool DecodeSymbols(CCCPacket& p);         // 4b5b from sopStart
-// The common case in one pass: a run of nothing but half and full cells (the first may also be short) gets
-// exactly what Classify, Repair and ExtractBits give it. Any other run is left untouched (kNotClean).
-enum CleanRunResult { kNotClean, kCleanGood, kCleanBad, kCleanStopped };
-int DecodeCleanRun(CCCPacket& p);
-bool RecogniseOrderedSet(CCCPacket& p);
+// The whole chain for a run that starts at or after the capture origin: its time, the cell and line-code
+// layers, then the cross-message steps against `store` (its samples so far). The edge array stays with the
+// packet for the caller to recycle. Returns null, or the out-of-memory text when an allocation failed.
+const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder, const CCaptureStore& store);
 
 // Cross-message steps.
-void TrackSenderPort(CCCPacket& p, CCaptureStore& store);
-void Reassemble(CCCPacket& p, CCaptureStore& store);
+void TrackSenderPort(CCCPacket& p, DecoderState& decoder);
+void Reassemble(CCCPacket& p, DecoderState& decoder);
 void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store);
-void CountStatistics(const CCCPacket& p, PacketStatistics& stats);
-
-uint32_t Crc32(const uint8_t* data, int length);
-// 5-bit line code (first bit on the wire in bit 0) -> symbol value (data 0x0-0xF, K-codes, 255 invalid).
-uint8_t DecodeLineCode(int code5);
 
 }  // namespace qv

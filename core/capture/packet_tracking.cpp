@@ -1,5 +1,5 @@
 // The cross-message part of decoding: sender ports through power-role swaps, the Source_Capabilities a
-// Request answers, chunked extended messages, the VBUS snapshot and the statistics.
+// Request answers, chunked extended messages and the VBUS snapshot.
 #include <algorithm>
 #include <cstring>
 
@@ -24,9 +24,8 @@ void ResetReassembly(DecoderState& d) {
 
 }  // namespace
 
-void TrackSenderPort(CCCPacket& p, CCaptureStore& store) {
+void TrackSenderPort(CCCPacket& p, DecoderState& d) {
   if (p.type < kTypeSop || p.type > kTypeSopDoublePrime) return;
-  DecoderState& d = store.decoder;
   const uint16_t hdr = p.Header();
   const bool bit5 = hdr & 0x0020;
   const bool bit8 = hdr & 0x0100;
@@ -83,8 +82,7 @@ void TrackSenderPort(CCCPacket& p, CCaptureStore& store) {
   }
 }
 
-void Reassemble(CCCPacket& p, CCaptureStore& store) {
-  DecoderState& d = store.decoder;
+void Reassemble(CCCPacket& p, DecoderState& d) {
   if (p.type == kTypeHardReset || p.type == kTypeCableReset ||
       (p.type >= kTypeSop && p.type <= kTypeSopDoublePrime && p.IsControlMessage() &&
        p.GetMessageType() == kCtrlSoftReset)) {
@@ -161,11 +159,9 @@ void Reassemble(CCCPacket& p, CCaptureStore& store) {
 }
 
 void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
-  if (store.samples.empty() || p.absTime >= store.lastSampleTime) return;
+  if (store.SampleCount() == 0 || p.absTime >= store.LastSampleTime()) return;
   // Newest sample at or before the packet's time; the oldest one when every sample is later.
-  auto it = std::upper_bound(store.samples.begin(), store.samples.end(), p.time,
-                             [](uint64_t t, const CVbusInfo& s) { return t < s.time; });
-  const CVbusInfo& s = it == store.samples.begin() ? *it : *(it - 1);
+  const CVbusInfo& s = *store.SampleForTime(p.time);
   p.vbusMv = s.vbusMv;
   p.vbusMa = s.vbusMa;
   p.cc1Mv = s.cc1Mv;
@@ -175,50 +171,8 @@ void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
   p.hasVbus = true;
 }
 
-void CountStatistics(const CCCPacket& p, PacketStatistics& st) {
-  ++st.total;
-  if (p.ccLine == 0)
-    ++st.cc1Messages;
-  else
-    ++st.cc2Messages;
-  if (!p.preambleFound) ++st.noPreamble;
-  if (!p.eopFound) ++st.noEop;
-  if (p.unitInterval < 3.03f || p.unitInterval > 3.70f) ++st.badUnitInterval;
-  switch (p.type) {
-    case kTypeSop: ++st.sopCount; break;
-    case kTypeSopPrime: ++st.sopPrimeCount; break;
-    case kTypeSopDoublePrime: ++st.sopDoublePrimeCount; break;
-    case kTypeSopPrimeDebug: ++st.sopPrimeDebugCount; break;
-    case kTypeSopDoublePrimeDebug: ++st.sopDoublePrimeDebugCount; break;
-    case kTypeHardReset: ++st.hardResetCount; return;
-    case kTypeCableReset: ++st.cableResetCount; return;
-    default: ++st.otherOrderedSetCount; return;
-  }
-  if (!p.crcOk) ++st.crcErrors;
-  if (p.type == kTypeSop) {
-    const uint16_t hdr = p.Header();
-    if (hdr & 0x0100)
-      ++st.sourceRole;
-    else
-      ++st.sinkRole;
-    if (hdr & 0x0020)
-      ++st.dfpRole;
-    else
-      ++st.ufpRole;
-  }
-  if (!p.crcOk) return;
-  const int t = p.GetMessageType();
-  if (p.IsExtended())
-    ++st.extendedTypeCount[t];
-  else if (p.NumDataObjects() != 0)
-    ++st.dataTypeCount[t];
-  else
-    ++st.controlTypeCount[t];
-}
-
-void DecodePacket(CCCPacket& p, CCaptureStore& store) {
-  const uint64_t origin = store.parser.captureOrigin;
-  p.time = p.absTime - origin;
+const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder, const CCaptureStore& store) {
+  p.time = p.absTime - captureOrigin;
   ResetDecodeFields(p);
 
   int repaired = 0;
@@ -239,12 +193,15 @@ void DecodePacket(CCCPacket& p, CCaptureStore& store) {
     }
   }
   p.repairedCount = repaired;
-  store.ReturnEdgeArray(std::move(p.edges));
+  // The only allocations of the chain: the bits once the run is classed, the symbols once a preamble is found.
+  const char* outOfMemory = nullptr;
+  if (p.edgeCount > 0 && p.edges && !p.bits) outOfMemory = "No Momory";
+  if (p.preambleFound && !p.symbols) outOfMemory = "No Memory";
 
-  TrackSenderPort(p, store);
-  Reassemble(p, store);
+  TrackSenderPort(p, decoder);
+  Reassemble(p, decoder);
   TakeVbusSnapshot(p, store);
-  CountStatistics(p, store.statistics);
+  return outOfMemory;
 }
 
 }  // namespace qv

@@ -1,17 +1,15 @@
 #pragma once
-// CPLDoc: the document — the capture store, the document path and the markers-changed flag — with the
-// file-side operations: open (decode the whole record file), the incremental decode pass, clear, save.
+// CPLDoc: the document — the capture store, the decode pass that fills it, the document path and the
+// markers-changed and modified flags — with the file-side operations: open (decode the whole record file),
+// the incremental decode pass, clear, save.
 //
 // Threads: UI thread. A background open may run OpenDocument on a worker while no view reads the store.
-// DecodeToEnd's own helper thread touches only the read-ahead block (handed over through the work queue)
-// and the pages of the sample list's reserved storage (populated, never written).
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "core/capture/capture_store.h"
-#include "core/util/work_queue.h"
+#include "core/capture/decode_pass.h"
 #include "core/util/status_sink.h"
 
 class CPLDoc {
@@ -27,26 +25,29 @@ class CPLDoc {
   // Runs decode passes until the end of what the file holds now.
   void DecodeToEnd();
   void ClearDocument();
-  // Points the store at a new record file (a capture has just created it) and decodes what it holds.
+  // Points the decode pass at a new record file (a capture has just created it) and decodes what it holds.
   void StartCaptureFile(const std::string& path);
+  // The record file the decode pass reads (empty = none); forgetting it leaves the document empty.
+  const std::string& RecordFilePath() const { return pass.RecordFile(); }
+  void ForgetRecordFile();
 
   // Save side: copy to `target` when it is another file, then append the trailer when markers changed or a
   // copy was made. False (and "Save File Error" shown) when the copy fails.
   bool SaveDocument(const std::string& target);
   bool AppendTrailer(const std::string& target);
 
-  // One block of whole frames read at file offset `pos`: tag blocks and samples first, then edge frames.
-  void DecodeFrames(const uint8_t* frames, uint64_t count, uint64_t pos);
-  // The tag reader of the decode pass: one 64-byte tag block.
-  void ReadTagBlock(const uint8_t* block);
-  // Sets marker A/B and bookmarks on the packets whose times the tags named.
-  void ResolveMarkers();
+  // The user's marker and origin commands: each records the markers as changed (and the document modified).
+  void SetMarkerA(CCCPacket* p);
+  void SetMarkerB(CCCPacket* p);
+  int64_t SetTimeOrigin(int64_t t, bool relative);  // the change of the origin, as the store returns it
+  void NoteMarkersChanged();                        // after bookmarks changed on the packets themselves
+  bool MarkersChanged() const { return markersChanged; }
+  bool Modified() const { return modified; }
 
   CCaptureStore store;
+  CDecodePass pass{store};
   std::string documentPath;
-  bool markersChanged = false;
   bool captureRunning = false;  // no "Decoding..." progress while a capture feeds the file
-  bool modified = false;
 
   std::string lastError;  // why the last open failed (the system's error text)
 
@@ -57,24 +58,8 @@ class CPLDoc {
   std::function<bool(uint64_t&, uint64_t&)> graphMarkers;  // graph marker O and X (display times), if a graph exists
 
  private:
-  void ReserveFor(const std::string& path);
-  qv::CWorkQueue& Helper();
-  void WaitForReadAhead();
-  void PrefaultSamples();
+  void ResetStoreAndPass();
 
-  std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes
-  // The next block, read on the helper while this one is decoded: within DecodeToEnd, and not while a
-  // capture writes the file.
-  bool readingAhead = false;
-  struct ReadAhead {
-    std::string path;
-    uint64_t pos = UINT64_MAX;
-    uint64_t got = 0;
-    uint64_t ticket = 0;
-    std::unique_ptr<uint8_t[]> buffer;
-  } readAhead;
-  // How far the sample list's reserved storage has been faulted in ahead of it, on the helper.
-  const CVbusInfo* samplesBase = nullptr;
-  size_t samplesReady = 0, samplesAtLastPass = 0;
-  std::unique_ptr<qv::CWorkQueue> helper;  // started with the first read-ahead; stops first
+  bool markersChanged = false;
+  bool modified = false;
 };

@@ -110,17 +110,17 @@ bool CPLDoc::AppendTrailer(const std::string& target) {
   std::vector<uint8_t> trailer;
   {
     std::lock_guard<std::recursive_mutex> guard(store.Lock());
-    CTrailerWriter w(store.timeOrigin);
-    for (const auto& p : store.packets) {
+    CTrailerWriter w(store.TimeOrigin());
+    for (const auto& p : store.Packets()) {
       // One entry per marker the message carries, so that a bookmarked message holding marker A keeps both.
-      if (p.get() == store.markerB) w.Entry(qv::kTagMarkerB, p->time);
-      if (p.get() == store.markerA) w.Entry(qv::kTagMarkerA, p->time);
+      if (p.get() == store.MarkerB()) w.Entry(qv::kTagMarkerB, p->time);
+      if (p.get() == store.MarkerA()) w.Entry(qv::kTagMarkerA, p->time);
       if (p->marked) w.Entry(qv::kTagBookmark, p->time);
     }
     uint64_t o = 0, x = 0;
     if (graphMarkers && graphMarkers(o, x)) {
-      w.Entry(qv::kTagGraphMarkerO, o + store.timeOrigin);
-      w.Entry(qv::kTagGraphMarkerX, x + store.timeOrigin);
+      w.Entry(qv::kTagGraphMarkerO, o + store.TimeOrigin());
+      w.Entry(qv::kTagGraphMarkerX, x + store.TimeOrigin());
     }
     trailer = w.Finish();
   }
@@ -166,7 +166,7 @@ bool CPLDoc::SaveDocument(const std::string& target) {
   std::string source;
   {
     std::lock_guard<std::recursive_mutex> guard(store.Lock());
-    source = store.recordFilePath;
+    source = pass.RecordFile();
   }
   if (source.empty()) {
     // Nothing recorded: the document itself holds no data, so the saved file is empty.

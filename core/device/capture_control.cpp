@@ -4,6 +4,7 @@
 
 #include "core/device/capture_status_text.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/capture_limits.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -25,10 +26,7 @@ CaptureConfig CaptureConfigFromSettings(const AppSettings& s, const std::string&
   c.calibration.ratio[kCc2Mv] = s.calCC2VolRatio;
   c.calibration.ratio[kCc1Ma] = s.calCC1CurrRatio;
   c.calibration.ratio[kCc2Ma] = s.calCC2CurrRatio;
-  c.limits.maxPackets = s.recordMaxPDPacketCount;
-  c.limits.maxSamples = s.recordMaxVbusInfoCount;
-  c.limits.autoRemovePackets = s.recordPDPacketAutoRemove;
-  c.limits.autoRemoveSamples = s.recordVbusInfoAutoRemove;
+  c.limits = MakeStoreLimits(s);
   c.captureFullStop = s.recordCaptureFullStop;
   return c;
 }
@@ -72,7 +70,6 @@ bool CCaptureControl::Run(std::string& error) {
   error.clear();
   if (!thread.threadRunning.load() || thread.capturing.load()) return false;
   doc.ClearDocument();
-  doc.modified = false;
   writer.rotatedForFull.store(false);
   writer.rotateRequested.store(false);
   const ProbeIdentity& id = connection.Identity();
@@ -128,9 +125,9 @@ std::string CCaptureControl::CapturingStatusText() const {
   fill.fileBytes = writer.captureBytes.load();
   fill.maxFileSizeMB = config.record.maxFileSizeMB;
   fill.packets = static_cast<uint64_t>(doc.store.PacketCount());
-  fill.maxPackets = doc.store.limits.maxPackets;
+  fill.maxPackets = doc.store.Limits().maxPackets;
   fill.samples = static_cast<uint64_t>(doc.store.SampleCount());
-  fill.maxSamples = doc.store.limits.maxSamples;
+  fill.maxSamples = doc.store.Limits().maxSamples;
   return qv::CapturingStatusText(
       formatTimeSpan ? formatTimeSpan(elapsed) : Format("%lld", static_cast<long long>(elapsed)), fill);
 }
@@ -186,14 +183,14 @@ TickReport CCaptureControl::Tick() {
     if (!connected) {
       Stop();
     } else if (config.captureFullStop) {
-      if (doc.store.samplesFull) {
+      if (doc.store.SamplesFull()) {
         r.message = "VBUS Sample count full.";
         Stop();
-      } else if (doc.store.packetsFull) {
+      } else if (doc.store.PacketsFull()) {
         r.message = "PD messege count full.";
         Stop();
       }
-    } else if (!writer.rotatedForFull.load() && (doc.store.samplesFull || doc.store.packetsFull)) {
+    } else if (!writer.rotatedForFull.load() && (doc.store.SamplesFull() || doc.store.PacketsFull())) {
       writer.rotateRequested.store(true);
     }
   }

@@ -15,8 +15,8 @@ void CIdleTimeTracker::Apply(CCCPacket& p) {
 
 void FillIdleTimes(CCaptureStore& store) {
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
-  CIdleTimeTracker tracker(store.timeOrigin);
-  for (const std::unique_ptr<CCCPacket>& p : store.packets) {
+  CIdleTimeTracker tracker(store.TimeOrigin());
+  for (const std::unique_ptr<CCCPacket>& p : store.Packets()) {
     if (!p) break;  // the list stops at an empty entry as well
     tracker.Apply(*p);
   }

@@ -167,7 +167,7 @@ void AppendUnitInterval(std::string& out, const CCCPacket& p) {
 }
 
 int64_t TimeOrigin(const CCCPacket& p) {
-  return p.store != nullptr ? static_cast<int64_t>(p.store->timeOrigin) : 0;
+  return p.store != nullptr ? static_cast<int64_t>(p.store->TimeOrigin()) : 0;
 }
 
 // Snapshot values as the sort keys read them: no lookup; a message without a snapshot reads as 0.

@@ -123,7 +123,7 @@ bool EnsureVbusSnapshot(const CCCPacket& p) {
   std::lock_guard<std::recursive_mutex> guard(store->Lock());
   if (LoadHasVbus(p)) return true;
   // The latest sample at or before the message (samples are in ascending time).
-  const std::vector<CVbusInfo>& samples = store->samples;
+  const std::vector<CVbusInfo>& samples = store->Samples();
   auto it = std::upper_bound(samples.begin(), samples.end(), p.time,
                              [](uint64_t t, const CVbusInfo& s) { return t < s.time; });
   if (it == samples.begin()) return false;

@@ -203,8 +203,8 @@ bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, cons
   for (;;) {
     {
       std::lock_guard<std::recursive_mutex> guard(store.Lock());
-      const size_t sampleCount = store.samples.size();
-      const size_t messageCount = store.packets.size();
+      const size_t sampleCount = store.Samples().size();
+      const size_t messageCount = store.Packets().size();
       for (int step = 0; step < kRowsPerLock; ++step) {
         if (signals.abortRequested.load(std::memory_order_relaxed)) {
           error = "aborted";
@@ -215,7 +215,7 @@ bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, cons
             std::memory_order_relaxed);
         if (!samplePending && withSamples && si < sampleCount) samplePending = true;
         if (!messagePending && withMessages) {
-          while (mi < messageCount && store.packets[mi] == nullptr) ++mi;
+          while (mi < messageCount && store.Packets()[mi] == nullptr) ++mi;
           messagePending = mi < messageCount;
         }
         if (!samplePending && !messagePending) {
@@ -225,8 +225,8 @@ bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, cons
           }
           return true;
         }
-        const CVbusInfo* s = samplePending ? &store.samples[si] : nullptr;
-        const CCCPacket* m = messagePending ? store.packets[mi].get() : nullptr;
+        const CVbusInfo* s = samplePending ? &store.Samples()[si] : nullptr;
+        const CCCPacket* m = messagePending ? store.Packets()[mi].get() : nullptr;
         if (s != nullptr && (m == nullptr || s->time < m->time)) {
           ++si;
           samplePending = false;

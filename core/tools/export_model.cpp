@@ -28,7 +28,7 @@ void CExportModel::Prepare(CPLDoc* doc, const qv::FileExistsFn& exists) {
   markers.clear();
   if (doc == nullptr) return;
   CCaptureStore& store = doc->store;
-  outputPath = qv::DefaultExportPath(store.recordFilePath, exportType, exists);
+  outputPath = qv::DefaultExportPath(doc->RecordFilePath(), exportType, exists);
 
   // Entered in the order A, B, O, X; each goes before the first entry that is not earlier, so at equal
   // times the one entered later stands first.
@@ -39,8 +39,8 @@ void CExportModel::Prepare(CPLDoc* doc, const qv::FileExistsFn& exists) {
   };
   {
     Guard guard(store.Lock());
-    if (store.markerA != nullptr) enter(store.DisplayTime(store.markerA->time), 1);
-    if (store.markerB != nullptr) enter(store.DisplayTime(store.markerB->time), 2);
+    if (store.MarkerA() != nullptr) enter(store.DisplayTime(store.MarkerA()->time), 1);
+    if (store.MarkerB() != nullptr) enter(store.DisplayTime(store.MarkerB()->time), 2);
   }
   uint64_t o = 0, x = 0;
   if (doc->graphMarkers && doc->graphMarkers(o, x)) {
@@ -63,8 +63,8 @@ void CExportModel::InitDialog(bool automaticMode) {
     Guard guard(store.Lock());
     bool haveRange = false;
     if (store.SampleCount() > 0) {
-      rangeStart = store.DisplayTime(store.samples.front().time);
-      rangeEnd = store.DisplayTime(store.samples.back().time);
+      rangeStart = store.DisplayTime(store.Samples().front().time);
+      rangeEnd = store.DisplayTime(store.Samples().back().time);
       haveRange = true;
     }
     if (store.PacketCount() > 0) {
@@ -101,7 +101,7 @@ bool CExportModel::ResolveRange() {
   switch (fromMode) {
     case kFromCaptureTop:
       if (samples == 0) return false;
-      start = store.DisplayTime(store.samples.front().time);
+      start = store.DisplayTime(store.Samples().front().time);
       if (messages > 0) start = std::min(start, store.DisplayTime(store.PacketAt(0)->time));
       break;
     case kFromPacketNumber: {
@@ -119,7 +119,7 @@ bool CExportModel::ResolveRange() {
   switch (toMode) {
     case kToCaptureEnd:
       if (samples == 0) return false;
-      end = store.DisplayTime(store.samples.back().time);
+      end = store.DisplayTime(store.Samples().back().time);
       if (messages > 0) end = std::max(end, store.DisplayTime(store.PacketAt(messages - 1)->time));
       break;
     case kToPacketNumber: {
@@ -200,7 +200,7 @@ bool CExportModel::StartWorker() {
   csv.rangeStart = rangeStart;
   csv.rangeEnd = rangeEnd;
   worker = std::thread(&CExportModel::RunWorker, this, csv, exportType, outputPath,
-                       document->store.recordFilePath);
+                       document->RecordFilePath());
   UpdateControlStates();
   return true;
 }

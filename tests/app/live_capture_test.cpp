@@ -111,7 +111,7 @@ class CLiveCaptureTest : public QObject {
 
     // Run starts a new document: a modified one is offered for saving first, and Cancel calls Run off.
     const QString path = dir->filePath(QStringLiteral("PDCapture.plc"));
-    frame->Document().modified = true;
+    frame->Document().NoteMarkersChanged();
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     int asked = 0;
     frame->askSave = [&](const QString&) {
@@ -125,7 +125,7 @@ class CLiveCaptureTest : public QObject {
     QTest::mouseClick(strip->Button(qv::kIdcRun), Qt::LeftButton);  // the strip's Run is the Record Run
     QCOMPARE(asked, 2);
     QVERIFY(frame->CaptureActive());
-    QVERIFY(!frame->Document().modified);
+    QVERIFY(!frame->Document().Modified());
     QVERIFY(QFile::exists(path));
     QVERIFY(!frame->Action(kRun)->isEnabled());
     QVERIFY(frame->Action(kStop)->isEnabled());
@@ -180,7 +180,7 @@ class CLiveCaptureTest : public QObject {
     QVERIFY(Finished(dir->filePath(QStringLiteral("run1.plc"))));
     const QString second = dir->filePath(QStringLiteral("run2.plc"));
     QVERIFY(QFile::exists(second));
-    QCOMPARE(QString::fromStdString(frame->Document().store.recordFilePath), second);
+    QCOMPARE(QString::fromStdString(frame->Document().RecordFilePath()), second);
     QCOMPARE(frame->Document().store.PacketCount(), 0);  // a new document
     QVERIFY(TickUntil([this] { return frame->Document().store.SampleCount() > 0; }));
 
@@ -264,7 +264,7 @@ class CLiveCaptureTest : public QObject {
     Tick();
     QVERIFY(frame->CaptureActive());
     QVERIFY(Finished(first));
-    QCOMPARE(QString::fromStdString(frame->Document().store.recordFilePath),
+    QCOMPARE(QString::fromStdString(frame->Document().RecordFilePath()),
              dir->filePath(QStringLiteral("PDCapture_0002.plc")));
     QCOMPARE(frame->DocumentTitle(), QStringLiteral("PDCapture_0002.plc"));
     QVERIFY(messages.isEmpty());
@@ -333,7 +333,7 @@ class CLiveCaptureTest : public QObject {
     const size_t before = link->CommandLog().size();
     frame->Action(kRecordSettings)->trigger();
     QCOMPARE(settings.recordVbusSamplingIntervalMS, 1);
-    QCOMPARE(frame->Document().store.limits.maxPackets, 250);
+    QCOMPARE(frame->Document().store.Limits().maxPackets, 250);
     const std::vector<uint32_t> log = link->CommandLog();
     QCOMPARE(log.size(), before + 1);
     QCOMPARE(log.back(), uint32_t{6});

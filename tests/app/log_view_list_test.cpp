@@ -23,6 +23,17 @@
 #include "core/sim/sim_scenario.h"
 #include "core/tools/find_criteria.h"
 
+// Stages a list as if its newest messages had not been decoded yet.
+struct CCaptureStoreTestAccess {
+  static std::vector<std::unique_ptr<CCCPacket>> TakeNewest(CCaptureStore& store, int64_t count) {
+    auto& packets = store.packets;
+    const auto from = packets.end() - count;
+    std::vector<std::unique_ptr<CCCPacket>> taken(std::make_move_iterator(from), std::make_move_iterator(packets.end()));
+    packets.erase(from, packets.end());
+    return taken;
+  }
+};
+
 namespace {
 
 // A synthetic capture of every ordered set, errors included (0.2 s of the stress scenario).
@@ -188,9 +199,7 @@ class LogViewListTest : public QObject {
     CCaptureStore& store = f.doc.store;
     const int total = static_cast<int>(store.PacketCount());
     // Take the newer half out of the store as if it had not been decoded yet.
-    std::vector<std::unique_ptr<CCCPacket>> later(std::make_move_iterator(store.packets.begin() + total / 2),
-                                                  std::make_move_iterator(store.packets.end()));
-    store.packets.resize(static_cast<size_t>(total / 2));
+    std::vector<std::unique_ptr<CCCPacket>> later = CCaptureStoreTestAccess::TakeNewest(store, total - total / 2);
     f.view->ResetRows();
     QSignalSpy status(f.view.get(), &CPLLogView::statusText);
     f.view->AppendNewRows();
@@ -198,7 +207,7 @@ class LogViewListTest : public QObject {
     QCOMPARE(status.last().at(0).toString(), QString("Building PD Messages... 100%"));
     const CCCPacket* selected = store.PacketAt(5);
     QVERIFY(f.view->SelectPacket(selected));
-    for (auto& p : later) store.packets.push_back(std::move(p));
+    for (auto& p : later) store.InsertPacket(std::move(p));
     status.clear();
     f.view->AppendNewRows();
     QCOMPARE(f.view->RowCount(), total);
@@ -245,8 +254,12 @@ class LogViewListTest : public QObject {
     QSignalSpy selected(f.view.get(), &CPLLogView::packetSelected);
     f.view->SelectPacket(f.doc.store.PacketAt(2));
     // The store trims: the rows may point to freed packets until the next append.
-    f.doc.store.packets.erase(f.doc.store.packets.begin(), f.doc.store.packets.begin() + 10);
-    f.doc.store.packetsRemoved = true;
+    qv::StoreLimits limits;
+    limits.maxPackets = static_cast<int32_t>(f.doc.store.PacketCount() / 2);
+    limits.autoRemovePackets = true;
+    f.doc.store.RefreshLimits(limits);
+    f.doc.store.Trim();
+    QVERIFY(f.doc.store.PacketsRemoved());
     QCOMPARE(f.view->PacketAtRow(0), nullptr);
     QCOMPARE(f.view->SelectedPacket(), nullptr);
     f.view->AppendNewRows();
@@ -334,7 +347,7 @@ class LogViewListTest : public QObject {
       QVERIFY(f.view->rowViewportPosition(row) + f.view->rowHeight(row) <= f.view->viewport()->height());
     }
     // Rows appended later go to the end, unsorted; markers keep their colour on their message.
-    f.doc.store.markerA = f.doc.store.PacketAt(0);
+    f.doc.store.SetMarkerA(f.doc.store.PacketAt(0));
     const int rowA = f.view->SelectPacket(f.doc.store.PacketAt(0)) ? f.view->SelectedRow() : -1;
     f.view->clearSelection();
     QCOMPARE(f.view->RowBackground(rowA), QColor(255, 128, 0));
@@ -356,8 +369,8 @@ class LogViewListTest : public QObject {
     f.view->SetMarkerA();
     f.view->SetContextRow(r8);
     f.view->SetMarkerB();
-    QCOMPARE(store.markerA, store.PacketAt(r6));
-    QCOMPARE(store.markerB, store.PacketAt(r8));
+    QCOMPARE(store.MarkerA(), store.PacketAt(r6));
+    QCOMPARE(store.MarkerB(), store.PacketAt(r8));
     const int invalidRow = rows[10];
     store.PacketAt(invalidRow)->crcOk = false;
     f.view->SetContextRow(invalidRow);
@@ -371,7 +384,7 @@ class LogViewListTest : public QObject {
                    {invalidRow, QColor(255, 0, 0)}};  // an error outranks its marker
     for (const auto& c : colours) QCOMPARE(f.view->RowBackground(c.row), c.colour);
     QCOMPARE(modified.size(), 4);
-    QVERIFY(f.doc.modified && f.doc.markersChanged);
+    QVERIFY(f.doc.Modified() && f.doc.MarkersChanged());
     f.view->SetContextRow(invalidRow);
     f.view->ClearMarker();
     QVERIFY(!store.PacketAt(invalidRow)->marked);
@@ -381,7 +394,7 @@ class LogViewListTest : public QObject {
     const uint64_t originTime = store.PacketAt(originRow)->time;
     f.view->SetContextRow(originRow);
     f.view->SetOriginCurrent();
-    QCOMPARE(store.timeOrigin, originTime);
+    QCOMPARE(store.TimeOrigin(), originTime);
     QCOMPARE(shifted.size(), 1);
     QCOMPARE(f.view->RowCount(), static_cast<int>(store.PacketCount()));
     QCOMPARE(f.view->CellText(originRow, qv::kColTimestamp), QString("  0s   0ms   0us"));
@@ -398,22 +411,22 @@ class LogViewListTest : public QObject {
     QVERIFY(reopened.OpenDocument(saved));
     qv::AppSettings settings = DefaultSettings();
     CPLLogView view(reopened, settings);
-    QCOMPARE(reopened.store.timeOrigin, originTime);
+    QCOMPARE(reopened.store.TimeOrigin(), originTime);
     QCOMPARE(view.CellText(originRow, qv::kColTimestamp), QString("  0s   0ms   0us"));
     QVERIFY(reopened.store.PacketAt(r4)->marked);
-    QCOMPARE(reopened.store.markerA, reopened.store.PacketAt(r6));
-    QCOMPARE(reopened.store.markerB, reopened.store.PacketAt(r8));
+    QCOMPARE(reopened.store.MarkerA(), reopened.store.PacketAt(r6));
+    QCOMPARE(reopened.store.MarkerB(), reopened.store.PacketAt(r8));
     QCOMPARE(view.RowBackground(r6), QColor(255, 128, 0));
 
     // Back to absolute times; clearing A and B.
     f.view->SetOriginAbsolute();
-    QCOMPARE(store.timeOrigin, uint64_t{0});
+    QCOMPARE(store.TimeOrigin(), uint64_t{0});
     QCOMPARE(f.view->CellText(originRow, qv::kColTimestamp),
              Std(qv::FormatTimeSpan(static_cast<int64_t>(originTime))));
     f.view->ClearMarkerA();
     f.view->ClearMarkerB();
-    QCOMPARE(store.markerA, nullptr);
-    QCOMPARE(store.markerB, nullptr);
+    QCOMPARE(store.MarkerA(), nullptr);
+    QCOMPARE(store.MarkerB(), nullptr);
     QCOMPARE(f.view->RowBackground(r6), r6 % 2 == 0 ? QColor(240, 240, 240) : QColor(255, 255, 255));
   }
 
@@ -440,7 +453,7 @@ class LogViewListTest : public QObject {
     QCOMPARE(enabled(3), (QStringList{"Set Marker", "Set Marker A", "Set Marker B", "Absolute",
                                       "Current Position", "Column Settings"}));
     store.PacketAt(3)->marked = true;
-    store.markerB = store.PacketAt(5);
+    store.SetMarkerB(store.PacketAt(5));
     QCOMPARE(enabled(3), (QStringList{"Clear Marker", "Clear All Markers", "Set Marker A", "Set Marker B",
                                       "Clear Marker B", "Absolute", "Current Position", "Column Settings"}));
     // A marker on a message the list does not show cannot be cleared from here.
@@ -467,16 +480,12 @@ class LogViewListTest : public QObject {
     CCaptureStore& store = f.doc.store;
     for (const auto& c : cases) {
       // The list holds all but the last ten messages; then the capture brings them.
-      std::vector<std::unique_ptr<CCCPacket>> later;
-      for (int i = 0; i < 10; ++i) {
-        later.insert(later.begin(), std::move(store.packets.back()));
-        store.packets.pop_back();
-      }
+      std::vector<std::unique_ptr<CCCPacket>> later = CCaptureStoreTestAccess::TakeNewest(store, 10);
       recording = false;
       f.view->ResetRows();
       f.view->AppendNewRows();
       bar->setValue(0);
-      for (auto& p : later) store.packets.push_back(std::move(p));
+      for (auto& p : later) store.InsertPacket(std::move(p));
       recording = c.recording;
       f.settings.pdMessageAutoScroll = c.setting;
       f.view->AppendNewRows();

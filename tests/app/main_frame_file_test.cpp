@@ -135,10 +135,10 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(frame.OpenDocumentFile(capture));
     CPLDoc& doc = frame.Document();
     CPLLogView* list = frame.LogView();
-    QVERIFY(!doc.modified);
+    QVERIFY(!doc.Modified());
     list->SetContextRow(3);
     list->SetMarker();
-    QVERIFY(doc.modified && doc.markersChanged);
+    QVERIFY(doc.Modified() && doc.MarkersChanged());
     list->SetContextRow(5);
     list->SetMarkerA();
     list->SetContextRow(7);
@@ -146,11 +146,11 @@ class CMainFrameFileTest : public QObject {
     list->SetContextRow(2);
     list->SetOriginCurrent();
     const uint64_t origin = doc.store.PacketAt(2)->time;
-    QCOMPARE(doc.store.timeOrigin, origin);
+    QCOMPARE(doc.store.TimeOrigin(), origin);
 
     const QString target = dir->filePath(QStringLiteral("saved.plc"));
     QVERIFY(frame.SaveDocumentAs(target));
-    QVERIFY(!doc.modified);
+    QVERIFY(!doc.Modified());
     QCOMPARE(frame.windowTitle(), QStringLiteral("saved.plc - Quorvane App"));
     QCOMPARE(recent.Files().first(), QFileInfo(target).absoluteFilePath());
     QVERIFY(QFileInfo(target).size() > QFileInfo(capture).size());  // the copy carries a trailer
@@ -162,10 +162,10 @@ class CMainFrameFileTest : public QObject {
     const CCaptureStore& store = doc.store;
     QVERIFY(store.PacketAt(3)->marked);
     QVERIFY(!store.PacketAt(4)->marked);
-    QCOMPARE(store.markerA, store.PacketAt(5));
-    QCOMPARE(store.markerB, store.PacketAt(7));
-    QCOMPARE(store.timeOrigin, origin);
-    QVERIFY(!doc.modified);
+    QCOMPARE(store.MarkerA(), store.PacketAt(5));
+    QCOMPARE(store.MarkerB(), store.PacketAt(7));
+    QCOMPARE(store.TimeOrigin(), origin);
+    QVERIFY(!doc.Modified());
     VerifyListMatchesStore(frame);
     QVERIFY(messages.isEmpty());
   }
@@ -202,7 +202,7 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(asked,
              QStringList{QStringLiteral("Save changes to %1?").arg(QDir::toNativeSeparators(capture))});
     QCOMPARE(QString::fromStdString(frame.Document().documentPath), opens ? other : capture);
-    QCOMPARE(frame.Document().modified, !opens);
+    QCOMPARE(frame.Document().Modified(), !opens);
     QCOMPARE(QFileInfo(capture).size() > before, saved);
     if (saved) {
       QVERIFY(frame.OpenDocumentFile(capture));
@@ -242,7 +242,7 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(frame.LogView()->RowCount(), 0);
     QVERIFY(!frame.Action(qv::cmd::kFileSave)->isEnabled());
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
-    QVERIFY(frame.Document().store.recordFilePath.empty());
+    QVERIFY(frame.Document().RecordFilePath().empty());
   }
 
  private:

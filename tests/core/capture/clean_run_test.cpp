@@ -22,7 +22,7 @@ std::unique_ptr<CCCPacket> RunOf(const std::vector<uint8_t>& ticks, int divider)
   return p;
 }
 
-// The step-by-step chain, as the store ran it for every run before clean runs took a shortcut.
+// The step-by-step chain, as the decoder ran it for every run before clean runs took a shortcut.
 void StepByStep(CCCPacket& p) {
   qv::ResetDecodeFields(p);
   int repaired = 0;
@@ -99,7 +99,6 @@ std::vector<uint8_t> RoughRun(CSimRandom& rng, int divider) {
 }
 
 TEST(CleanRun, GivesWhatTheStepByStepChainGives) {
-  CCaptureStore store;
   CSimRandom rng(7);
   int taken[4] = {};
   for (int trial = 0; trial < 3000; ++trial) {
@@ -107,7 +106,6 @@ TEST(CleanRun, GivesWhatTheStepByStepChainGives) {
     const auto ticks = RoughRun(rng, divider);
     auto viaStore = RunOf(ticks, divider);
     auto reference = RunOf(ticks, divider);
-    viaStore->store = reference->store = &store;
 
     qv::ResetDecodeFields(*viaStore);
     const int result = qv::DecodeCleanRun(*viaStore);
@@ -145,8 +143,8 @@ TEST(CleanRun, EdgeCasesOfThePairing) {
   for (const auto& c : cases) {
     auto viaStore = RunOf(c.ticks, 20);
     auto reference = RunOf(c.ticks, 20);
-    viaStore->store = reference->store = &store;
-    qv::DecodePacket(*viaStore, store);
+    qv::DecoderState decoder;
+    qv::DecodePacket(*viaStore, 0, decoder, store);
     StepByStep(*reference);
     ExpectSameDecode(*viaStore, *reference, c.name);
   }

@@ -59,7 +59,7 @@ TEST_F(DocRead, HeaderOnlyAndTailBytes) {
   qvtest::WriteFile(Path("t.plc"), frames, 36);
   ASSERT_TRUE(doc.OpenDocument(Path("t.plc")));
   EXPECT_EQ(doc.store.SampleCount(), 2);
-  EXPECT_EQ(doc.store.decodePosition, 3u * 64);
+  EXPECT_EQ(doc.pass.Position(), 3u * 64);
 }
 
 TEST_F(DocRead, MissingFileFailsWithTheReason) {
@@ -78,19 +78,19 @@ TEST_F(DocRead, TagWalk) {
   g[54] = 17;
   g[55] = 8;
   qv::WriteU64(g.data() + 56, 99);
-  doc.ReadTagBlock(f.data());
-  doc.ReadTagBlock(g.data());
-  EXPECT_EQ(doc.store.pendingTimeOrigin, 7u);
-  EXPECT_EQ(doc.store.bookmarks, (std::vector<uint64_t>{11, 12, 13, 99}));
+  doc.pass.ReadTagBlock(f.data());
+  doc.pass.ReadTagBlock(g.data());
+  EXPECT_EQ(doc.pass.PendingTimeOrigin(), 7u);
+  EXPECT_EQ(doc.pass.Marks().bookmarks, (std::vector<uint64_t>{11, 12, 13, 99}));
 
   // A length running past the block is not taken.
   Frame bad{};
   qv::WriteU16(bad.data(), 0xFFF0);
   bad[2] = 17;
   bad[3] = 200;
-  doc.store.bookmarks.clear();
-  doc.ReadTagBlock(bad.data());
-  EXPECT_TRUE(doc.store.bookmarks.empty());
+  doc.pass.Reset();
+  doc.pass.ReadTagBlock(bad.data());
+  EXPECT_TRUE(doc.pass.Marks().bookmarks.empty());
 }
 
 TEST_F(DocRead, TheLastTrailerWins) {
@@ -101,13 +101,13 @@ TEST_F(DocRead, TheLastTrailerWins) {
   qvtest::WriteFile(Path("m.plc"), frames);
   ASSERT_TRUE(doc.OpenDocument(Path("m.plc")));
   ASSERT_EQ(doc.store.PacketCount(), 3);
-  ASSERT_EQ(doc.store.packets[0]->time, 1001u);
-  EXPECT_TRUE(doc.store.packets[0]->marked);
-  EXPECT_EQ(doc.store.timeOrigin, 900u);
-  EXPECT_EQ(doc.store.markerA, nullptr);  // the second trailer's tag 16 forgot the first one's markers
-  EXPECT_EQ(doc.store.markerB, doc.store.packets[2].get());
-  EXPECT_FALSE(doc.store.packets[1]->marked);
-  EXPECT_EQ(doc.store.graphMarkerO, 42u);
+  ASSERT_EQ(doc.store.Packets()[0]->time, 1001u);
+  EXPECT_TRUE(doc.store.Packets()[0]->marked);
+  EXPECT_EQ(doc.store.TimeOrigin(), 900u);
+  EXPECT_EQ(doc.store.MarkerA(), nullptr);  // the second trailer's tag 16 forgot the first one's markers
+  EXPECT_EQ(doc.store.MarkerB(), doc.store.Packets()[2].get());
+  EXPECT_FALSE(doc.store.Packets()[1]->marked);
+  EXPECT_EQ(doc.store.Marks().graphMarkerO, 42u);
 }
 
 TEST_F(DocRead, RandomAndDamagedFilesNeverCrash) {
@@ -139,7 +139,7 @@ TEST_F(DocRead, ReadingAheadDecodesWhatSinglePassesDecode) {
 
   ASSERT_TRUE(doc.OpenDocument(Path("s.plc")));
   CPLDoc single;
-  single.store.recordFilePath = Path("s.plc");
+  single.pass.SetRecordFile(Path("s.plc"));
   bool end = false;
   int passes = 0;
   while (single.DecodePass(end) && !end) ++passes;
@@ -155,5 +155,5 @@ TEST_F(DocRead, ReadingAheadDecodesWhatSinglePassesDecode) {
               std::tie(b.time, b.ccLine, b.type, b.byteCount, b.crcOk, b.receivedCrc, b.lastByteOffset))
         << i;
   }
-  EXPECT_EQ(doc.store.samples.back().time, single.store.samples.back().time);
+  EXPECT_EQ(doc.store.Samples().back().time, single.store.Samples().back().time);
 }

@@ -56,7 +56,7 @@ class DocSaveTest : public ::testing::Test {
     qvtest::WriteFile(record, {qvtest::TagBlock({}, false), qvtest::SampleFrame({{1000, 5000, 0}}),
                                qvtest::SampleFrame({{11000, 5010, 20}, {21000, 5020, 40}})});
     doc.status = &sink;
-    doc.store.recordFilePath = record;
+    doc.pass.SetRecordFile(record);
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -66,11 +66,10 @@ class DocSaveTest : public ::testing::Test {
       auto p = std::make_unique<CCCPacket>();
       p->store = &doc.store;
       p->time = t;
-      p->index = static_cast<int32_t>(doc.store.packets.size());
-      doc.store.packets.push_back(std::move(p));
+      doc.store.InsertPacket(std::move(p));
     }
   }
-  CCCPacket& Packet(size_t i) { return *doc.store.packets[i]; }
+  CCCPacket& Packet(size_t i) { return *doc.store.Packets()[i]; }
 
   // Opens `path` in a new document and returns its store's marker state.
   struct Markers {
@@ -81,7 +80,7 @@ class DocSaveTest : public ::testing::Test {
     CPLDoc other;
     EXPECT_TRUE(other.OpenDocument(path));
     const CCaptureStore& s = other.store;
-    return {s.timeOrigin, s.markerATime, s.markerBTime, s.graphMarkerO, s.graphMarkerX, s.bookmarks};
+    return {s.TimeOrigin(), s.Marks().markerA, s.Marks().markerB, s.Marks().graphMarkerO, s.Marks().graphMarkerX, s.Marks().bookmarks};
   }
 
   fs::path dir;
@@ -96,13 +95,13 @@ TEST_F(DocSaveTest, TrailerBlocksHoldEveryEntryWhole) {
     for (int n = 0; n <= 13; ++n) {
       fs::remove(dir / "t.plc");
       CPLDoc d;
-      d.store.timeOrigin = 777;
+      d.store.SetTimeOrigin(777, false);
       std::vector<std::pair<int, uint64_t>> expected = {{qv::kTagTimeOrigin, 777}, {qv::kTagClearMarkers, 0}};
       for (int i = 0; i < n; ++i) {
         auto p = std::make_unique<CCCPacket>();
         p->time = 100 + i;
         p->marked = true;
-        d.store.packets.push_back(std::move(p));
+        d.store.InsertPacket(std::move(p));
         expected.emplace_back(qv::kTagBookmark, 100 + i);
       }
       if (graph) {
@@ -133,8 +132,8 @@ TEST_F(DocSaveTest, TrailerBlocksHoldEveryEntryWhole) {
 
 TEST_F(DocSaveTest, EntryPerMarkerInListOrder) {
   AddPackets({10, 20, 30, 40, 50});
-  doc.store.markerB = &Packet(1);
-  doc.store.markerA = &Packet(3);
+  doc.store.SetMarkerB(&Packet(1));
+  doc.store.SetMarkerA(&Packet(3));
   Packet(3).marked = true;  // marker A and a bookmark on one message: both are kept
   Packet(4).marked = true;
   doc.graphMarkers = [](uint64_t&, uint64_t&) { return false; };  // no graph view
@@ -156,17 +155,16 @@ TEST_F(DocSaveTest, SaveAsCopiesAndAlwaysAppends) {
   const Bytes original = ReadAll(record);
   AddPackets({1000, 2000});
   Packet(0).marked = true;
-  doc.store.timeOrigin = 400;
+  doc.store.SetTimeOrigin(400, false);
   doc.graphMarkers = [](uint64_t& o, uint64_t& x) {
     o = 100;
     x = 600;
     return true;
   };
   const std::string target = (dir / "copy.plc").string();
-  doc.markersChanged = false;  // a copy gets its trailer all the same
-  doc.modified = true;
+  // Markers unchanged: a copy gets its trailer all the same.
   ASSERT_TRUE(doc.SaveDocument(target));
-  EXPECT_FALSE(doc.modified);
+  EXPECT_FALSE(doc.Modified());
   const Bytes saved = ReadAll(target);
   ASSERT_EQ(saved.size(), original.size() + 64);
   EXPECT_TRUE(std::equal(original.begin(), original.end(), saved.begin()));
@@ -196,21 +194,20 @@ TEST_F(DocSaveTest, SavingOntoTheRecordFileOnlyAppendsChangedMarkers) {
   Packet(0).marked = true;
 
   // Unchanged markers: nothing written, under either spelling of the record file's name.
-  doc.modified = true;
   ASSERT_TRUE(doc.SaveDocument(record));
   ASSERT_TRUE(doc.SaveDocument((dir / "." / "PDCapture.plc").string()));
   EXPECT_EQ(ReadAll(record), original);
-  EXPECT_FALSE(doc.modified);
+  EXPECT_FALSE(doc.Modified());
 
   // First save with changes, then a second one: two trailers, the last wins.
-  doc.markersChanged = true;
+  doc.NoteMarkersChanged();
   ASSERT_TRUE(doc.SaveDocument(record));
-  EXPECT_FALSE(doc.markersChanged);
+  EXPECT_FALSE(doc.MarkersChanged());
   EXPECT_EQ(ReadAll(record).size(), original.size() + 64);
   Packet(0).marked = false;
-  doc.store.markerA = &Packet(2);
-  doc.store.timeOrigin = 3000;
-  doc.markersChanged = true;
+  doc.store.SetMarkerA(&Packet(2));
+  doc.store.SetTimeOrigin(3000, false);
+  doc.NoteMarkersChanged();
   // Through another name of the same file (a link): still the same file, so no copy onto itself.
   const std::string link = (dir / "link.plc").string();
   fs::create_symlink(record, link);
@@ -230,8 +227,8 @@ TEST_F(DocSaveTest, DamagedTailGivesWayToTheTrailer) {
     out << std::string(36, 'Z');
   }
   AddPackets({1000});
-  doc.store.markerB = &Packet(0);
-  doc.markersChanged = true;
+  doc.store.SetMarkerB(&Packet(0));
+  doc.NoteMarkersChanged();
   ASSERT_TRUE(doc.SaveDocument(record));
   const Bytes saved = ReadAll(record);
   ASSERT_EQ(saved.size(), whole.size() + 64);
@@ -245,11 +242,11 @@ TEST_F(DocSaveTest, FailuresAreReportedAndLeaveTargetsAlone) {
   const Bytes original = ReadAll(record);
 
   // A folder that does not exist.
-  doc.markersChanged = doc.modified = true;
+  doc.NoteMarkersChanged();
   EXPECT_FALSE(doc.SaveDocument((dir / "missing" / "x.plc").string()));
   EXPECT_EQ(sink.messages, std::vector<std::string>{"Save File Error"});
-  EXPECT_TRUE(doc.markersChanged);
-  EXPECT_TRUE(doc.modified);
+  EXPECT_TRUE(doc.MarkersChanged());
+  EXPECT_TRUE(doc.Modified());
   EXPECT_FALSE(doc.lastError.empty());
 
   // A target that is a folder.
@@ -277,7 +274,7 @@ TEST_F(DocSaveTest, FailuresAreReportedAndLeaveTargetsAlone) {
   EXPECT_EQ(sink.messages, (std::vector<std::string>{"Save File Error", "Save File Error"}));
   EXPECT_EQ(ReadAll(target), Bytes({'o', 'l', 'd', 'e', 'r', ' ', 's', 'a', 'v', 'e'}));
   EXPECT_EQ(ReadAll(record), original);
-  EXPECT_TRUE(doc.markersChanged);
+  EXPECT_TRUE(doc.MarkersChanged());
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 3);  // record, old.plc, folder.plc: no temporary copy left behind
@@ -306,18 +303,18 @@ TEST_F(DocSaveTest, MarkersComeBackOnTheDecodedMessages) {
   ASSERT_TRUE(doc.OpenDocument(record));
   ASSERT_EQ(doc.store.PacketCount(), 4);
 
-  doc.store.markerA = &Packet(1);
-  doc.store.markerB = &Packet(3);
+  doc.store.SetMarkerA(&Packet(1));
+  doc.store.SetMarkerB(&Packet(3));
   Packet(0).marked = Packet(1).marked = true;
-  doc.markersChanged = true;
+  doc.NoteMarkersChanged();
   const std::string target = (dir / "marked.plc").string();
   ASSERT_TRUE(doc.SaveDocument(target));
 
   CPLDoc other;
   ASSERT_TRUE(other.OpenDocument(target));
   ASSERT_EQ(other.store.PacketCount(), 4);
-  EXPECT_EQ(other.store.markerA, other.store.PacketAt(1));
-  EXPECT_EQ(other.store.markerB, other.store.PacketAt(3));
+  EXPECT_EQ(other.store.MarkerA(), other.store.PacketAt(1));
+  EXPECT_EQ(other.store.MarkerB(), other.store.PacketAt(3));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(other.store.PacketAt(i)->marked, i < 2) << i;
 }
 
@@ -325,10 +322,10 @@ TEST_F(DocSaveTest, NothingRecordedSavesAnEmptyFile) {
   CPLDoc empty;
   const std::string target = (dir / "empty.plc").string();
   std::ofstream(target) << "previous";
-  empty.modified = true;
+  empty.NoteMarkersChanged();
   ASSERT_TRUE(empty.SaveDocument(target));
   EXPECT_EQ(fs::file_size(target), 0u);
-  EXPECT_FALSE(empty.modified);
+  EXPECT_FALSE(empty.Modified());
 }
 
 }  // namespace

@@ -14,12 +14,14 @@ using qvtest::EdgeFrame;
 
 namespace {
 
-// A store whose capture origin is set (as after the first sample), so closed runs are filed.
+// The parser on its own: closed runs wait in `closed`, undecoded.
 struct ParserFixture : ::testing::Test {
-  CCaptureStore store;
-  void SetUp() override { store.parser.captureOrigin = 0; }
-  const qv::LineState& Line(int l) const { return store.parser.line[l]; }
+  qv::ParserState parser;
+  const qv::LineState& Line(int l) const { return parser.line[l]; }
+  int64_t Closed() const { return static_cast<int64_t>(parser.closed.size()); }
 };
+
+int64_t ClosedOf(const qv::ParserState& ps) { return static_cast<int64_t>(ps.closed.size()); }
 
 // Bytes of one run on a line: start byte, then edges every `step` ticks, then idle repeats.
 std::vector<uint8_t> RunBytes(uint8_t start, int edges, int step) {
@@ -35,9 +37,9 @@ std::vector<uint8_t> RunBytes(uint8_t start, int edges, int step) {
 }  // namespace
 
 TEST_F(ParserFixture, TimingStartsAtTheFirstSubIndexZeroFrame) {
-  qv::ParseEdgeFrame(store, EdgeFrame(0, 0, 3, 1000, {1, 2, 3}).data(), 64);
+  qv::ParseEdgeFrame(parser, EdgeFrame(0, 0, 3, 1000, {1, 2, 3}).data(), 64);
   EXPECT_EQ(Line(0).currentTime, qv::kNone64);
-  qv::ParseEdgeFrame(store, EdgeFrame(0, 1, 0, 1000, {0x10}).data(), 128);
+  qv::ParseEdgeFrame(parser, EdgeFrame(0, 1, 0, 1000, {0x10}).data(), 128);
   // Rebased at T x 48 / divider; the first byte is a counter value, not an edge; then 55 wraps.
   EXPECT_EQ(Line(0).tickCount, 1000u * 48 / 20 + (256 - 0x10) + 54 * 256);
   EXPECT_FALSE(Line(0).open);
@@ -73,44 +75,41 @@ TEST(ParserCounter, WrapRepeatsAndEdges) {
       {"edge-then-idle frame boundary", fill({0x10, 0x20}), fill({0x20}), 0x10 + 224 + 53 * 256 + 56 * 256},
   };
   for (const Case& c : cases) {
-    CCaptureStore s;
-    s.parser.captureOrigin = 0;
+    qv::ParserState s;
     qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 0, c.first).data(), 64);
     if (!c.second.empty()) qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 1, 0, c.second).data(), 128);
-    EXPECT_EQ(s.parser.line[0].tickCount, c.ticks) << c.name;
-    EXPECT_EQ(s.parser.line[0].currentTime, c.ticks * 20 / 48) << c.name;
+    EXPECT_EQ(s.line[0].tickCount, c.ticks) << c.name;
+    EXPECT_EQ(s.line[0].currentTime, c.ticks * 20 / 48) << c.name;
   }
 }
 
 TEST_F(ParserFixture, GapOfTenMicrosecondsEndsARun) {
   // Divider 20: 24 ticks are 10 µs. A run of 4 cells, then a gap of `gap` ticks, then one more edge.
   for (int gap : {23, 24}) {
-    CCaptureStore s;
-    s.parser.captureOrigin = 0;
+    qv::ParserState s;
     std::vector<uint8_t> b = RunBytes(0x00, 5, 4);  // start edge at 4, 4 cells
     b.push_back(static_cast<uint8_t>(b.back() + gap));
     b.resize(56, b.back());
     b[0] = 0x00;
     qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 0, b).data(), 64);
     if (gap == 24) {
-      ASSERT_EQ(s.PacketCount(), 1) << gap;
-      EXPECT_EQ(s.packets[0]->edgeCount, 4);
+      ASSERT_EQ(ClosedOf(s), 1) << gap;
+      EXPECT_EQ(s.closed[0]->edgeCount, 4);
     } else {
       // The gap did not end the run: the fifth cell joined it, and the idle tail then closed it.
-      ASSERT_EQ(s.PacketCount(), 1) << gap;
-      EXPECT_EQ(s.packets[0]->edgeCount, 5);
+      ASSERT_EQ(ClosedOf(s), 1) << gap;
+      EXPECT_EQ(s.closed[0]->edgeCount, 5);
     }
   }
 }
 
 TEST_F(ParserFixture, RunsNeedFourCells) {
   for (int cells : {3, 4}) {
-    CCaptureStore s;
-    s.parser.captureOrigin = 0;
+    qv::ParserState s;
     std::vector<uint8_t> b = RunBytes(0x00, cells + 1, 4);
     b.resize(56, b.back());
     qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 0, b).data(), 64);
-    EXPECT_EQ(s.PacketCount(), cells == 4 ? 1 : 0) << cells;
+    EXPECT_EQ(ClosedOf(s), cells == 4 ? 1 : 0) << cells;
   }
 }
 
@@ -124,7 +123,7 @@ TEST_F(ParserFixture, EdgesBeyondTheCellLimitAreDroppedButTheRunGoesOn) {
   for (size_t pos = 0; pos < all.size(); pos += 56, off += 64) {
     std::vector<uint8_t> chunk(all.begin() + static_cast<long>(pos),
                                all.begin() + static_cast<long>(std::min(all.size(), pos + 56)));
-    qv::ParseEdgeFrame(store, EdgeFrame(0, seq, sub, 0, chunk).data(), off);
+    qv::ParseEdgeFrame(parser, EdgeFrame(0, seq, sub, 0, chunk).data(), off);
     if (++sub == 8) {
       sub = 0;
       seq = (seq + 1) & 0xFF;
@@ -137,33 +136,32 @@ TEST_F(ParserFixture, EdgesBeyondTheCellLimitAreDroppedButTheRunGoesOn) {
 
 TEST(ParserTiming, SubIndexZeroRebasesOnlyPastFiveHundredMicroseconds) {
   for (uint32_t jump : {500u, 501u}) {
-    CCaptureStore s;
-    s.parser.captureOrigin = 0;
+    qv::ParserState s;
     std::vector<uint8_t> idle(56, 0x00);
     qv::ParseEdgeFrame(s, EdgeFrame(0, 0, 0, 10000, idle).data(), 64);
     // 10000 µs = 24000 ticks, then 55 wraps.
-    ASSERT_EQ(s.parser.line[0].tickCount, 24000u + 55 * 256);
-    const uint64_t running = s.parser.line[0].currentTime;
+    ASSERT_EQ(s.line[0].tickCount, 24000u + 55 * 256);
+    const uint64_t running = s.line[0].currentTime;
     for (int sub = 1; sub < 8; ++sub) qv::ParseEdgeFrame(s, EdgeFrame(1, 0, sub, 0, idle).data(), 64);
     const uint32_t t = static_cast<uint32_t>(running + jump);
     qv::ParseEdgeFrame(s, EdgeFrame(0, 1, 0, t, idle).data(), 64);
     const uint64_t base = jump == 501 ? uint64_t{t} * 48 / 20 : 24000u + 55 * 256;
-    EXPECT_EQ(s.parser.line[0].tickCount, base + 56 * 256) << jump;
+    EXPECT_EQ(s.line[0].tickCount, base + 56 * 256) << jump;
   }
 }
 
 TEST_F(ParserFixture, SequenceBreakSubmitsOpenRunsAndWaitsForSubIndexZero) {
   // Runs that fill whole frames stay open at the frame's end.
   const std::vector<uint8_t> run = RunBytes(0x00, 55, 4);
-  qv::ParseEdgeFrame(store, EdgeFrame(0, 0, 0, 0, run).data(), 64);
-  for (int sub = 1; sub < 8; ++sub) qv::ParseEdgeFrame(store, EdgeFrame(1, 0, sub, 0, run).data(), 64);
+  qv::ParseEdgeFrame(parser, EdgeFrame(0, 0, 0, 0, run).data(), 64);
+  for (int sub = 1; sub < 8; ++sub) qv::ParseEdgeFrame(parser, EdgeFrame(1, 0, sub, 0, run).data(), 64);
   EXPECT_FALSE(Line(1).open);  // CC2 has had no sub-index 0 yet
-  qv::ParseEdgeFrame(store, EdgeFrame(1, 1, 0, 0, run).data(), 64 * 9);
+  qv::ParseEdgeFrame(parser, EdgeFrame(1, 1, 0, 0, run).data(), 64 * 9);
   ASSERT_TRUE(Line(0).open);
   ASSERT_TRUE(Line(1).open);
-  qv::ParseEdgeFrame(store, EdgeFrame(0, 1, 5, 0, run).data(), 64 * 10);  // sub-index 1 expected
-  ASSERT_EQ(store.PacketCount(), 2);
-  EXPECT_EQ(store.packets[0]->ccLine, 0);  // CC1's run is submitted first
+  qv::ParseEdgeFrame(parser, EdgeFrame(0, 1, 5, 0, run).data(), 64 * 10);  // sub-index 1 expected
+  ASSERT_EQ(Closed(), 2);
+  EXPECT_EQ(parser.closed[0]->ccLine, 0);  // CC1's run is submitted first
   EXPECT_FALSE(Line(0).open);
   EXPECT_EQ(Line(0).currentTime, qv::kNone64);
   EXPECT_EQ(Line(1).currentTime, qv::kNone64);
@@ -178,19 +176,20 @@ TEST(SampleFrames, CurrentsAndCounts) {
     EXPECT_EQ(qv::RawCurrentToMa(c.raw), c.ma) << c.raw;
   }
   CCaptureStore s;
+  qv::ParserState ps;
   qvtest::Sample a{1000, 5000, 1598, 1100, 3, 0, 0}, b{2000, 9000, -1598};
-  qv::ParseSampleFrame(s, qvtest::SampleFrame({a, b, a}, 15).data(), 64);  // N = 15: at most three are used
-  qv::ParseSampleFrame(s, qvtest::SampleFrame({a}, 0).data(), 128);         // N = 0: none
+  qv::ParseSampleFrame(ps, s, qvtest::SampleFrame({a, b, a}, 15).data(), 64);  // N = 15: at most three are used
+  qv::ParseSampleFrame(ps, s, qvtest::SampleFrame({a}, 0).data(), 128);         // N = 0: none
   ASSERT_EQ(s.SampleCount(), 3);
-  EXPECT_EQ(s.parser.captureOrigin, 1000u);
-  EXPECT_EQ(s.samples[1].time, 1000u);
-  EXPECT_EQ(s.samples[1].vbusMa, -1500);
-  EXPECT_EQ(s.samples[2].time, uint64_t{1} << 32);  // 1000 after 2000: the sample clock wrapped
-  EXPECT_EQ(s.extremes.highestVoltage, 9000);
-  EXPECT_EQ(s.extremes.lowestCurrent, -1500);
-  EXPECT_EQ(s.extremes.highestVbusPower, 7500);
-  EXPECT_EQ(s.extremes.lowestVbusPower, -13500);
-  EXPECT_EQ(s.extremes.lowestVoltage, 0);
+  EXPECT_EQ(ps.captureOrigin, 1000u);
+  EXPECT_EQ(s.Samples()[1].time, 1000u);
+  EXPECT_EQ(s.Samples()[1].vbusMa, -1500);
+  EXPECT_EQ(s.Samples()[2].time, uint64_t{1} << 32);  // 1000 after 2000: the sample clock wrapped
+  EXPECT_EQ(s.Extremes().highestVoltage, 9000);
+  EXPECT_EQ(s.Extremes().lowestCurrent, -1500);
+  EXPECT_EQ(s.Extremes().highestVbusPower, 7500);
+  EXPECT_EQ(s.Extremes().lowestVbusPower, -13500);
+  EXPECT_EQ(s.Extremes().lowestVoltage, 0);
 }
 
 namespace {
@@ -249,8 +248,7 @@ struct ByteByByteLine {
 TEST(ParserShortcuts, AddUpToTheByteRules) {
   std::mt19937 rng(11);
   for (int divider : {20, 12}) {
-    CCaptureStore store;
-    store.parser.captureOrigin = 0;
+    qv::ParserState parser;
     ByteByByteLine ref;
     ref.closeGap = (480 + divider - 1) / divider;
     // Stretches of edges a few ticks apart (a message), of repeats (idle), of gaps near the run-closing
@@ -278,19 +276,20 @@ TEST(ParserShortcuts, AddUpToTheByteRules) {
       // Stamped with the line's own time, so that no sub-index 0 frame rebases it.
       const auto stamp = static_cast<uint32_t>(ref.ticks * static_cast<uint64_t>(divider) / 48);
       for (uint8_t b : chunk) ref.Byte(b, offset);
-      qv::ParseEdgeFrame(store, EdgeFrame(0, static_cast<int>(f / 8), static_cast<int>(f % 8), stamp, chunk,
+      qv::ParseEdgeFrame(parser, EdgeFrame(0, static_cast<int>(f / 8), static_cast<int>(f % 8), stamp, chunk,
                                           static_cast<uint16_t>(divider - 1)).data(), offset);
     }
     SCOPED_TRACE(divider);
-    EXPECT_EQ(store.parser.line[0].tickCount, ref.ticks);
-    ASSERT_EQ(store.PacketCount(), static_cast<int64_t>(ref.filed.size()));
+    EXPECT_EQ(parser.line[0].tickCount, ref.ticks);
+    ASSERT_EQ(ClosedOf(parser), static_cast<int64_t>(ref.filed.size()));
     ASSERT_GT(ref.filed.size(), 50u);
     EXPECT_TRUE(std::any_of(ref.filed.begin(), ref.filed.end(),
                             [](const auto& r) { return r.cells.size() == qv::kMaxEdgeCells; }));
     for (size_t i = 0; i < ref.filed.size(); ++i) {
-      const CCCPacket& p = *store.packets[i];
+      CCCPacket& p = *parser.closed[i];
+      ASSERT_TRUE(qv::Classify(p));
       const auto& r = ref.filed[i];
-      CCCPacket cells;  // the reference cells, classified as the store classified the parser's
+      CCCPacket cells;  // the reference cells, classified as the parser's run
       cells.tickDivider = divider;
       cells.edgeCount = static_cast<int>(r.cells.size());
       cells.edges.reset(new EdgeCell[qv::kMaxEdgeCells]);

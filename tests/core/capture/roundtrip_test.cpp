@@ -65,7 +65,7 @@ class RoundTrip : public ::testing::Test {
 
   // The decoded packet of a sent message: same line, first edge within 2 µs.
   const CCCPacket* Find(const qv::sim::SentMessage& s) const {
-    for (const auto& p : doc.store.packets) {
+    for (const auto& p : doc.store.Packets()) {
       if (p->ccLine == s.line && std::llabs(static_cast<long long>(p->time) - s.timeUs) <= 2) return p.get();
     }
     return nullptr;
@@ -136,7 +136,7 @@ TEST_F(RoundTrip, RandomValidMessagesComeBackExact) {
       }
     }
   }
-  EXPECT_EQ(doc.store.statistics.crcErrors, 0);
+  EXPECT_EQ(doc.store.Statistics().crcErrors, 0);
 }
 
 TEST_F(RoundTrip, OtherTickDividerDecodes) {
@@ -145,7 +145,7 @@ TEST_F(RoundTrip, OtherTickDividerDecodes) {
   for (int i = 0; i < 10; ++i) q.push_back({i % 2, RandomMessage(rng, OrderedSet::kSop), {}});
   SendAndDecode(q, 5, 0.05, 12);  // 4 MHz ticks
   ASSERT_EQ(doc.store.PacketCount(), 10);
-  for (const auto& p : doc.store.packets) EXPECT_TRUE(p->crcOk);
+  for (const auto& p : doc.store.Packets()) EXPECT_TRUE(p->crcOk);
 }
 
 TEST_F(RoundTrip, DamagedMessagesGetTheirVerdicts) {

@@ -5,10 +5,10 @@
 
 namespace {
 
-// A filed packet needs a capture origin; these carry no edges, so decoding leaves them empty.
-std::unique_ptr<CCCPacket> Packet(uint64_t absTime, int line = 0) {
+// The store files packets as the decode pass hands them over: by time.
+std::unique_ptr<CCCPacket> Packet(uint64_t time, int line = 0) {
   auto p = std::make_unique<CCCPacket>();
-  p->absTime = absTime;
+  p->time = time;
   p->ccLine = line;
   return p;
 }
@@ -23,27 +23,24 @@ void AddSample(CCaptureStore& s, uint64_t time, uint16_t mv, int16_t ma) {
   v.time = time;
   v.vbusMv = mv;
   v.vbusMa = ma;
-  s.samples.push_back(v);
+  s.AppendSample(v, time);
 }
 
 }  // namespace
 
 TEST(CaptureStore, FilesPacketsInTimeOrder) {
   CCaptureStore s;
-  EXPECT_FALSE(s.InsertPacket(Packet(100)));  // no capture origin yet
-  s.parser.captureOrigin = 50;
-  EXPECT_FALSE(s.InsertPacket(Packet(49)));  // before the origin
-  ASSERT_TRUE(s.InsertPacket(Packet(100, 0)));
-  ASSERT_TRUE(s.InsertPacket(Packet(300, 0)));
-  ASSERT_TRUE(s.InsertPacket(Packet(300, 1)));  // same time: after the earlier arrival
-  ASSERT_TRUE(s.InsertPacket(Packet(200, 1)));  // a CC2 run closing late goes before the later CC1 run
-  ASSERT_TRUE(s.InsertPacket(Packet(60, 1)));   // before everything
+  s.InsertPacket(Packet(50, 0));
+  s.InsertPacket(Packet(250, 0));
+  s.InsertPacket(Packet(250, 1));  // same time: after the earlier arrival
+  s.InsertPacket(Packet(150, 1));  // a CC2 run closing late goes before the later CC1 run
+  s.InsertPacket(Packet(10, 1));   // before everything
   const uint64_t want[][2] = {{10, 1}, {50, 0}, {150, 1}, {250, 0}, {250, 1}};
   ASSERT_EQ(s.PacketCount(), 5);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(s.packets[i]->time, want[i][0]) << i;
-    EXPECT_EQ(s.packets[i]->ccLine, static_cast<int>(want[i][1])) << i;
-    EXPECT_EQ(s.packets[i]->index, i);
+    EXPECT_EQ(s.Packets()[i]->time, want[i][0]) << i;
+    EXPECT_EQ(s.Packets()[i]->ccLine, static_cast<int>(want[i][1])) << i;
+    EXPECT_EQ(s.Packets()[i]->index, i);
   }
   EXPECT_EQ(s.PacketAt(5), nullptr);
   EXPECT_EQ(s.PacketAt(-1), nullptr);
@@ -51,24 +48,23 @@ TEST(CaptureStore, FilesPacketsInTimeOrder) {
 
 TEST(CaptureStore, LookupByDisplayTime) {
   CCaptureStore s;
-  s.parser.captureOrigin = 0;
   for (uint64_t t : {100, 200, 300}) s.InsertPacket(Packet(t));
   s.SetTimeOrigin(50, false);
   int64_t idx = -1;
   EXPECT_EQ(s.PacketAtTime(49), nullptr);  // before the first (display time 50)
-  EXPECT_EQ(s.PacketAtTime(50, &idx), s.packets[0].get());
+  EXPECT_EQ(s.PacketAtTime(50, &idx), s.Packets()[0].get());
   EXPECT_EQ(idx, 0);
-  EXPECT_EQ(s.PacketAtTime(249, &idx), s.packets[1].get());
-  EXPECT_EQ(s.PacketAtTime(10000, &idx), s.packets[2].get());
+  EXPECT_EQ(s.PacketAtTime(249, &idx), s.Packets()[1].get());
+  EXPECT_EQ(s.PacketAtTime(10000, &idx), s.Packets()[2].get());
 }
 
 TEST(CaptureStore, TimeOriginRelativeAddsUp) {
   CCaptureStore s;
   EXPECT_EQ(s.SetTimeOrigin(2000000, true), 2000000);
   s.SetTimeOrigin(1000000, true);
-  EXPECT_EQ(s.timeOrigin, 3000000u);
+  EXPECT_EQ(s.TimeOrigin(), 3000000u);
   EXPECT_EQ(s.SetTimeOrigin(0, false), -3000000);
-  EXPECT_EQ(s.timeOrigin, 0u);
+  EXPECT_EQ(s.TimeOrigin(), 0u);
 }
 
 TEST(CaptureStore, TrimRemovesATenthPastTheLimitAndEachFlagGovernsItsOwnList) {
@@ -77,22 +73,21 @@ TEST(CaptureStore, TrimRemovesATenthPastTheLimitAndEachFlagGovernsItsOwnList) {
   lim.maxSamples = 100;
   lim.autoRemovePackets = true;
   CCaptureStore s(lim);
-  s.parser.captureOrigin = 0;
   for (int i = 0; i < 110; ++i) s.InsertPacket(Packet(static_cast<uint64_t>(i)));
   for (int i = 0; i < 111; ++i) AddSample(s, static_cast<uint64_t>(i), 5000, 0);
-  s.markerA = s.packets[3].get();
+  s.SetMarkerA(s.Packets()[3].get());
   s.Trim();
   EXPECT_EQ(s.PacketCount(), 110);  // not above the limit x 1.1
   s.InsertPacket(Packet(110));
   s.Trim();
   EXPECT_EQ(s.PacketCount(), 100);  // grew to 111, then the oldest 11 went
-  EXPECT_TRUE(s.packetsRemoved);
-  EXPECT_EQ(s.packets[0]->time, 11u);
-  EXPECT_EQ(s.markerA, nullptr);  // its packet is gone
+  EXPECT_TRUE(s.PacketsRemoved());
+  EXPECT_EQ(s.Packets()[0]->time, 11u);
+  EXPECT_EQ(s.MarkerA(), nullptr);  // its packet is gone
   // Samples are not auto-removed (their flag is clear): the list is full instead.
   EXPECT_EQ(s.SampleCount(), 111);
-  EXPECT_TRUE(s.samplesFull);
-  EXPECT_FALSE(s.packetsFull);
+  EXPECT_TRUE(s.SamplesFull());
+  EXPECT_FALSE(s.PacketsFull());
 }
 
 TEST(CaptureStore, TrimForgetsReferencesToRemovedPackets) {
@@ -100,14 +95,13 @@ TEST(CaptureStore, TrimForgetsReferencesToRemovedPackets) {
   lim.maxPackets = 10;
   lim.autoRemovePackets = true;
   CCaptureStore s(lim);
-  s.parser.captureOrigin = 0;
   for (int i = 0; i < 12; ++i) s.InsertPacket(Packet(static_cast<uint64_t>(i)));
-  s.packets[11]->sourceCapsRef = s.packets[0].get();
-  s.decoder.lastSourceCaps = s.packets[1].get();
-  s.Trim();
+  s.Packets()[11]->sourceCapsRef = s.Packets()[0].get();
+  const CCCPacket* lastSourceCaps = s.Packets()[1].get();  // the decoder's, outside the store
+  s.Trim(&lastSourceCaps);
   ASSERT_EQ(s.PacketCount(), 10);
-  EXPECT_EQ(s.packets[9]->sourceCapsRef, nullptr);
-  EXPECT_EQ(s.decoder.lastSourceCaps, nullptr);
+  EXPECT_EQ(s.Packets()[9]->sourceCapsRef, nullptr);
+  EXPECT_EQ(lastSourceCaps, nullptr);
 }
 
 TEST(CaptureStore, ClearShowsProgressAndKeepsLimits) {
@@ -115,16 +109,15 @@ TEST(CaptureStore, ClearShowsProgressAndKeepsLimits) {
   lim.maxPackets = 7;
   CCaptureStore s(lim);
   for (int i = 0; i < 250; ++i) AddSample(s, static_cast<uint64_t>(i), 5000, 0);
-  s.bookmarks.push_back(5);
+  s.ApplyFileMarks({.bookmarks = {5}}, 0);
   CollectSink sink;
   s.Clear(sink);
   const std::vector<std::string> want = {"Deleting VBUS Info... 0%", "Deleting VBUS Info... 40%",
                                          "Deleting VBUS Info... 80%"};
   EXPECT_EQ(sink.texts, want);
   EXPECT_EQ(s.SampleCount(), 0);
-  EXPECT_TRUE(s.bookmarks.empty());
-  EXPECT_EQ(s.limits.maxPackets, 7);
-  EXPECT_EQ(s.parser.captureOrigin, qv::kNone64);
+  EXPECT_TRUE(s.Marks().bookmarks.empty());
+  EXPECT_EQ(s.Limits().maxPackets, 7);
 }
 
 TEST(CaptureStore, Energy) {

@@ -2,7 +2,7 @@
 // links, and chunked extended messages.
 #include <gtest/gtest.h>
 
-#include "core/capture/capture_store.h"
+#include "core/capture/capture_records.h"
 #include "core/capture/packet_decoder.h"
 
 namespace {
@@ -43,7 +43,7 @@ uint16_t Ext(int size, int chunk, bool request = false, bool chunked = true) {
 }  // namespace
 
 TEST(SenderPort, TwoPowerRoleSwapsRestoreThePortTable) {
-  CCaptureStore s;
+  qv::DecoderState s;
   std::vector<std::unique_ptr<CCCPacket>> keep;
   auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) {
     keep.push_back(Msg(h, os));
@@ -52,27 +52,27 @@ TEST(SenderPort, TwoPowerRoleSwapsRestoreThePortTable) {
   };
   // Port 1 starts as Source and DFP.
   EXPECT_EQ(send({1, 2, true, true}), 1u);  // Source_Capabilities
-  EXPECT_EQ(s.decoder.dfpPort, 1u);
-  EXPECT_EQ(s.decoder.ufpPort, 2u);
+  EXPECT_EQ(s.dfpPort, 1u);
+  EXPECT_EQ(s.ufpPort, 2u);
   for (int swap = 0; swap < 2; ++swap) {
-    const uint32_t src = s.decoder.sourcePort, snk = s.decoder.sinkPort;
+    const uint32_t src = s.sourcePort, snk = s.sinkPort;
     EXPECT_EQ(send({10, 0, false, swap == 1}), snk);  // PR_Swap from the Sink
     send({3, 0, true, swap == 0});                    // Accept
     EXPECT_EQ(send({6, 0, false, swap == 0}), src);   // PS_RDY from the old Source, now Sink
     EXPECT_EQ(send({6, 0, true, swap == 1}), snk);    // PS_RDY from the new Source
-    EXPECT_FALSE(s.decoder.swapInProgress);
-    EXPECT_EQ(s.decoder.sourcePort, snk);
-    EXPECT_EQ(s.decoder.sinkPort, src);
+    EXPECT_FALSE(s.swapInProgress);
+    EXPECT_EQ(s.sourcePort, snk);
+    EXPECT_EQ(s.sinkPort, src);
   }
-  EXPECT_EQ(s.decoder.sourcePort, 1u);
-  EXPECT_EQ(s.decoder.sinkPort, 2u);
+  EXPECT_EQ(s.sourcePort, 1u);
+  EXPECT_EQ(s.sinkPort, 2u);
   // SOP' from a cable plug is port 3; without the cable-plug bit it is the Source port here.
   EXPECT_EQ(send({1, 1, true}, qv::kTypeSopPrime), 3u);
   EXPECT_EQ(send({1, 1, false}, qv::kTypeSopPrime), 1u);
 }
 
 TEST(SenderPort, RequestLinksTheSourceCapabilitiesItAnswers) {
-  CCaptureStore s;
+  qv::DecoderState s;
   auto early = Msg({2, 1, false});
   qv::TrackSenderPort(*early, s);
   EXPECT_EQ(early->sourceCapsRef, nullptr);  // no Source_Capabilities yet
@@ -84,7 +84,7 @@ TEST(SenderPort, RequestLinksTheSourceCapabilitiesItAnswers) {
 }
 
 TEST(Reassembly, ChunkedMessageAnsweredChunkByChunk) {
-  CCaptureStore s;
+  qv::DecoderState s;
   std::vector<uint8_t> data(40);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
   auto c0 = Msg({17, 7, true, true, true}, qv::kTypeSop, Ext(40, 0), {data.begin(), data.begin() + 26});
@@ -100,34 +100,34 @@ TEST(Reassembly, ChunkedMessageAnsweredChunkByChunk) {
   EXPECT_EQ(c1->chunkLength, 14);
   EXPECT_EQ(c1->chunkTotal, 40u);
   EXPECT_EQ(std::vector<uint8_t>(c1->chunkBuffer, c1->chunkBuffer + 40), data);
-  EXPECT_EQ(s.decoder.expectedChunk, -1);  // complete
+  EXPECT_EQ(s.expectedChunk, -1);  // complete
   c0.reset();  // the buffer lives on with the chunk that still uses it
   EXPECT_EQ(c1->chunkBuffer[39], 40);
 }
 
 TEST(Reassembly, MissingMiddleChunkDropsTheMessage) {
-  CCaptureStore s;
+  qv::DecoderState s;
   std::vector<uint8_t> part(26, 0xAB);
   auto c0 = Msg({17, 7, true, true, true}, qv::kTypeSop, Ext(60, 0), part);
   auto c2 = Msg({17, 3, true, true, true}, qv::kTypeSop, Ext(60, 2), {part.begin(), part.begin() + 8});
   qv::Reassemble(*c0, s);
   qv::Reassemble(*c2, s);
   EXPECT_EQ(c2->chunkBuffer, nullptr);
-  EXPECT_EQ(s.decoder.reassembly, nullptr);
-  EXPECT_EQ(s.decoder.expectedChunk, -1);
+  EXPECT_EQ(s.reassembly, nullptr);
+  EXPECT_EQ(s.expectedChunk, -1);
 }
 
 TEST(Reassembly, UnchunkedDataPointsIntoThePacket) {
-  CCaptureStore s;
+  qv::DecoderState s;
   auto m = Msg({2, 2, true, true, true}, qv::kTypeSop, Ext(6, 0, false, false), {1, 2, 3, 4, 5, 6});
   qv::Reassemble(*m, s);
   EXPECT_EQ(m->chunkBuffer, m->data.data() + 4);
   EXPECT_EQ(m->chunkLength, 6);
   EXPECT_FALSE(m->ownsChunkBuffer);
   auto reset = Msg({13, 0});  // Soft_Reset forgets any reassembly
-  s.decoder.expectedChunk = 3;
+  s.expectedChunk = 3;
   qv::Reassemble(*reset, s);
-  EXPECT_EQ(s.decoder.expectedChunk, -1);
+  EXPECT_EQ(s.expectedChunk, -1);
 }
 
 TEST(Statistics, CountsByKind) {

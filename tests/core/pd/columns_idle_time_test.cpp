@@ -18,21 +18,21 @@ std::unique_ptr<CCCPacket> At(uint64_t time, int durationTicks, int tickDivider 
 
 TEST(IdleTime, GapsOverTheWholeStoreFromTheOrigin) {
   CCaptureStore store;
-  store.timeOrigin = 1000;
-  store.packets.push_back(At(3000, 480));   // 200 µs long
-  store.packets.push_back(At(3100, 4799));  // starts inside the first: negative gap; 1999 µs (truncated)
-  store.packets.push_back(At(7000, 0));
+  store.SetTimeOrigin(1000, false);
+  store.InsertPacket(At(3000, 480));   // 200 µs long
+  store.InsertPacket(At(3100, 4799));  // starts inside the first: negative gap; 1999 µs (truncated)
+  store.InsertPacket(At(7000, 0));
   qv::FillIdleTimes(store);
-  EXPECT_EQ(static_cast<int64_t>(store.packets[0]->idleTime), 2000);  // from the origin
-  EXPECT_EQ(static_cast<int64_t>(store.packets[1]->idleTime), -100);
-  EXPECT_EQ(static_cast<int64_t>(store.packets[2]->idleTime), 7000 - 1000 - (2100 + 1999));
-  EXPECT_EQ(qv::GetColumnText(*store.packets[1], qv::kColIdleTime, false), "- 0s   0ms 100us");
-  EXPECT_EQ(qv::GetColumnSortKey(*store.packets[1], qv::kColIdleTime), -100);
+  EXPECT_EQ(static_cast<int64_t>(store.Packets()[0]->idleTime), 2000);  // from the origin
+  EXPECT_EQ(static_cast<int64_t>(store.Packets()[1]->idleTime), -100);
+  EXPECT_EQ(static_cast<int64_t>(store.Packets()[2]->idleTime), 7000 - 1000 - (2100 + 1999));
+  EXPECT_EQ(qv::GetColumnText(*store.Packets()[1], qv::kColIdleTime, false), "- 0s   0ms 100us");
+  EXPECT_EQ(qv::GetColumnSortKey(*store.Packets()[1], qv::kColIdleTime), -100);
 
   // A later origin shifts only the first gap; the tracker gives the same as the whole-store fill.
-  store.timeOrigin = 2500;
+  store.SetTimeOrigin(2500, false);
   qv::FillIdleTimes(store);
-  EXPECT_EQ(static_cast<int64_t>(store.packets[0]->idleTime), 500);
+  EXPECT_EQ(static_cast<int64_t>(store.Packets()[0]->idleTime), 500);
   qv::CIdleTimeTracker tracker(2500);
   CCCPacket copy;
   copy.time = 3000;

@@ -50,7 +50,7 @@ struct GoldenMessage : ::testing::Test {
   CCCPacket p = Msg(qv::kTypeSop, Hdr(1, 1, 1, 3, true, true), {0x0201912C});
 
   void SetUp() override {
-    store.timeOrigin = 500000;
+    store.SetTimeOrigin(500000, false);
     CVbusInfo s;
     s.time = 2400000;
     s.vbusMv = 5000;
@@ -59,10 +59,10 @@ struct GoldenMessage : ::testing::Test {
     s.cc2Mv = -20;
     s.cc1Ma = 12;
     s.cc2Ma = -250;
-    store.samples.push_back(s);
+    store.AppendSample(s, s.time);
     s.time = 2600000;  // after the message: not the one it reads
     s.vbusMv = 9000;
-    store.samples.push_back(s);
+    store.AppendSample(s, s.time);
     p.store = &store;
     p.index = 7;
     p.time = 2500000;
@@ -155,7 +155,7 @@ TEST_F(GoldenMessage, ReverseCurrentFlipsOnlyCurrentsAndPower) {
 }
 
 TEST_F(GoldenMessage, TimestampIsSignedAgainstTheOrigin) {
-  store.timeOrigin = 2500001;
+  store.SetTimeOrigin(2500001, false);
   EXPECT_EQ(qv::GetColumnText(p, qv::kColTimestamp, false), "- 0s   0ms   1us");
   p.idleTime = static_cast<uint64_t>(int64_t{-61000000});
   EXPECT_EQ(qv::GetColumnText(p, qv::kColIdleTime, false), "- 1min  1s 000ms 000us");
@@ -383,7 +383,7 @@ TEST(Readings, SnapshotFromTheStoreOnce) {
   CVbusInfo later;
   later.time = 1001;
   later.vbusMv = 20000;
-  store.samples.push_back(later);
+  store.AppendSample(later, later.time);
   // Every sample is later: still none, and nothing is filled.
   EXPECT_EQ(qv::GetColumnText(p, qv::kColVbusVoltage, false), "");
   EXPECT_FALSE(p.hasVbus);
@@ -391,7 +391,10 @@ TEST(Readings, SnapshotFromTheStoreOnce) {
   at.time = 1000;
   at.vbusMv = 5005;
   at.vbusMa = 0;
-  store.samples.insert(store.samples.begin(), at);
+  CCaptureStore withEarlier;  // the same samples and one at the message's time
+  withEarlier.AppendSample(at, at.time);
+  withEarlier.AppendSample(later, later.time);
+  p.store = &withEarlier;
   EXPECT_EQ(qv::GetColumnSortKey(p, qv::kColVbusVoltage), 0);  // keys never look samples up
   EXPECT_EQ(qv::FormatVbusVoltage(p), "5.01");                 // single precision, as the sample texts
   EXPECT_TRUE(p.hasVbus);
@@ -400,7 +403,10 @@ TEST(Readings, SnapshotFromTheStoreOnce) {
   EXPECT_EQ(qv::FormatVbusCurrent(p, true), "0.000");
   EXPECT_EQ(qv::FormatVbusPower(p, true), "0.000");
   // Filled once: a changed store does not change the message.
-  store.samples.front().vbusMv = 9000;
+  CCaptureStore changed;
+  at.vbusMv = 9000;
+  changed.AppendSample(at, at.time);
+  p.store = &changed;
   EXPECT_EQ(qv::FormatVbusVoltage(p), "5.01");
 }
 
@@ -411,7 +417,7 @@ TEST(Readings, ConcurrentFillGivesOneSnapshot) {
     s.time = static_cast<uint64_t>(i) * 100;
     s.vbusMv = static_cast<uint16_t>(5000 + i);
     s.vbusMa = static_cast<int16_t>(i);
-    store.samples.push_back(s);
+    store.AppendSample(s, s.time);
   }
   std::vector<std::unique_ptr<CCCPacket>> packets;
   for (int i = 0; i < 2000; ++i) {

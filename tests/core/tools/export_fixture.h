@@ -85,7 +85,7 @@ inline CCCPacket& AddMessage(CCaptureStore& store, uint64_t time, int line, uint
                              const std::vector<uint8_t>& bytes, bool crcOk = true) {
   auto p = std::make_unique<CCCPacket>();
   p->store = &store;
-  p->index = static_cast<int32_t>(store.packets.size());
+  p->index = static_cast<int32_t>(store.Packets().size());
   p->time = time;
   p->absTime = time;
   p->ccLine = line;
@@ -105,12 +105,13 @@ inline CCCPacket& AddMessage(CCaptureStore& store, uint64_t time, int line, uint
   p->receivedCrc = reset ? 0xFFFFFFFFu : 0xA1B2C3D4u;
   p->firstFrameOffset = 64 + time / 1000 * 64;
   p->lastByteOffset = p->firstFrameOffset + 127;
-  store.packets.push_back(std::move(p));
-  return *store.packets.back();
+  CCCPacket& filed = *p;
+  store.InsertPacket(std::move(p));
+  return filed;
 }
 
 inline void AddSample(CCaptureStore& store, uint64_t time, uint16_t vbusMv, int16_t vbusMa, int16_t cc1Mv,
-                      int16_t cc1Ma, int16_t cc2Mv, int16_t cc2Ma) {
+                      int16_t cc1Ma, int16_t cc2Mv, int16_t cc2Ma, uint64_t frameOffset = 0) {
   CVbusInfo s;
   s.time = time;
   s.vbusMv = vbusMv;
@@ -119,14 +120,14 @@ inline void AddSample(CCaptureStore& store, uint64_t time, uint16_t vbusMv, int1
   s.cc1Ma = cc1Ma;
   s.cc2Mv = cc2Mv;
   s.cc2Ma = cc2Ma;
-  s.frameOffset = 64 + time / 1000 * 64;
-  store.samples.push_back(s);
+  s.frameOffset = frameOffset != 0 ? frameOffset : 64 + time / 1000 * 64;
+  store.AppendSample(s, s.time);
 }
 
 // Four samples and four messages, time origin 1000 µs: a message and a sample share 1000 µs (display 0) and
 // 21000 µs; one message carries a double quote (0x22) in its bytes; one is a Hard Reset, one has a bad CRC.
 inline void BuildSmallCapture(CCaptureStore& store) {
-  store.timeOrigin = 1000;
+  store.SetTimeOrigin(1000, false);
   AddSample(store, 1000, 5000, 0, 1650, 0, 0, 0);
   AddSample(store, 11000, 5012, 1234, 1648, -12, 3, 0);
   AddSample(store, 21000, 20040, -3001, 1100, 250, 0, -1);

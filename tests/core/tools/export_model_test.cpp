@@ -68,9 +68,9 @@ struct DocFixture {
   CPLDoc doc;
   explicit DocFixture(const std::string& recordPath = "/nonexistent/capture.PLC") {
     qv::test::BuildSmallCapture(doc.store);
-    doc.store.recordFilePath = recordPath;
-    doc.store.markerA = doc.store.packets[2].get();  // display 20000
-    doc.store.markerB = doc.store.packets[0].get();  // display 0
+    doc.pass.SetRecordFile(recordPath);
+    doc.store.SetMarkerA(doc.store.Packets()[2].get());  // display 20000
+    doc.store.SetMarkerB(doc.store.Packets()[0].get());  // display 0
     doc.graphMarkers = [](uint64_t& o, uint64_t& x) {
       o = 20000;
       x = static_cast<uint64_t>(int64_t{-5});

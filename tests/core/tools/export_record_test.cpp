@@ -46,10 +46,8 @@ TEST(RecordExport, CopiesInChunksAndStopsOnAbort) {
   }
   qv::test::WriteFile(source, bytes);
   CCaptureStore store;
-  qv::test::AddSample(store, 0, 5000, 0, 0, 0, 0, 0);
-  store.samples.back().frameOffset = 64;
-  qv::test::AddSample(store, 1000, 5000, 0, 0, 0, 0, 0);
-  store.samples.back().frameOffset = bytes.size() - 128;
+  qv::test::AddSample(store, 0, 5000, 0, 0, 0, 0, 0, 64);
+  qv::test::AddSample(store, 1000, 5000, 0, 0, 0, 0, 0, bytes.size() - 128);
 
   std::atomic<bool> abort{false};
   std::atomic<int32_t> progress{0};
@@ -84,7 +82,7 @@ struct Decoded {
 
 std::vector<Decoded> Messages(const CCaptureStore& store, int64_t from, int64_t to, uint64_t shift) {
   std::vector<Decoded> out;
-  for (const auto& p : store.packets) {
+  for (const auto& p : store.Packets()) {
     int64_t t = store.DisplayTime(p->time);
     if (t < from || t > to) continue;
     out.push_back(
@@ -150,7 +148,7 @@ void CheckCuts(const char* scenario, int64_t durationUs, std::vector<std::pair<i
     ASSERT_TRUE(cut.OpenDocument(cutPath));
     // The cut's capture origin is its first sample; shift its times back onto the source's.
     uint64_t shift = 0;
-    for (const CVbusInfo& s : doc.store.samples) {
+    for (const CVbusInfo& s : doc.store.Samples()) {
       if (s.frameOffset >= span.start) {
         shift = s.time;
         break;

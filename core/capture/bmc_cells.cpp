@@ -1,4 +1,7 @@
-#include "core/capture/packet_decoder.h"
+// BMC cells: cell classes, the pairing repair and the trial of doubtful cells, bits and the preamble.
+#include "core/capture/bmc_cells.h"
+
+#include "core/capture/line_code.h"
 
 #include <algorithm>
 #include <array>
@@ -10,40 +13,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/capture/capture_store.h"
 #include "core/util/little_endian.h"
 
 namespace qv {
 
 namespace {
-
-// Line-code table indexed by the 5-bit code with the first bit on the wire in bit 0.
-constexpr std::array<uint8_t, 32> MakeLineCodeTable() {
-  std::array<uint8_t, 32> t{};
-  for (auto& v : t) v = kSymInvalid;
-  constexpr uint8_t data[16] = {0x1E, 0x09, 0x14, 0x15, 0x0A, 0x0B, 0x0E, 0x0F,
-                                0x12, 0x13, 0x16, 0x17, 0x1A, 0x1B, 0x1C, 0x1D};
-  for (int i = 0; i < 16; ++i) t[data[i]] = static_cast<uint8_t>(i);
-  t[0x18] = kSymSync1;
-  t[0x11] = kSymSync2;
-  t[0x06] = kSymSync3;
-  t[0x07] = kSymRst1;
-  t[0x19] = kSymRst2;
-  t[0x0D] = kSymEop;
-  return t;
-}
-constexpr std::array<uint8_t, 32> kLineCode = MakeLineCodeTable();
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 // A trial of doubtful cells can in principle branch on every one of them; real traffic needs a handful of
 // repairs, so a budget keeps hostile input from running for ever.
@@ -92,14 +66,6 @@ struct CSearch {
 };
 
 }  // namespace
-
-uint8_t DecodeLineCode(int code5) { return kLineCode[code5 & 31]; }
-
-uint32_t Crc32(const uint8_t* data, int length) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (int i = 0; i < length; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return ~c;
-}
 
 void ResetDecodeFields(CCCPacket& p) {
   p.preambleFound = false;
@@ -202,17 +168,12 @@ class CCellClasses {
   const int halfFrom, halfTo, fullFrom, fullTo;
 };
 
-void ReportNoMemory(const CCCPacket& p, const char* text) {
-  if (p.store) p.store->status->ShowMessage(text);
-}
-
 // The first cell of each bit, for the unit interval over the preamble.
 thread_local uint16_t tCellOfBit[kMaxEdgeCells + 1];
 thread_local uint8_t tBits[(kMaxEdgeCells / 64 + 1) * 8];
 
 bool AllocateBits(CCCPacket& p) {
   p.bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(p.edgeCount / 8 + 1)]);
-  if (!p.bits) ReportNoMemory(p, "No Momory");
   // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
   return p.bits != nullptr;
 }
@@ -537,87 +498,9 @@ bool FinishExtraction(CCCPacket& p, const uint16_t* cellOfBit) {
     p.unitInterval = ui;
   }
 
-  if (!DecodeSymbols(p)) return false;
-  if (!RecogniseOrderedSet(p)) return false;
-  if (p.type == kTypeHardReset || p.type == kTypeCableReset) return true;
-
-  // Bytes: two symbols per byte, low nibble first, up to the EOP.
-  p.byteCount = 0;
-  if (!p.eopFound || p.symbolCount < 11) return false;
-  int bytes = 0;
-  for (int s = 4; s < p.symbolCount; s += 2) {
-    const uint8_t lo = p.symbols[s];
-    if (lo == kSymEop) break;
-    if (lo > 0xF) return false;
-    if (s + 1 >= p.symbolCount) return false;
-    const uint8_t hi = p.symbols[s + 1];
-    if (hi > 0xF) return false;
-    if (bytes >= kPacketDataSize) return false;
-    p.data[bytes++] = static_cast<uint8_t>(lo | (hi << 4));
-  }
-  if (bytes < 4) return false;
-  p.hasCrc = true;
-  p.byteCount = bytes - 4;
-  p.receivedCrc = static_cast<uint32_t>(p.data[bytes - 4]) | (static_cast<uint32_t>(p.data[bytes - 3]) << 8) |
-                  (static_cast<uint32_t>(p.data[bytes - 2]) << 16) | (static_cast<uint32_t>(p.data[bytes - 1]) << 24);
-  p.crcOk = Crc32(p.data.data(), p.byteCount) == p.receivedCrc;
-  return p.crcOk;
+  return DecodeFromSymbols(p);
 }
 
 }  // namespace
-
-bool DecodeSymbols(CCCPacket& p) {
-  const int maxSymbols = (p.bitCount + 4) / 5;
-  p.symbols.reset(new (std::nothrow) uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
-  if (!p.symbols) {
-    ReportNoMemory(p, "No Memory");
-    return false;
-  }
-  p.symbolCount = 0;
-  const uint8_t* bits = p.bits.get();
-  for (int pos = p.sopStart; pos + 5 <= p.bitCount && p.symbolCount < maxSymbols; pos += 5) {
-    // The five bits pos..pos+4, first on the wire lowest; the next byte only when they reach into it (it
-    // is then within the bits written).
-    unsigned w = bits[pos >> 3];
-    if ((pos & 7) > 3) w |= static_cast<unsigned>(bits[(pos >> 3) + 1]) << 8;
-    const uint8_t sym = kLineCode[(w >> (pos & 7)) & 31];
-    if (sym == kSymEop) {
-      p.eopFound = true;
-      p.eopBit = pos;
-    }
-    p.symbols[p.symbolCount++] = sym;
-  }
-  return true;
-}
-
-bool RecogniseOrderedSet(CCCPacket& p) {
-  if (p.symbolCount < 4) {
-    p.type = kTypeNoOrderedSet;
-    return false;
-  }
-  const uint8_t* s = p.symbols.get();
-  for (int i = 0; i < 4; ++i) p.orderedSet[i] = s[i];
-  struct Set {
-    uint8_t sym[4];
-    uint32_t type;
-  };
-  static constexpr Set kSets[] = {
-      {{kSymSync1, kSymSync1, kSymSync1, kSymSync2}, kTypeSop},
-      {{kSymSync1, kSymSync1, kSymSync3, kSymSync3}, kTypeSopPrime},
-      {{kSymSync1, kSymSync3, kSymSync1, kSymSync3}, kTypeSopDoublePrime},
-      {{kSymSync1, kSymRst2, kSymRst2, kSymSync3}, kTypeSopPrimeDebug},
-      {{kSymSync1, kSymRst2, kSymSync3, kSymSync2}, kTypeSopDoublePrimeDebug},
-      {{kSymRst1, kSymRst1, kSymRst1, kSymRst2}, kTypeHardReset},
-      {{kSymRst1, kSymSync1, kSymRst1, kSymSync3}, kTypeCableReset},
-  };
-  for (const Set& set : kSets) {
-    if (std::memcmp(set.sym, s, 4) == 0) {
-      p.type = set.type;
-      return true;
-    }
-  }
-  p.type = kTypeUnknownOrderedSet;
-  return false;
-}
 
 }  // namespace qv

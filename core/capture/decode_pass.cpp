@@ -1,0 +1,247 @@
+#include "core/capture/decode_pass.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <new>
+
+#include "core/capture/frame_format.h"
+#include "core/util/huge_pages.h"
+#include "core/util/strfmt.h"
+
+namespace {
+
+constexpr uint64_t kBlockSize = 1 << 20;
+
+// A file descriptor that closes itself.
+struct CFd {
+  int fd = -1;
+  explicit CFd(int f) : fd(f) {}
+  ~CFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  CFd(const CFd&) = delete;
+  CFd& operator=(const CFd&) = delete;
+};
+
+// Up to `want` bytes at offset `at`; fewer at the end of the file or on an error.
+uint64_t ReadAt(int fd, uint8_t* into, uint64_t want, uint64_t at) {
+  uint64_t got = 0;
+  while (got < want) {
+    ssize_t r = ::pread(fd, into + got, want - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<uint64_t>(r);
+  }
+  return got;
+}
+
+}  // namespace
+
+CDecodePass::CDecodePass(CCaptureStore& s) : store(s) {}
+
+CDecodePass::~CDecodePass() {
+  // The helper may still be reading into a buffer of ours.
+  helper.reset();
+}
+
+void CDecodePass::Reset() {
+  WaitForReadAhead();
+  readAhead.pos = UINT64_MAX;
+  position = 0;
+  parser = qv::ParserState{};
+  decoder = qv::DecoderState{};
+  pendingTimeOrigin = 0;
+  marks = qv::FileMarks{};
+  outOfMemory = nullptr;
+}
+
+void CDecodePass::ReserveFor(const std::string& path) {
+  // Growing the sample list by doubling makes the system fault in and copy it again and again; an upper
+  // bound reserved once is only address space until samples arrive.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
+  const uint64_t frames = static_cast<uint64_t>(st.st_size) / qv::kFrameSize;
+  const uint64_t limit = static_cast<uint64_t>(std::max(store.Limits().maxSamples, 0)) * 11 / 10 + (3 << 14);
+  try {
+    store.ReserveSamples(static_cast<size_t>(std::min(frames * qv::kMaxSamplesPerFrame, limit)));
+    const std::vector<CVbusInfo>& samples = store.Samples();
+    qv::AdviseHugePages(const_cast<CVbusInfo*>(samples.data()), samples.capacity() * sizeof(CVbusInfo));
+  } catch (const std::exception&) {
+    // Not fatal: the list grows as it goes.
+  }
+}
+
+void CDecodePass::RunToEnd(bool live, qv::StatusSink& sink) {
+  // Reading ahead only within this loop: a block read now is decoded by the very next step.
+  readingAhead = !live;
+  samplesBase = nullptr;
+  bool end = false;
+  while (Step(end, live, sink) && !end) {
+  }
+  readingAhead = false;
+  WaitForReadAhead();
+  readAhead.pos = UINT64_MAX;
+}
+
+bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
+  endReached = false;
+  std::lock_guard<std::recursive_mutex> guard(store.Lock());
+  if (recordFile.empty()) return false;
+  CFd file(::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return false;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uint64_t length = static_cast<uint64_t>(st.st_size);
+  const uint64_t pos = position;
+  if (length == 0 || length == pos) return false;
+  if (length < pos || length - pos < qv::kFrameSize) {
+    endReached = true;
+    return true;
+  }
+  if (!readBuffer) readBuffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
+  if (!readBuffer) return false;
+  if (!live) sink.SetStatusText(qv::Format("Decoding... %d%%", static_cast<int>(pos * 100 / length)));
+
+  const uint64_t want = std::min<uint64_t>(length - pos, kBlockSize);
+  uint64_t got = 0;
+  if (readAhead.pos == pos && readAhead.path == recordFile) {
+    WaitForReadAhead();
+    if (readAhead.got == want) {
+      std::swap(readBuffer, readAhead.buffer);
+      got = want;
+    }
+  }
+  readAhead.pos = UINT64_MAX;
+  if (got == 0) got = ReadAt(file.fd, readBuffer.get(), want, pos);
+  // A whole block read and more to come: the helper reads the next one while this one is decoded.
+  const uint64_t next = pos + got;
+  if (readingAhead && got == kBlockSize && length - next >= qv::kFrameSize) {
+    WaitForReadAhead();  // its buffer may still be in use
+    if (!readAhead.buffer) readAhead.buffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
+    const int fd = readAhead.buffer ? ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd >= 0) {
+      readAhead.path = recordFile;
+      readAhead.pos = next;
+      readAhead.got = 0;
+      const uint64_t ahead = std::min<uint64_t>(length - next, kBlockSize);
+      uint8_t* into = readAhead.buffer.get();
+      uint64_t* gotOut = &readAhead.got;
+      readAhead.ticket = Helper().Post([fd, into, next, ahead, gotOut] {
+        *gotOut = ReadAt(fd, into, ahead, next);
+        ::close(fd);
+      });
+    }
+  }
+  if (readingAhead) PrefaultSamples();
+  store.Trim(&decoder.lastSourceCaps);
+  const uint64_t frames = got / qv::kFrameSize;
+  status = &sink;
+  DecodeFrames(readBuffer.get(), frames, pos);
+  status = &qv::NullStatusSink();
+  position = pos + frames * qv::kFrameSize;
+  endReached = got < kBlockSize;
+  return true;
+}
+
+qv::CWorkQueue& CDecodePass::Helper() {
+  if (!helper) helper = std::make_unique<qv::CWorkQueue>();
+  return *helper;
+}
+
+void CDecodePass::WaitForReadAhead() {
+  if (helper && readAhead.ticket) helper->WaitFor(readAhead.ticket);
+}
+
+void CDecodePass::PrefaultSamples() {
+  // The sample list grows into storage reserved up front. Faulting in a fresh page means clearing it, a
+  // large part of opening a big file: the helper does it for the next stretch (about two blocks' worth at
+  // the rate of the last block) while this block is decoded.
+  const std::vector<CVbusInfo>& s = store.Samples();
+  if (s.data() != samplesBase) {
+    samplesBase = s.data();
+    samplesReady = samplesAtLastPass = s.size();
+  }
+  const size_t perBlock = std::max<size_t>(s.size() - samplesAtLastPass, 1024);
+  samplesAtLastPass = s.size();
+  const size_t target = std::min(s.capacity(), s.size() + 2 * perBlock);
+  if (!samplesBase || target <= samplesReady) return;
+  char* from = reinterpret_cast<char*>(const_cast<CVbusInfo*>(samplesBase)) + samplesReady * sizeof(CVbusInfo);
+  const size_t bytes = (target - samplesReady) * sizeof(CVbusInfo);
+  samplesReady = target;
+  Helper().Post([from, bytes] { qv::PopulateForWrite(from, bytes); });
+}
+
+void CDecodePass::DecodeClosedRuns() {
+  for (std::unique_ptr<CCCPacket>& p : parser.closed) {
+    // A run from before the capture origin (or before any sample) has no time: it goes.
+    if (parser.captureOrigin != qv::kNone64 && p->absTime >= parser.captureOrigin) {
+      if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store)) {
+        outOfMemory = text;
+        status->ShowMessage(text);
+      }
+      parser.edgeArrays.Return(std::move(p->edges));
+      store.InsertPacket(std::move(p));
+    } else {
+      parser.edgeArrays.Return(std::move(p->edges));
+    }
+  }
+  parser.closed.clear();
+}
+
+void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos) {
+  std::lock_guard<std::recursive_mutex> guard(store.Lock());
+  // Tag blocks and samples of the whole block first, so every message finds its samples stored.
+  for (uint64_t i = 0; i < frames; ++i) {
+    const uint8_t* f = buf + i * qv::kFrameSize;
+    switch (qv::KindOf(f)) {
+      case qv::FrameKind::kTagBlock: ReadTagBlock(f); break;
+      case qv::FrameKind::kSample: qv::ParseSampleFrame(parser, store, f, pos + i * qv::kFrameSize); break;
+      case qv::FrameKind::kEdge: break;
+    }
+  }
+  for (uint64_t i = 0; i < frames; ++i) {
+    const uint8_t* f = buf + i * qv::kFrameSize;
+    if (qv::KindOf(f) != qv::FrameKind::kEdge) continue;
+    qv::ParseEdgeFrame(parser, f, pos + i * qv::kFrameSize);
+    if (!parser.closed.empty()) DecodeClosedRuns();
+  }
+}
+
+void CDecodePass::ReadTagBlock(const uint8_t* block) {
+  qv::ForEachTag(block, [this](uint8_t tag, int len, const uint8_t* value) {
+    const bool isU64 = len == 8;
+    switch (tag) {
+      case qv::kTagTimeOrigin:
+        if (isU64) pendingTimeOrigin = qv::ReadU64(value);
+        break;
+      case qv::kTagClearMarkers:
+        marks = qv::FileMarks{};
+        break;
+      case qv::kTagBookmark:
+        if (isU64) marks.bookmarks.push_back(qv::ReadU64(value));
+        break;
+      case qv::kTagMarkerA:
+        if (isU64) marks.markerA = qv::ReadU64(value);
+        break;
+      case qv::kTagMarkerB:
+        if (isU64) marks.markerB = qv::ReadU64(value);
+        break;
+      case qv::kTagGraphMarkerO:
+        if (isU64) marks.graphMarkerO = qv::ReadU64(value);
+        break;
+      case qv::kTagGraphMarkerX:
+        if (isU64) marks.graphMarkerX = qv::ReadU64(value);
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+}
+
+void CDecodePass::ApplyMarks() { store.ApplyFileMarks(marks, pendingTimeOrigin); }

@@ -1,0 +1,87 @@
+#pragma once
+// CDecodePass: the decode pipeline of one document — record file block -> frames -> edge runs -> decoded
+// packets -> the store. It owns everything that runs between two passes: the record file's path, the
+// decode position, the frame parser's and the decoder's state, the tags met so far and the read-ahead.
+// The store only files what it is given.
+//
+// Threads: UI thread (or the worker of a background open, while no view reads the store). RunToEnd's own
+// helper thread touches only the read-ahead block (handed over through the work queue) and the pages of the
+// sample list's reserved storage (populated, never written).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/capture/capture_store.h"
+#include "core/capture/frame_parser.h"
+#include "core/capture/packet_decoder.h"
+#include "core/util/status_sink.h"
+#include "core/util/work_queue.h"
+
+class CDecodePass {
+ public:
+  explicit CDecodePass(CCaptureStore& store);
+  ~CDecodePass();
+  CDecodePass(const CDecodePass&) = delete;
+  CDecodePass& operator=(const CDecodePass&) = delete;
+
+  // The record file the passes read (empty = none). Setting it does not reset anything.
+  const std::string& RecordFile() const { return recordFile; }
+  void SetRecordFile(const std::string& path) { recordFile = path; }
+  // Back to the start of the stream: position 0, parser, decoder and tags as new; open runs are dropped.
+  void Reset();
+
+  // One step of reading: at most one 1 MiB block from the decode position. Callers repeat while it returns
+  // true and endReached stays false. `live` (a capture feeds the file) keeps the progress text away.
+  bool Step(bool& endReached, bool live, qv::StatusSink& status);
+  // Steps until the end of what the file holds now; reads ahead on the helper unless `live`.
+  void RunToEnd(bool live, qv::StatusSink& status);
+  // Reserves the sample list for the record file's size (an upper bound, only address space until used).
+  void ReserveFor(const std::string& path);
+
+  // One block of whole frames read at file offset `pos`: tag blocks and samples first, then edge frames.
+  void DecodeFrames(const uint8_t* frames, uint64_t count, uint64_t pos);
+  // The tag reader: one 64-byte tag block.
+  void ReadTagBlock(const uint8_t* block);
+  // Hands what the tags named to the store (time origin, markers, bookmarks).
+  void ApplyMarks();
+
+  uint64_t Position() const { return position; }
+  const qv::ParserState& Parser() const { return parser; }
+  const qv::DecoderState& Decoder() const { return decoder; }
+  uint64_t PendingTimeOrigin() const { return pendingTimeOrigin; }
+  const qv::FileMarks& Marks() const { return marks; }
+  // Set when a decoded run could not get its memory (the text a record shows for it).
+  const char* OutOfMemory() const { return outOfMemory; }
+
+ private:
+  void DecodeClosedRuns();
+  qv::CWorkQueue& Helper();
+  void WaitForReadAhead();
+  void PrefaultSamples();
+
+  CCaptureStore& store;
+  std::string recordFile;
+  uint64_t position = 0;
+  qv::ParserState parser;
+  qv::DecoderState decoder;
+  uint64_t pendingTimeOrigin = 0;
+  qv::FileMarks marks;
+  const char* outOfMemory = nullptr;
+  qv::StatusSink* status = &qv::NullStatusSink();  // of the pass running now
+
+  std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes
+  // The next block, read on the helper while this one is decoded: within RunToEnd, and not while a
+  // capture writes the file.
+  bool readingAhead = false;
+  struct ReadAhead {
+    std::string path;
+    uint64_t pos = UINT64_MAX;
+    uint64_t got = 0;
+    uint64_t ticket = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+  } readAhead;
+  // How far the sample list's reserved storage has been faulted in ahead of it, on the helper.
+  const CVbusInfo* samplesBase = nullptr;
+  size_t samplesReady = 0, samplesAtLastPass = 0;
+  std::unique_ptr<qv::CWorkQueue> helper;  // started with the first read-ahead; stops first
+};
