@@ -1,0 +1,112 @@
+// The stitch worker's copy: the inputs' bytes, in order, into a new record file.
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "core/tools/stitch_model.h"
+
+namespace qv {
+
+namespace {
+
+std::string SystemText() { return std::generic_category().message(errno); }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenInput(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
+
+}  // namespace
+
+bool StitchFiles(const std::vector<std::string>& inputs, const std::string& output, bool replaceExisting,
+                 StitchSignals signals, std::string& error) {
+  error.clear();
+  if (inputs.empty()) {
+    error = "nothing to stitch";
+    return false;
+  }
+  // Writing over an input would destroy the very bytes being joined.
+  for (const std::string& in : inputs) {
+    if (IsSameFile(in, output)) {
+      error = "the output '" + output + "' is one of the files to stitch";
+      return false;
+    }
+  }
+
+  uint64_t total = 0;
+  for (const std::string& in : inputs) {
+    File f = OpenInput(in);
+    std::error_code ec;
+    const uint64_t size = f ? std::filesystem::file_size(in, ec) : 0;
+    if (!f || ec) {
+      error = "cannot read '" + in + "': " + (f ? ec.message() : SystemText());
+      return false;
+    }
+    total += size;
+  }
+
+  // "x": never replace a file that appeared after the name was chosen.
+  File out(std::fopen(output.c_str(), replaceExisting ? "wb" : "wbx"));
+  if (!out) {
+    error = "cannot create '" + output + "': " + SystemText();
+    return false;
+  }
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kStitchBufferSize]);
+  if (!buffer) {
+    error = "no memory for the copy buffer";
+    return false;
+  }
+  std::setvbuf(out.get(), nullptr, _IONBF, 0);
+
+  uint64_t copied = 0;
+  bool stopped = false;
+  for (const std::string& in : inputs) {
+    File f = OpenInput(in);
+    if (!f) {
+      error = "cannot read '" + in + "': " + SystemText();
+      break;
+    }
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    for (;;) {
+      const size_t got = std::fread(buffer.get(), 1, kStitchBufferSize, f.get());
+      if (got > 0 && std::fwrite(buffer.get(), 1, got, out.get()) != got) {
+        error = "cannot write '" + output + "': " + SystemText();
+        stopped = true;
+        break;
+      }
+      copied += got;
+      if (total > 0) signals.progress = static_cast<int32_t>(copied * 100 / total);
+      if (signals.abortRequested.load()) {
+        error = "aborted";
+        stopped = true;
+        break;
+      }
+      if (got < kStitchBufferSize) {
+        if (std::ferror(f.get())) {
+          error = "cannot read '" + in + "': " + SystemText();
+          stopped = true;
+        }
+        break;
+      }
+    }
+    if (stopped) break;
+  }
+  if (std::fflush(out.get()) != 0 && error.empty()) error = "cannot write '" + output + "': " + SystemText();
+  if (std::fclose(out.release()) != 0 && error.empty())
+    error = "cannot write '" + output + "': " + SystemText();
+  if (copied != total || !error.empty()) {
+    if (error.empty()) error = "the files changed while they were joined";
+    return false;
+  }
+  signals.progress = 100;
+  return true;
+}
+
+}  // namespace qv
