@@ -1,4 +1,5 @@
 // The stitch worker's copy: the inputs' bytes, in order, into a new record file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,10 @@
 #include <system_error>
 
 #include "core/tools/stitch_model.h"
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace qv {
 
@@ -23,10 +28,29 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File OpenInput(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
 
+// One chunk of at most `size` bytes copied inside the kernel, without passing through user memory: the
+// count, 0 at the end of the input, -1 with errno set. `kernelCopy` turns off for good when the files do not
+// allow it (other file systems, old kernels); the caller then goes on through the buffer. Both streams are
+// unbuffered, so either way continues at the descriptors' positions.
+long CopyInKernel(std::FILE* in, std::FILE* out, size_t size, bool& kernelCopy) {
+#if defined(__linux__)
+  if (kernelCopy) {
+    const ssize_t n = ::copy_file_range(fileno(in), nullptr, fileno(out), nullptr, size, 0);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+      return -1;
+  }
+#else
+  (void)in, (void)out, (void)size;
+#endif
+  kernelCopy = false;
+  return -2;
+}
+
 }  // namespace
 
 bool StitchFiles(const std::vector<std::string>& inputs, const std::string& output, bool replaceExisting,
-                 StitchSignals signals, std::string& error) {
+                 StitchSignals signals, std::string& error, bool kernelCopy) {
   error.clear();
   if (inputs.empty()) {
     error = "nothing to stitch";
@@ -75,26 +99,38 @@ bool StitchFiles(const std::vector<std::string>& inputs, const std::string& outp
     }
     std::setvbuf(f.get(), nullptr, _IONBF, 0);
     for (;;) {
-      const size_t got = std::fread(buffer.get(), 1, kStitchBufferSize, f.get());
-      if (got > 0 && std::fwrite(buffer.get(), 1, got, out.get()) != got) {
-        error = "cannot write '" + output + "': " + SystemText();
+      size_t got = 0;
+      bool atEnd = false;
+      const long k = CopyInKernel(f.get(), out.get(), kStitchBufferSize, kernelCopy);
+      if (k >= 0) {
+        got = static_cast<size_t>(k);
+        atEnd = got == 0;
+      } else if (k == -1) {
+        error = "cannot copy '" + in + "' into '" + output + "': " + SystemText();
         stopped = true;
         break;
+      } else {
+        got = std::fread(buffer.get(), 1, kStitchBufferSize, f.get());
+        if (got > 0 && std::fwrite(buffer.get(), 1, got, out.get()) != got) {
+          error = "cannot write '" + output + "': " + SystemText();
+          stopped = true;
+          break;
+        }
+        if (got < kStitchBufferSize) {
+          if (std::ferror(f.get())) {
+            error = "cannot read '" + in + "': " + SystemText();
+            stopped = true;
+          }
+          atEnd = true;
+        }
       }
       copied += got;
-      if (total > 0) signals.progress = static_cast<int32_t>(copied * 100 / total);
+      if (total > 0) signals.progress = static_cast<int32_t>(std::min<uint64_t>(copied, total) * 100 / total);
       if (signals.abortRequested.load()) {
         error = "aborted";
         stopped = true;
-        break;
       }
-      if (got < kStitchBufferSize) {
-        if (std::ferror(f.get())) {
-          error = "cannot read '" + in + "': " + SystemText();
-          stopped = true;
-        }
-        break;
-      }
+      if (stopped || atEnd) break;
     }
     if (stopped) break;
   }

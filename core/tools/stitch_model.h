@@ -52,12 +52,13 @@ struct StitchSignals {
 
 constexpr size_t kStitchBufferSize = 1 << 20;
 
-// Joins `inputs` into `output` byte for byte, in order, through one 1 MiB buffer. Inputs are only ever
+// Joins `inputs` into `output` byte for byte, in order, in chunks of at most 1 MiB: copied inside the kernel
+// where the system can, else through one 1 MiB buffer (always, without `kernelCopy`). Inputs are only ever
 // opened for reading; an output that is one of the inputs (also through a link or "..") is refused, and an
 // existing output is refused unless `replaceExisting`. False (with `error`) on any failure or an abort; a
 // partly written output stays as written.
 bool StitchFiles(const std::vector<std::string>& inputs, const std::string& output, bool replaceExisting,
-                 StitchSignals signals, std::string& error);
+                 StitchSignals signals, std::string& error, bool kernelCopy = true);
 
 }  // namespace qv
 

@@ -152,6 +152,17 @@ TEST_F(StitchFolder, JoinsTheBytesInOrder) {
   EXPECT_EQ(ReadFile(dir + "/Stitched_Cap_0001-0003.plc"), a + b + c);
   // The inputs are untouched.
   EXPECT_EQ(ReadFile(dir + "/Cap_0002.plc"), b);
+
+  // The same through the buffer, as on systems that cannot copy inside the kernel.
+  std::atomic<bool> abort{false};
+  std::atomic<int32_t> progress{0};
+  std::string error;
+  ASSERT_TRUE(qv::StitchFiles(m.SelectedInputs(), dir + "/buffered.plc", false, {abort, progress}, error, false))
+      << error;
+  EXPECT_EQ(ReadFile(dir + "/buffered.plc"), a + b + c);
+  abort = true;
+  EXPECT_FALSE(qv::StitchFiles(m.SelectedInputs(), dir + "/stopped.plc", false, {abort, progress}, error, false));
+  EXPECT_EQ(fs::file_size(dir + "/stopped.plc"), qv::kStitchBufferSize);
 }
 
 TEST_F(StitchFolder, FailuresEndAborted) {
