@@ -50,7 +50,7 @@ long CopyInKernel(std::FILE* in, std::FILE* out, size_t size, bool& kernelCopy) 
 }  // namespace
 
 bool StitchFiles(const std::vector<std::string>& inputs, const std::string& output, bool replaceExisting,
-                 StitchSignals signals, std::string& error, bool kernelCopy) {
+                 StitchSignals shared, std::string& error, bool kernelCopy) {
   error.clear();
   if (inputs.empty()) {
     error = "nothing to stitch";
@@ -125,8 +125,8 @@ bool StitchFiles(const std::vector<std::string>& inputs, const std::string& outp
         }
       }
       copied += got;
-      if (total > 0) signals.progress = static_cast<int32_t>(std::min<uint64_t>(copied, total) * 100 / total);
-      if (signals.abortRequested.load()) {
+      if (total > 0) shared.progress = static_cast<int32_t>(std::min<uint64_t>(copied, total) * 100 / total);
+      if (shared.abortRequested.load()) {
         error = "aborted";
         stopped = true;
       }
@@ -141,7 +141,7 @@ bool StitchFiles(const std::vector<std::string>& inputs, const std::string& outp
     if (error.empty()) error = "the files changed while they were joined";
     return false;
   }
-  signals.progress = 100;
+  shared.progress = 100;
   return true;
 }
 

@@ -58,7 +58,7 @@ constexpr size_t kStitchBufferSize = 1 << 20;
 // existing output is refused unless `replaceExisting`. False (with `error`) on any failure or an abort; a
 // partly written output stays as written.
 bool StitchFiles(const std::vector<std::string>& inputs, const std::string& output, bool replaceExisting,
-                 StitchSignals signals, std::string& error, bool kernelCopy = true);
+                 StitchSignals shared, std::string& error, bool kernelCopy = true);
 
 }  // namespace qv
 
