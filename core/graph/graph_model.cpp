@@ -131,8 +131,8 @@ void CGraphModel::Attach(CCaptureStore* s, bool reverse) {
   markerO = markerX = 0;
   if (store != nullptr) {
     const auto shown = [&](uint64_t v) { return store->DisplayTime(v == kNone64 ? 0 : v); };
-    markerO = shown(store->graphMarkerO);
-    markerX = shown(store->graphMarkerX);
+    markerO = shown(store->Marks().graphMarkerO);
+    markerX = shown(store->Marks().graphMarkerX);
   }
   highlightO = highlightX = false;
   RefreshRanges();
@@ -144,14 +144,14 @@ void CGraphModel::Attach(CCaptureStore* s, bool reverse) {
 }
 
 void CGraphModel::RefreshRanges() {
-  if (store == nullptr || store->samples.empty()) {
+  if (store == nullptr || store->Samples().empty()) {
     dataFirst = 0;
     dataLast = 100000000;
   } else {
-    dataFirst = store->DisplayTime(store->samples.front().time);
-    dataLast = store->DisplayTime(store->samples.back().time);
+    dataFirst = store->DisplayTime(store->Samples().front().time);
+    dataLast = store->DisplayTime(store->Samples().back().time);
   }
-  const SampleExtremes ex = store != nullptr ? store->extremes : SampleExtremes{};
+  const SampleExtremes ex = store != nullptr ? store->Extremes() : SampleExtremes{};
   rangeMin[0] = ex.lowestVoltage;
   rangeMax[0] = std::max(ex.highestVoltage, 5000);
   auto signedRange = [&](int area, int32_t lo, int32_t hi) {
@@ -176,8 +176,8 @@ void CGraphModel::AutoScrollStep() {
       rangeMin[a] = oldMin[a], rangeMax[a] = oldMax[a];
     }
   }
-  if (store != nullptr && !store->samples.empty()) {
-    const int64_t newest = store->DisplayTime(store->samples.back().time);
+  if (store != nullptr && !store->Samples().empty()) {
+    const int64_t newest = store->DisplayTime(store->Samples().back().time);
     if (newest < visibleStart || newest > visibleEnd) CentreOn(newest);
   }
 }
@@ -545,17 +545,17 @@ std::vector<std::pair<std::string, uint32_t>> CGraphModel::MeasurementLines() co
     else ox += Format(" (%.2f[Wh] Ave=%.2f[W])", mwh / 1000.0, avg);
   }
   lines.emplace_back(std::move(ox), look.colorMarkerX);
-  if (store != nullptr && store->markerA != nullptr)
-    lines.emplace_back("O to A : " + FormatTimeSpan(store->DisplayTime(store->markerA->time) - markerO),
+  if (store != nullptr && store->MarkerA() != nullptr)
+    lines.emplace_back("O to A : " + FormatTimeSpan(store->DisplayTime(store->MarkerA()->time) - markerO),
                        Rgb(255, 128, 0));
-  if (store != nullptr && store->markerB != nullptr)
-    lines.emplace_back("O to B : " + FormatTimeSpan(store->DisplayTime(store->markerB->time) - markerO),
+  if (store != nullptr && store->MarkerB() != nullptr)
+    lines.emplace_back("O to B : " + FormatTimeSpan(store->DisplayTime(store->MarkerB()->time) - markerO),
                        Rgb(255, 0, 128));
   return lines;
 }
 
 int64_t CGraphModel::NearestMessage(int64_t t) const {
-  if (store == nullptr || store->packets.empty() || t < dataFirst || t > dataLast) return -1;
+  if (store == nullptr || store->Packets().empty() || t < dataFirst || t > dataLast) return -1;
   int64_t i = -1;
   const CCCPacket* p = store->PacketAtTime(t, &i);
   if (p == nullptr) return 0;
@@ -710,7 +710,7 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
 }
 
 void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
-  if (store == nullptr || store->packets.empty()) return;
+  if (store == nullptr || store->Packets().empty()) return;
   int64_t i = 0;
   // Messages last a few ms at most; one that starts a second before the visible range cannot reach it.
   if (store->PacketAtTime(visibleStart - kS, &i) == nullptr) i = 0;
@@ -726,7 +726,7 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
   uint32_t lastColor = 0;
   const int64_t n = store->PacketCount();
   for (; i < n; ++i) {
-    const CCCPacket& p = *store->packets[static_cast<size_t>(i)];
+    const CCCPacket& p = *store->Packets()[static_cast<size_t>(i)];
     const int64_t t = store->DisplayTime(p.time);
     if (t > visibleEnd) break;
     if (p.edgeCount <= 1) continue;
@@ -734,8 +734,8 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     if (t + dur < visibleStart) continue;
     const int x = plotLeft + Trunc(static_cast<float>(t - visibleStart) * zoom);
     const int w = std::max(1, Trunc(static_cast<float>(dur) * zoom));
-    const uint32_t color = PdBarColor(p, store->markerA, store->markerB, selected);
-    const bool special = &p == store->markerA || &p == store->markerB || &p == selected;
+    const uint32_t color = PdBarColor(p, store->MarkerA(), store->MarkerB(), selected);
+    const bool special = &p == store->MarkerA() || &p == store->MarkerB() || &p == selected;
     // Thousands of messages share a column when zoomed out: a bar inside the last one of its colour adds nothing.
     if (!special && w <= 50 && color == lastColor && x >= lastX && x + w <= lastEnd) continue;
     s.Fill(x, y, w, h, color);
@@ -743,7 +743,7 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     const std::string name = "#" + std::to_string(p.index) + " " + GetMessageTypeName(p);
     if (w > 50) s.Text(x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, name);
     if (special) {
-      const char* prefix = &p == store->markerA ? "A " : &p == store->markerB ? "B " : "";
+      const char* prefix = &p == store->MarkerA() ? "A " : &p == store->MarkerB() ? "B " : "";
       specials.push_back({x, color, prefix + name});
     }
   }
@@ -763,14 +763,14 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
 }
 
 void CGraphModel::BuildSeries(GraphScene& s) {
-  if (store == nullptr || store->samples.empty()) return;
-  const auto& samples = store->samples;
+  if (store == nullptr || store->Samples().empty()) return;
+  const auto& samples = store->Samples();
   summary.Sync(samples);
   int64_t i0 = 0, i1 = 0;
   if (store->SampleAtTime(visibleStart, &i0) == nullptr) i0 = 0;
   if (store->SampleAtTime(visibleEnd, &i1) == nullptr) i1 = 0;
   else i1 = std::min<int64_t>(i1 + 1, store->SampleCount() - 1);
-  WalkColumns(samples, summary, i0, i1, store->timeOrigin, visibleStart, zoom, plotWidth, columns);
+  WalkColumns(samples, summary, i0, i1, store->TimeOrigin(), visibleStart, zoom, plotWidth, columns);
   if (columns.empty()) return;
 
   struct Series {
@@ -791,7 +791,7 @@ void CGraphModel::BuildSeries(GraphScene& s) {
       {kSeriesCc1Mw, kAreaWattage, w && currSeries[1], look.colorCC1Watt, look.cc1WattBold},
       {kSeriesCc2Mw, kAreaWattage, w && currSeries[2], look.colorCC2Watt, look.cc2WattBold},
   };
-  const SampleExtremes& ex = store->extremes;
+  const SampleExtremes& ex = store->Extremes();
   s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
   for (const Series& se : list) {
     if (!se.on) continue;

@@ -12,21 +12,16 @@
 
 namespace {
 
-// A store holding `n` samples `stepUs` apart from (mV, mA), with the extremes the parser would record.
+// A store holding `n` samples `stepUs` apart from (mV, mA); the store records their extremes.
 void FillStore(CCaptureStore& s, int n, int64_t stepUs, uint16_t mv, int16_t ma) {
-  s.samples.clear();
+  s.Clear();
   for (int i = 0; i < n; ++i) {
     CVbusInfo v;
     v.time = static_cast<uint64_t>(i * stepUs);
     v.vbusMv = mv;
     v.vbusMa = ma;
-    s.samples.push_back(v);
+    s.AppendSample(v, v.time);
   }
-  s.extremes.highestVoltage = mv;
-  s.extremes.highestCurrent = std::max<int32_t>(ma, 0);
-  s.extremes.lowestCurrent = std::min<int32_t>(ma, 0);
-  s.extremes.highestVbusPower = std::max<int32_t>(mv * ma / 1000, 0);
-  s.extremes.lowestVbusPower = std::min<int32_t>(mv * ma / 1000, 0);
 }
 
 qv::CGraphModel Sized(CCaptureStore* store, int w = 1100, int h = 600) {
@@ -336,7 +331,7 @@ TEST(GraphMarkers, SurviveSaveAndReopen) {
     x = static_cast<uint64_t>(m.markerX);
     return true;
   };
-  doc.markersChanged = true;
+  doc.NoteMarkersChanged();
   ASSERT_TRUE(doc.SaveDocument(record));
 
   CPLDoc reopened;
@@ -355,8 +350,7 @@ TEST(GraphCursor, TextsAndNearestMessage) {
   for (int64_t t : {100000, 200000, 300000}) {
     auto p = std::make_unique<CCCPacket>();
     p->time = static_cast<uint64_t>(t);
-    p->index = static_cast<int32_t>(store.packets.size());
-    store.packets.push_back(std::move(p));
+    store.InsertPacket(std::move(p));
   }
   qv::CGraphModel m = Sized(&store);
   // Nearest start; a tie keeps the earlier; outside the data range none.
