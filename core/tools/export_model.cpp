@@ -5,6 +5,7 @@
 #include <system_error>
 #include <mutex>
 
+#include "core/pd/idle_time.h"
 #include "core/pd/pd_format.h"
 #include "core/tools/export_csv.h"
 #include "core/tools/export_record.h"
@@ -31,6 +32,8 @@ void CExportModel::Prepare(CPLDoc* doc, const qv::FileExistsFn& exists) {
   if (doc == nullptr) return;
   CCaptureStore& store = doc->store;
   outputPath = qv::DefaultExportPath(store.recordFilePath, exportType, exists);
+  // The Idle Time column as the list shows it, whatever the list has appended so far.
+  qv::FillIdleTimes(store);
 
   // Entered in the order A, B, O, X; each goes before the first entry that is not earlier, so at equal
   // times the one entered later stands first.
