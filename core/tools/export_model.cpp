@@ -31,7 +31,10 @@ void CExportModel::Prepare(CPLDoc* doc, const qv::FileExistsFn& exists) {
   markers.clear();
   if (doc == nullptr) return;
   CCaptureStore& store = doc->store;
-  outputPath = qv::DefaultExportPath(store.recordFilePath, exportType, exists);
+  // A name another export is still writing is taken as well.
+  outputPath = qv::DefaultExportPath(store.recordFilePath, exportType, [&exists](const std::string& p) {
+    return exists(p) || exists(p + ".part");
+  });
   // The Idle Time column as the list shows it, whatever the list has appended so far.
   qv::FillIdleTimes(store);
 
