@@ -1,7 +1,8 @@
 #pragma once
 // CMainFrame: the single top-level window. It lays out the views (control strip, message list, the tree and
-// field panes, the Graph dock pane), owns the document, the menus, the toolbar and the status line, routes
-// every command, runs the one-second timer and carries out New/Open/Save/Save As and the recently-used list.
+// field panes, the Graph dock pane), owns the document, the menus, the toolbar and the status line, runs the
+// one-second timer and carries out New/Open/Save/Save As and the recently-used list. Its commands are rows of
+// the command table (command_table.h), routed by a CCommandRouter.
 //
 // Threads: UI thread. A large record file is decoded by one worker thread (OpenDocument) while no view reads
 // the store; the document's status texts come back to the status line through queued signals.
@@ -11,10 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <map>
 #include <memory>
 #include <thread>
 
+#include "app/shell/command_table.h"
 #include "app/shell/recent_file_list.h"
 #include "core/capture/pl_doc.h"
 #include "core/device/probe_link.h"
@@ -42,6 +43,8 @@ class CExportDlg;
 class CVbusCurrentDirCfg;
 class CAboutDlg;
 class CLaunchDriverInstallerDlg;
+class CStitchFileDlg;
+class CCommandRouter;
 namespace qv {
 struct AppSettings;
 }
@@ -119,6 +122,7 @@ class CMainFrame : public QMainWindow {
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
+  std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
 
   // Dialogs of main_frame_dialogs.cpp: export, current direction, About, the driver-install prompt.
   //
@@ -154,17 +158,21 @@ class CMainFrame : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The command table's handlers call the window's private commands.
+  friend std::span<const qv::CommandSpec> qv::CommandTable();
+
   // Creation.
   void CreateViews();
-  void CreateCommands();
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
   void ApplyInitialSizes();
   void SaveLayout();
 
+  // What the command rules read.
+  qv::CommandFacts CurrentCommandFacts() const;
+
   // Command handlers.
-  void OnCommand(int commandId);
   void OnOpen();
   void OnSaveAs();
   void OnFindPrev();
@@ -175,6 +183,7 @@ class CMainFrame : public QMainWindow {
   void OnShowGraph();
   void OnCcTermination(int line, int index);
   void OnInstallDriver();
+  void OnStitchRecordFiles();
   void OnRecentFile(int index);
 
   // Live capture (main_frame_capture.cpp).
@@ -197,7 +206,6 @@ class CMainFrame : public QMainWindow {
   // Timer steps.
   void CheckConnectionStep();
   void FirstTickStep();
-  bool CaptureSteps();  // the capture's decode and status steps; false when no capture runs
   void IdleStatusStep();
 
   // Document.
@@ -236,9 +244,7 @@ class CMainFrame : public QMainWindow {
   QTimer* timer = nullptr;
   QFrame* listStandIn = nullptr;  // holds the list's place while a worker decodes
 
-  std::map<int, QAction*> actions;
-  std::map<int, std::function<void()>> handlers;
-  QAction* recentActions[CRecentFileList::kSize] = {};
+  std::unique_ptr<CCommandRouter> commands;
 
   bool connected = false;
   CDriverPromptModel driverPrompt;

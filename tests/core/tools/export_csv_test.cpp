@@ -13,9 +13,7 @@ namespace {
 using qv::test::ParseCsv;
 using qv::test::ReadFile;
 
-// From the source tree (__FILE__ may be relative to a build folder when compiled through a cache).
-const std::string kDataDir =
-    (std::filesystem::path(QV_TEST_DATA_DIR) / "../core/tools/data").lexically_normal().string();
+const std::string kDataDir = QV_TEST_DATA_DIR;
 
 // The list as a user might have set it up: a few columns shown, the ASCII bytes before the hex bytes, and
 // two reading columns shown (the table leaves those to the value fields).
