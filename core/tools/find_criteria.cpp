@@ -1,5 +1,8 @@
 #include "core/tools/find_criteria.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace qv {
 
 namespace {
@@ -93,6 +96,21 @@ int FlagIndexOf(const CCCPacket& p) {
 int MessageTypeFlagIndex(MessageKind kind, int number) {
   if (number < 0 || number > 31) return -1;
   return Lookup().index[static_cast<size_t>(kind)][static_cast<size_t>(number)];
+}
+
+std::array<int, kMessageTypeFlagCount> MessageTypeBoxOrder() {
+  std::array<int, kMessageTypeFlagCount> order{};
+  for (int i = 0; i < kMessageTypeFlagCount; ++i) order[static_cast<size_t>(i)] = i;
+  auto lower = [](const char* s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return lower(kMessageTypeFlags[static_cast<size_t>(a)].label) <
+           lower(kMessageTypeFlags[static_cast<size_t>(b)].label);
+  });
+  return order;
 }
 
 MessageClass ClassifyHeader(uint16_t header) {

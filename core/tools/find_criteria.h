@@ -28,6 +28,9 @@ extern const std::array<MessageTypeFlag, kMessageTypeFlagCount> kMessageTypeFlag
 
 // Position of the flag for this kind and type number in kMessageTypeFlags, or -1 when there is none.
 int MessageTypeFlagIndex(MessageKind kind, int number);
+// The flags in the order the dialog lays out their boxes, column by column: alphabetical by label, case
+// ignored.
+std::array<int, kMessageTypeFlagCount> MessageTypeBoxOrder();
 
 // Kind and type number of a message as the criteria see them: read from the header word whatever the
 // ordered set, so a Hard Reset is classified by whatever its record holds.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <vector>
 
 #include "core/pd/pd_columns.h"
@@ -39,8 +38,8 @@ std::vector<int> Head(const CColumnOrderModel& m, int n) {
 
 TEST(ColumnOrderModel, OpenOrdersRowsAndForcesColumnZeroShown) {
   qv::ColumnTable t = FirstShown(4);
-  t[0].shown = 0;  // column 0 is shown whatever the settings say
-  t[2].order = 0;  // ties go by increasing id
+  t[0].shown = 0;   // column 0 is shown whatever the settings say
+  t[2].order = 0;   // ties go by increasing id
   t[3].order = 40;  // out of range: listed, not lost
   t[3].shown = 1;
   CColumnOrderModel m;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,18 @@ TEST(FindCriteria, MessageTypeFlagsAndClassification) {
       EXPECT_STREQ(qv::kMessageTypeFlags[static_cast<size_t>(idx)].label, c.label);
     }
   }
+  // The dialog's boxes: every flag once, alphabetical whatever the case.
+  const auto order = qv::MessageTypeBoxOrder();
+  std::array<int, qv::kMessageTypeFlagCount> seen{};
+  for (int i : order) ++seen[static_cast<size_t>(i)];
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), qv::kMessageTypeFlagCount);
+  auto label = [&](size_t k) {
+    return std::string(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].label);
+  };
+  EXPECT_EQ(label(0), "Accept");
+  EXPECT_EQ(label(1), "Alert");
+  EXPECT_EQ(label(55), "Wait");
+  EXPECT_EQ(label(52), "VCONN_Swap");
 }
 
 TEST(FindCriteria, MatchFindSteps) {
