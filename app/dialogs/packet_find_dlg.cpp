@@ -83,7 +83,7 @@ CPacketFindDlg::CPacketFindDlg(CFindCriteria& record, QWidget* parent)
   QGroupBox* orderedSetGroup = group("Ordered Set", kOrderedSetBoxes, Qt::Vertical);
   QGroupBox* powerGroup = group("Power Role", kPowerRoleBoxes, Qt::Horizontal);
   QGroupBox* dataGroup = group("Data Role", kDataRoleBoxes, Qt::Horizontal);
-  QGroupBox* errorGroup = group("Error Packet", kErrorBoxes, Qt::Vertical);
+  QGroupBox* errorGroup = group("Error Packet", kErrorBoxes, Qt::Horizontal);
 
   directionGroup = new QGroupBox(QStringLiteral("Find Direction"), this);
   forwardButton = new QRadioButton(QStringLiteral("Forward"), directionGroup);
@@ -135,18 +135,20 @@ CPacketFindDlg::CPacketFindDlg(CFindCriteria& record, QWidget* parent)
     b->setAutoDefault(false);
   okButton->setDefault(true);
 
-  // Left: the small groups; right: the message types; below: direction and text; last: the buttons.
+  // Left: the channel, ordered-set and role groups; right: the message types; below them the error, direction
+  // and text groups; last the buttons. Tab order follows the same reading order.
   auto* left = new QVBoxLayout;
   left->addWidget(channelGroup);
   left->addWidget(orderedSetGroup);
   left->addWidget(powerGroup);
   left->addWidget(dataGroup);
-  left->addWidget(errorGroup);
   left->addStretch(1);
+  typeLayout->addStretch(1);
   auto* upper = new QHBoxLayout;
   upper->addLayout(left);
   upper->addWidget(typeGroup, 1);
   auto* middle = new QHBoxLayout;
+  middle->addWidget(errorGroup);
   middle->addWidget(directionGroup);
   middle->addWidget(textGroup, 1);
   auto* buttons = new QHBoxLayout;
@@ -162,6 +164,14 @@ CPacketFindDlg::CPacketFindDlg(CFindCriteria& record, QWidget* parent)
   top->addLayout(middle);
   top->addLayout(buttons);
   top->setSizeConstraint(QLayout::SetFixedSize);
+  QWidget* previous = clearAllTypesButton;
+  for (QWidget* next : std::initializer_list<QWidget*>{
+           boxes.value(QStringLiteral("No Errors")), boxes.value(QStringLiteral("Invalid Packet")),
+           boxes.value(QStringLiteral("CRC Error")), forwardButton, backwardButton, textEdit,
+           enableTextBox}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
 
   connect(checkAllTypesButton, &QPushButton::clicked, this,
           [this] { Edit([](CFindCriteria& c) { c.SetAllMessageTypes(true); }); });
