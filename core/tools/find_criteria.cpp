@@ -161,8 +161,10 @@ int CFindCriteria::MatchFind(const CCCPacket* p) const {
       if (!sopPrime) return -1;
       break;
     case qv::kTypeSopDoublePrime:
-      // SOP'' is a hit on the ordered-set column at once, without the error, role and type steps.
-      return sopDoublePrime ? qv::kColOrderedSet : -1;
+      // Like SOP and SOP': the message goes on to the error, role and type steps, so that a search for a
+      // message type finds it on SOP'' too and does not stop at every SOP'' message on the way.
+      if (!sopDoublePrime) return -1;
+      break;
     case qv::kTypeHardReset:
       if (!hardReset) return -1;
       pending = qv::kColOrderedSet;
@@ -240,8 +242,8 @@ bool CFindCriteria::PassFilter(const CCCPacket* p) const {
 
 bool CFindCriteria::PassDisplayFilter(const CCCPacket* p) const {
   if (p == nullptr) return false;
-  std::string t = GetFilterText();
-  if (!t.empty() && TextHitColumn(*p, t) < 0) return false;
+  // The text as GetFilterText gives it, without a copy per message.
+  if (enableText && !text.empty() && TextHitColumn(*p, text) < 0) return false;
   return PassFilter(p);
 }
 

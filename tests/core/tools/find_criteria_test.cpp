@@ -158,12 +158,21 @@ TEST(FindCriteria, MatchFindSteps) {
          f.source = f.sink = 0;
        },
        qv::kColOrderedSet},
-      {"SOP'' checked: column 7 at once",
-       [](CFindCriteria&, CCCPacket& p) { p.type = qv::kTypeSopDoublePrime; }, qv::kColOrderedSet},
+      // SOP'' is treated as SOP and SOP' are: a checked box lets the message on to the type step, so a
+      // search for one message type does not stop at every SOP'' message.
+      {"SOP'' checked, no type checked: no hit",
+       [](CFindCriteria&, CCCPacket& p) { p.type = qv::kTypeSopDoublePrime; }, -1},
+      {"SOP'' checked, its type checked: hit on the type column",
+       [](CFindCriteria& f, CCCPacket& p) {
+         p.type = qv::kTypeSopDoublePrime;
+         f.messageTypes[0] = 1;
+       },
+       qv::kColMessageType},
       {"SOP'' unchecked",
        [](CFindCriteria& f, CCCPacket& p) {
          p.type = qv::kTypeSopDoublePrime;
          f.sopDoublePrime = 0;
+         f.messageTypes[0] = 1;
        },
        -1},
       {"SOP' unchecked",
