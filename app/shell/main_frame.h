@@ -38,6 +38,8 @@ class CCaptureControl;
 class CCaptureFilenameDlg;
 class CConfigDlg;
 class CCommandRouter;
+class CLogViewCfgDlg;
+class CPacketFindDlg;
 namespace qv {
 struct AppSettings;
 }
@@ -115,6 +117,14 @@ class CMainFrame : public QMainWindow {
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
+  // Seams: the find / display filter dialog and the column settings dialog run modally (tests fill and
+  // confirm them); true when confirmed.
+  std::function<bool(CPacketFindDlg&)> execFindDialog;
+  std::function<bool(CLogViewCfgDlg&)> execColumnSettings;
+
+  // The criteria of the search and of the display filter, as the dialogs left them.
+  const CFindCriteria& FindCriteria() const { return findCriteria; }
+  const CFindCriteria& FilterCriteria() const { return filterCriteria; }
 
  signals:
   // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
@@ -148,6 +158,10 @@ class CMainFrame : public QMainWindow {
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
+  // Find, display filters and columns (main_frame_find.cpp).
+  void OnFind();
+  void OnDisplayFilterSettings();
+  void OnColumnSettings();
   void OnListFontSettings();
   void OnGraphFontSettings();
   void OnShowGraph();

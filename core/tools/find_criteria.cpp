@@ -250,7 +250,9 @@ bool CFindCriteria::PassDisplayFilter(const CCCPacket* p) const {
 int CFindCriteria::FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount,
                            int selected, int step) const {
   if (step == 0) return -1;
-  for (int row = (selected < 0 ? 0 : selected) + step; row >= 0 && row < rowCount; row += step) {
+  // Without a selection the walk starts on the end row it leaves from, so that row can be the hit.
+  const int first = selected < 0 ? (step > 0 ? 0 : rowCount - 1) : selected + step;
+  for (int row = first; row >= 0 && row < rowCount; row += step) {
     if (MatchFind(rowMessage(row)) >= 0) return row;
   }
   return -1;

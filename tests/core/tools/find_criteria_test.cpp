@@ -405,12 +405,18 @@ TEST(FindCriteria, SearchWalk) {
   struct Case {
     int selected, step, expected;
   } cases[] = {
-      {-1, +1, 2},                                          // no selection: the walk starts at the second row
-      {-1, -1, -1}, {0, +1, 2},  {2, +1, 4},  {4, +1, -1},  // from the last row: not found at once
-      {4, -1, 2},   {2, -1, -1}, {0, -1, -1},
+      {-1, +1, 2}, {-1, -1, 4},               // no selection: from the first or the last row on
+      {0, +1, 2},  {2, +1, 4},  {4, +1, -1},  // from the last row: not found at once
+      {4, -1, 2},  {2, -1, -1}, {0, -1, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(f.FindRow(row, 5, c.selected, c.step), c.expected) << c.selected << " " << c.step;
+  // Without a selection the end rows themselves are tried.
+  CFindCriteria good;
+  good.messageTypes[static_cast<size_t>(FlagOf("GoodCRC"))] = 1;
+  EXPECT_EQ(good.FindRow(row, 5, -1, +1), 0);
+  EXPECT_EQ(good.FindRow(row, 5, -1, -1), 3);
+  EXPECT_EQ(good.FindRow(row, 0, -1, +1), -1);
 }
 
 }  // namespace
