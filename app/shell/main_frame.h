@@ -37,6 +37,7 @@ class CStatusLineSink;
 class CCaptureControl;
 class CCaptureFilenameDlg;
 class CConfigDlg;
+class CStitchFileDlg;
 class CCommandRouter;
 class CLogViewCfgDlg;
 class CPacketFindDlg;
@@ -125,6 +126,7 @@ class CMainFrame : public QMainWindow {
   // The criteria of the search and of the display filter, as the dialogs left them.
   const CFindCriteria& FindCriteria() const { return findCriteria; }
   const CFindCriteria& FilterCriteria() const { return filterCriteria; }
+  std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
 
  signals:
   // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
@@ -167,6 +169,7 @@ class CMainFrame : public QMainWindow {
   void OnShowGraph();
   void OnCcTermination(int line, int index);
   void OnInstallDriver();
+  void OnStitchRecordFiles();
   void OnRecentFile(int index);
 
   // Live capture (main_frame_capture.cpp).
