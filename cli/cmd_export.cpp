@@ -12,7 +12,6 @@
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
-#include "core/pd/idle_time.h"
 #include "core/tools/export_model.h"
 #include "core/util/strfmt.h"
 
@@ -110,7 +109,6 @@ int RunExport(const Args& args) {
 
   CPLDoc doc;
   if (!OpenRecordFile(doc, path)) return 2;
-  FillIdleTimes(doc.store);
 
   CExportModel m;
   m.Prepare(&doc);

@@ -25,6 +25,7 @@ fields --header --ext-header --object --block --block-object
 export -o --items --from --to --columns --reverse-current
 simulate --output --seconds --mb --seed
 capture -o --simulate --seconds --max-mb --multi --usb-ids
+stitch --through -o --force
 LIST
 
 expect() {  # expect STDERR-LINE -- ARGS...: exit 1 and exactly this one line
