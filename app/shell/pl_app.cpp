@@ -121,9 +121,11 @@ void CPLApp::PublishRemote() {
 #ifdef QV_HAVE_DBUS
   // A child of the window: it goes with the window, before the target it calls.
   auto* service = new CRemoteDBusService(*remote, frame.get());
-  QObject::connect(frame.get(), &CMainFrame::connStateChanged, service, &CRemoteDBusService::AnnounceConnState);
+  QObject::connect(frame.get(), &CMainFrame::connStateChanged, service,
+                   &CRemoteDBusService::AnnounceConnState);
   QString error;
   if (!service->Register(&error))
-    std::fprintf(stderr, "quorvane: other programs cannot reach this window: %s\n", error.toLocal8Bit().constData());
+    std::fprintf(stderr, "quorvane: other programs cannot reach this window: %s\n",
+                 error.toLocal8Bit().constData());
 #endif
 }

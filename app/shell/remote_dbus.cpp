@@ -35,18 +35,20 @@ bool CRemoteDBusService::Register(QString* error) {
     if (error) *error = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
     return false;
   }
-  if (!bus.registerObject(Q(qv::kRemoteObjectPath), Q(qv::kRemoteInterface), this,
-                          QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
+  if (!bus.registerObject(
+          Q(qv::kRemoteObjectPath), Q(qv::kRemoteInterface), this,
+          QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
     if (error) *error = QStringLiteral("cannot publish the remote object on the session bus");
     return false;
   }
   registered = true;
   // The first window takes the well-known name; another waits in line and takes it when the first ends.
-  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
-      Q(qv::kRemoteBusName), QDBusConnectionInterface::QueueService,
-      QDBusConnectionInterface::DontAllowReplacement);
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+      bus.interface()->registerService(Q(qv::kRemoteBusName), QDBusConnectionInterface::QueueService,
+                                       QDBusConnectionInterface::DontAllowReplacement);
   if (!reply.isValid()) {
-    if (error) *error = QStringLiteral("cannot ask for %1: %2").arg(Q(qv::kRemoteBusName), reply.error().message());
+    if (error)
+      *error = QStringLiteral("cannot ask for %1: %2").arg(Q(qv::kRemoteBusName), reply.error().message());
     return false;
   }
   return true;

@@ -20,6 +20,8 @@ class RemoteTarget;
 
 class CRemoteDBusService : public QObject {
   Q_OBJECT
+  // qv::kRemoteInterface: the bus takes the interface of the signal from here.
+  Q_CLASSINFO("D-Bus Interface", "org.quorvane.Quorvane.Remote")
 
  public:
   explicit CRemoteDBusService(qv::RemoteTarget& target, QObject* parent = nullptr);

@@ -29,14 +29,13 @@ RemoteReply CheckExternalRecordName(const std::string& name, std::string& plainN
   bool changed = false;
   const std::string safe = SafeRecordName(stem, changed);
   if (changed || safe.empty())
-    return RemoteReply::Refused(Format(
-        "The external record file name \"%s\" is not a plain file name: it must not name a folder, be "
-        "only dots, or hold control characters or any of \\ / : * ? \" < > |.",
-        name.c_str()));
-  if (stem.size() > kMaxExternalNameBytes)
     return RemoteReply::Refused(
-        Format("The external record file name is too long (%zu bytes, at most %zu).", stem.size(),
-               kMaxExternalNameBytes));
+        Format("The external record file name \"%s\" is not a plain file name: it must not name a folder, be "
+               "only dots, or hold control characters or any of \\ / : * ? \" < > |.",
+               name.c_str()));
+  if (stem.size() > kMaxExternalNameBytes)
+    return RemoteReply::Refused(Format("The external record file name is too long (%zu bytes, at most %zu).",
+                                       stem.size(), kMaxExternalNameBytes));
   plainName = stem;
   return RemoteReply::Accepted();
 }
@@ -53,8 +52,7 @@ RemoteReply CheckExternalRecordFolder(const std::string& folder, std::string& us
     return RemoteReply::Refused(
         Format("The external record folder \"%s\" does not exist or is not a folder.", folder.c_str()));
   if (!IsWritableRecordFolder(folder))
-    return RemoteReply::Refused(
-        Format("The external record folder \"%s\" is not writable.", folder.c_str()));
+    return RemoteReply::Refused(Format("The external record folder \"%s\" is not writable.", folder.c_str()));
   usableFolder = folder;
   return RemoteReply::Accepted();
 }
