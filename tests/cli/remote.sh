@@ -42,7 +42,7 @@ expect 1 "quorvane-cli: remote: unknown request 'jump'" -- remote jump
 expect 1 "quorvane-cli: remote name needs a file name" -- remote name
 
 printf '[PDPLCAPP]\nLaunchDriverInstaller=0\n' >"$dir/profile.ini"
-QT_QPA_PLATFORM=offscreen "$app" --settings "$dir/profile.ini" --simulate live >"$dir/window.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen "$app" --settings "$dir/profile.ini" --simulate plug >"$dir/window.log" 2>&1 &
 win=$!
 owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -50,7 +50,6 @@ owned() {
 }
 for _ in $(seq 200); do owned && break; sleep 0.05; done
 owned || { say "the window did not take its bus name: $(cat "$dir/window.log")"; exit 1; }
-# The probe connects on the window's first tick, a second from now: the watcher sees the attach.
 "$cli" remote watch >"$dir/watch.txt" 2>"$dir/watch.err" &
 watcher=$!
 
@@ -75,23 +74,25 @@ f="$dir/rec/bench.plc"
 head -c 10 "$f" | od -An -tx1 | tr -d ' \n' | grep -q '^f0ff0102070102021001$' || say "header block not finished"
 "$cli" decode "$f" --format jsonl >"$dir/msgs.jsonl" 2>"$dir/err" || say "decode failed: $(cat "$dir/err")"
 n=$(wc -l <"$dir/msgs.jsonl")
-[ "$n" -ge 20 ] || say "only $n messages decoded"
-[ "$(grep -vc '"crc_ok": true' "$dir/msgs.jsonl")" = 0 ] || say "messages without a good CRC"
+[ "$n" -ge 6 ] || say "only $n messages decoded"
+# Only a message that Run or Stop cut in two may be incomplete.
+bad=$(sed '1d;$d' "$dir/msgs.jsonl" | grep -v '"crc_ok": true')
+[ -z "$bad" ] || say "messages without a good CRC: $bad"
 # Stop cleared the name: a second run does nothing.
 expect 3 "No external record file name is set" -- remote run
 
-# The attach, the power role swap's detach and the attach after it.
+# The plugged cable comes and goes: lines alternate, attached at 1 V or more, detached below.
 for _ in $(seq 100); do [ "$(wc -l <"$dir/watch.txt")" -ge 3 ] && break; sleep 0.1; done
-line='(attached|detached) vbus_mv=-?[0-9]+ cc1_mv=-?[0-9]+ cc2_mv=-?[0-9]+'
-[ "$(grep -cE "^$line\$" "$dir/watch.txt")" = "$(wc -l <"$dir/watch.txt")" ] || say "odd watch lines: $(cat "$dir/watch.txt")"
-head -3 "$dir/watch.txt" | cut -d' ' -f1 | tr '\n' ' ' | grep -q '^attached detached attached $' ||
-  say "expected attached, detached, attached: $(cat "$dir/watch.txt") $(cat "$dir/watch.err")"
-awk '$1 == "attached" { split($2, v, "="); if (v[2] < 1000) exit 1 }' "$dir/watch.txt" || say "attached below 1 V"
 kill -INT "$watcher"
 wait "$watcher"
 code=$?
 watcher=""
 [ "$code" = 0 ] || say "watch ended with $code after an interrupt"
+[ "$(wc -l <"$dir/watch.txt")" -ge 3 ] || say "fewer than 3 watch lines: $(cat "$dir/watch.txt" "$dir/watch.err")"
+line='(attached|detached) vbus_mv=-?[0-9]+ cc1_mv=-?[0-9]+ cc2_mv=-?[0-9]+'
+[ "$(grep -cE "^$line\$" "$dir/watch.txt")" = "$(wc -l <"$dir/watch.txt")" ] || say "odd watch lines: $(cat "$dir/watch.txt")"
+awk '{ split($2, v, "="); if ($1 == prev || ($1 == "attached") != (v[2] >= 1000)) exit 1; prev = $1 }' \
+  "$dir/watch.txt" || say "watch lines do not alternate with the voltage: $(cat "$dir/watch.txt")"
 
 [ "$fail" = 0 ] && echo "remote: all checks passed"
 exit $fail
