@@ -1,132 +1,77 @@
-// quorvane-cli remote: drives a running window over the user's session bus — the external record file
-// name and folder, Run, Stop and the automatic export — and watches VBUS attach and detach. Only this
-// command starts Qt; the others never touch it.
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QObject>
-#include <QTimer>
-#include <QVariantMap>
-#include <csignal>
-#include <cstdio>
+// quorvane-cli remote: drives a running window over the user's session bus — the external record file name
+// and folder, Run, Stop and the automatic export — and watches VBUS attach and detach. The arguments are
+// checked here; the bus side is the helper quorvane-cli-remote beside this program (it loads Qt, which no
+// other command should pay for), run in this process's place.
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/cli_command.h"
-#include "core/remote/remote_target.h"
+#include "cli/cli_options.h"
 
 namespace qv::cli {
 
 namespace {
 
 constexpr char kUsage[] = "remote [--window BUSNAME] name FILE | folder DIR | run | stop | export | watch";
-constexpr int kRefused = 3;  // the window answered and said no
+constexpr char kHelperName[] = "quorvane-cli-remote";
 
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
-
-QString Q(const char* s) { return QString::fromLatin1(s); }
-
-}  // namespace
-
-// Prints one line per ConnStateChanged signal.
-class CConnStateWatcher : public QObject {
-  Q_OBJECT
-
- public slots:
-  void OnConnState(const QVariantMap& values) {
-    std::printf("%s vbus_mv=%d cc1_mv=%d cc2_mv=%d\n",
-                values.value(Q(kConnStateAttached)).toBool() ? "attached" : "detached",
-                values.value(Q(kConnStateVbusMv)).toInt(), values.value(Q(kConnStateCc1Mv)).toInt(),
-                values.value(Q(kConnStateCc2Mv)).toInt());
-    std::fflush(stdout);  // a script reading a pipe sees each line as it happens
-  }
-};
-
-namespace {
-
-int Watch(QCoreApplication& app, QDBusConnection& bus, const QString& service) {
-  CConnStateWatcher watcher;
-  if (!bus.connect(service, Q(kRemoteObjectPath), Q(kRemoteInterface), Q(kRemoteConnStateChanged), &watcher,
-                   SLOT(OnConnState(QVariantMap))))
-    return IoError("cannot listen to the window: " + bus.lastError().message().toStdString());
-  auto oldInt = std::signal(SIGINT, OnInterrupt);
-  auto oldTerm = std::signal(SIGTERM, OnInterrupt);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &app, [&app] {
-    if (interrupted) app.quit();
-  });
-  poll.start(100);
-  QCoreApplication::exec();
-  std::signal(SIGINT, oldInt);
-  std::signal(SIGTERM, oldTerm);
-  return 0;
+std::filesystem::path HelperPath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return self.parent_path() / kHelperName;
 }
 
 int RunRemote(const Args& args) {
-  ArgCursor c{args};
-  QString service = Q(kRemoteBusName);
-  if (!c.Done() && c.Peek() == "--window") {
-    c.Next();
-    std::string name;
-    if (!c.Value(name)) return UsageError("--window needs a bus name");
-    service = QString::fromStdString(name);
+  CCommandOptions o("remote", kUsage,
+                    "Drives the running window over the session bus: the record file name and folder for the "
+                    "next captures (name FILE, folder DIR), Run when a name is set (run), clearing both and "
+                    "stopping the capture (stop), the automatic export of the current document (export); "
+                    "watch prints a line for each VBUS attach and detach until interrupted. Exit 2 when no "
+                    "window is running, 3 when the window refused the request (the reason follows).");
+  o.Add()("window", "The window at this unique bus name instead of the first window", Text());
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
+  const std::vector<std::string>& p = o.Positional();
+  const std::string usage = std::string("remote: usage: ") + kUsage;
+  if (p.empty()) return UsageError(usage);
+  static const std::set<std::string> kNoValue = {"run", "stop", "export", "watch"};
+  const std::string& request = p[0];
+  std::vector<std::string> helperArgs = {kHelperName};
+  if (o.Has("window")) {
+    helperArgs.push_back("--window");
+    helperArgs.push_back(o.Value("window"));
   }
-  if (c.Done()) return UsageError(std::string("usage: quorvane-cli ") + kUsage);
-  const std::string what = c.Next();
-  const char* method = nullptr;
-  QVariantList callArgs;
-  if (what == "name" || what == "folder") {
-    std::string value;
-    if (!c.Value(value))
-      return UsageError("remote " + what + " needs a " + (what == "name" ? "file name" : "folder"));
-    if (what == "folder") {
+  helperArgs.push_back(request);
+  if (request == "name" || request == "folder") {
+    if (p.size() < 2 || p[1].empty())
+      return UsageError("remote " + request + " needs a " + (request == "name" ? "file name" : "folder"));
+    std::string value = p[1];
+    if (request == "folder") {
       // The window did not start where this shell stands: a relative folder means this shell's.
       std::error_code ec;
-      std::filesystem::path absolute = std::filesystem::absolute(value, ec);
+      const std::filesystem::path absolute = std::filesystem::absolute(value, ec);
       if (!ec) value = absolute.lexically_normal().string();
     }
-    method = what == "name" ? kRemoteSetName : kRemoteSetFolder;
-    callArgs << QString::fromStdString(value);
-  } else if (what == "run") {
-    method = kRemoteRun;
-  } else if (what == "stop") {
-    method = kRemoteStop;
-  } else if (what == "export") {
-    method = kRemoteExport;
-  } else if (what != "watch") {
-    return UsageError("remote: unknown request '" + what + "' (usage: quorvane-cli " + kUsage + ")");
+    helperArgs.push_back(value);
+    if (p.size() > 2) return UsageError("remote " + request + ": unexpected argument '" + p[2] + "'");
+  } else if (kNoValue.count(request) != 0) {
+    if (p.size() > 1) return UsageError("remote " + request + ": unexpected argument '" + p[1] + "'");
+  } else {
+    return UsageError("remote: unknown request '" + request + "' (" + usage.substr(8) + ")");
   }
-  if (!c.Done()) return UsageError("remote " + what + ": unexpected argument '" + c.Peek() + "'");
 
-  int argc = 1;
-  char program[] = "quorvane-cli";
-  char* argv[] = {program, nullptr};
-  QCoreApplication app(argc, argv);
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected())
-    return IoError("no session bus to reach a Quorvane window (" + bus.lastError().message().toStdString() +
-                   ")");
-  const std::string target = service.toStdString();
-  if (!bus.interface()->isServiceRegistered(service).value())
-    return IoError("no Quorvane window is running (nothing owns " + target + " on the session bus)");
-  if (what == "watch") return Watch(app, bus, service);
-
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(service, Q(kRemoteObjectPath), Q(kRemoteInterface), Q(method));
-  call.setArguments(callArgs);
-  const QDBusMessage reply = bus.call(call, QDBus::Block);
-  if (reply.type() == QDBusMessage::ErrorMessage) {
-    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
-      return IoError("no Quorvane window is running (nothing owns " + target + " on the session bus)");
-    return IoError("the window did not answer: " + reply.errorMessage().toStdString());
-  }
-  const QVariantList out = reply.arguments();
-  if (out.size() != 2) return IoError("the window gave an answer this program does not understand");
-  if (!out[0].toBool()) return Fail(kRefused, "the window refused: " + out[1].toString().toStdString());
-  return 0;
+  const std::filesystem::path helper = HelperPath();
+  std::vector<char*> argv;
+  for (std::string& a : helperArgs) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  ::execv(helper.c_str(), argv.data());
+  return IoError("remote: this build cannot reach a window (" + helper.string() + " is missing)");
 }
 
 const Registration kRemote{"remote", kUsage, &RunRemote};
@@ -134,5 +79,3 @@ const Registration kRemote{"remote", kUsage, &RunRemote};
 }  // namespace
 
 }  // namespace qv::cli
-
-#include "cmd_remote.moc"
