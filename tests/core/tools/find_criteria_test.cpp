@@ -36,7 +36,7 @@ std::unique_ptr<CCCPacket> Msg(uint32_t os, uint16_t header) {
 
 int FlagOf(const char* label) {
   for (int i = 0; i < qv::kMessageTypeFlagCount; ++i)
-    if (std::string(qv::kMessageTypeFlags[static_cast<size_t>(i)].label) == label) return i;
+    if (std::string(qv::kMessageTypeFlags[static_cast<size_t>(i)].name) == label) return i;
   return -1;
 }
 
@@ -97,7 +97,7 @@ TEST(FindCriteria, MessageTypeFlagsAndClassification) {
       EXPECT_EQ(idx, -1) << std::hex << c.header;
     } else {
       ASSERT_GE(idx, 0) << c.label;
-      EXPECT_STREQ(qv::kMessageTypeFlags[static_cast<size_t>(idx)].label, c.label);
+      EXPECT_STREQ(qv::kMessageTypeFlags[static_cast<size_t>(idx)].name, c.label);
     }
   }
 }
@@ -359,7 +359,7 @@ TEST(FindCriteria, ControlStatesFromStatistics) {
   for (int i = 0; i < qv::kMessageTypeFlagCount; ++i) {
     bool want = i == FlagOf("FR_Swap") || i == FlagOf("PPS_Status") || i == FlagOf("Vendor_Defined");
     EXPECT_EQ(s.messageTypes[static_cast<size_t>(i)], want)
-        << qv::kMessageTypeFlags[static_cast<size_t>(i)].label;
+        << qv::kMessageTypeFlags[static_cast<size_t>(i)].name;
   }
   EXPECT_TRUE(s.invalidPacket);
   EXPECT_FALSE(s.crcError);
