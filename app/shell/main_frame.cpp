@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/shell/command_router.h"
 #include "app/shell/recent_file_list.h"
 #include "app/shell/status_line_sink.h"
 #include "app/shell/toolbar_icons.h"
@@ -65,7 +66,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
 
   filterCriteria.mode = CFindCriteria::kModeFilter;
   CreateViews();
-  CreateCommands();
+  commands = std::make_unique<CCommandRouter>(*this);
   CreateMenus();
   CreateToolBar();
   CreateStatusBar();
@@ -229,7 +230,7 @@ void CMainFrame::OnTimer() {
   }
   CheckConnectionStep();
   FirstTickStep();
-  if (!CaptureSteps()) IdleStatusStep();
+  IdleStatusStep();
   logView->AppendNewRows();
   UpdateCommandStates();
 }
@@ -254,11 +255,6 @@ void CMainFrame::FirstTickStep() {
   timer->stop();
   if (driverInstallPrompt()) settings.launchDriverInstaller = false;
   timer->start(kTimerIntervalMs);
-}
-
-bool CMainFrame::CaptureSteps() {
-  // The decode passes, the "Capturing..." status and the automatic stops of a running capture belong here.
-  return false;
 }
 
 void CMainFrame::IdleStatusStep() {

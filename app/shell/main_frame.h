@@ -1,7 +1,8 @@
 #pragma once
 // CMainFrame: the single top-level window. It lays out the views (control strip, message list, the tree and
-// field panes, the Graph dock pane), owns the document, the menus, the toolbar and the status line, routes
-// every command, runs the one-second timer and carries out New/Open/Save/Save As and the recently-used list.
+// field panes, the Graph dock pane), owns the document, the menus, the toolbar and the status line, runs the
+// one-second timer and carries out New/Open/Save/Save As and the recently-used list. Its commands are rows of
+// the command table (command_table.h), routed by a CCommandRouter.
 //
 // Threads: UI thread. A large record file is decoded by one worker thread (OpenDocument) while no view reads
 // the store; the document's status texts come back to the status line through queued signals.
@@ -10,10 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <map>
 #include <memory>
 #include <thread>
 
+#include "app/shell/command_table.h"
 #include "app/shell/recent_file_list.h"
 #include "core/capture/pl_doc.h"
 #include "core/device/probe_link.h"
@@ -36,6 +37,7 @@ class CStatusLineSink;
 class CCaptureControl;
 class CCaptureFilenameDlg;
 class CConfigDlg;
+class CCommandRouter;
 namespace qv {
 struct AppSettings;
 }
@@ -126,17 +128,21 @@ class CMainFrame : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The command table's handlers call the window's private commands.
+  friend std::span<const qv::CommandSpec> qv::CommandTable();
+
   // Creation.
   void CreateViews();
-  void CreateCommands();
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
   void ApplyInitialSizes();
   void SaveLayout();
 
+  // What the command rules read.
+  qv::CommandFacts CurrentCommandFacts() const;
+
   // Command handlers.
-  void OnCommand(int commandId);
   void OnOpen();
   void OnSaveAs();
   void OnFindPrev();
@@ -160,7 +166,6 @@ class CMainFrame : public QMainWindow {
   // Timer steps.
   void CheckConnectionStep();
   void FirstTickStep();
-  bool CaptureSteps();  // the capture's decode and status steps; false when no capture runs
   void IdleStatusStep();
 
   // Document.
@@ -199,9 +204,7 @@ class CMainFrame : public QMainWindow {
   QTimer* timer = nullptr;
   QFrame* listStandIn = nullptr;  // holds the list's place while a worker decodes
 
-  std::map<int, QAction*> actions;
-  std::map<int, std::function<void()>> handlers;
-  QAction* recentActions[CRecentFileList::kSize] = {};
+  std::unique_ptr<CCommandRouter> commands;
 
   bool connected = false;
   bool firstTickDone = false;

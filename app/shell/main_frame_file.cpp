@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <mutex>
 
+#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/packet_list_view.h"
@@ -211,7 +212,7 @@ void CMainFrame::AddToRecent(const QString& path) {
 void CMainFrame::UpdateRecentMenu() {
   const int count = static_cast<int>(recentFiles.Files().size());
   for (int i = 0; i < CRecentFileList::kSize; ++i) {
-    QAction* action = recentActions[i];
+    QAction* action = Action(qv::cmd::kRecentFile1 + i);
     if (i < count) {
       action->setText(recentFiles.MenuText(i));
       action->setVisible(true);
@@ -220,8 +221,8 @@ void CMainFrame::UpdateRecentMenu() {
       action->setText(QStringLiteral("Recent File"));
       action->setVisible(i == 0);
     }
-    action->setEnabled(!loading && !CaptureActive() && i < count);
   }
+  UpdateCommandStates();
 }
 
 void CMainFrame::OnRecentFile(int index) {

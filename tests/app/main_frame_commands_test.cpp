@@ -1,13 +1,15 @@
-// The main window's commands on real widgets: menu texts, keys, prompts and tooltips, the toolbar order,
-// the enabling rules and check marks, the keys reaching the list, and the timer's status line and
-// first-tick driver prompt.
+// The main window's commands: the command table's rules without a window, and on real widgets the menu
+// texts, keys, prompts and tooltips, the toolbar order, the enabling rules and check marks, the keys
+// reaching the list, and the timer's status line and first-tick driver prompt.
 #include <QDockWidget>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 #include "app/shell/command_ids.h"
+#include "app/shell/command_table.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/pl_log_view.h"
@@ -39,6 +41,79 @@ class CMainFrameCommandsTest : public QObject {
     settings = qv::AppSettings{};
     settings.columns = qv::GetDefaultColumnTable();
     recent = CRecentFileList{};
+  }
+
+  void tableIsComplete() {
+    // Every id the menus and the toolbar show has one row; a missing row would leave a hole in a menu.
+    QSet<int> ids;
+    for (const qv::CommandSpec& c : qv::CommandTable()) {
+      QVERIFY2(!ids.contains(c.id), qPrintable(QString::number(c.id)));
+      ids.insert(c.id);
+    }
+    for (const qv::MenuSpec& menu : qv::MenuLayout())
+      for (int id : menu.ids) QVERIFY2(id == 0 || ids.contains(id), menu.title);
+    for (int id : qv::ToolBarLayout()) QVERIFY(id == 0 || ids.contains(id));
+  }
+
+  void rules_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("facts");  // the facts that are true, by name
+    QTest::addColumn<bool>("hasHandler");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("save: record file") << int(kFileSave) << "path" << true << true << false;
+    QTest::newRow("save: no record file") << int(kFileSave) << "" << true << false << false;
+    QTest::newRow("save: while loading") << int(kFileSave) << "path loading" << true << false << false;
+    QTest::newRow("save: while capturing") << int(kFileSave) << "path capture" << true << false << false;
+    QTest::newRow("export: no handler yet") << int(kExport) << "path" << false << false << false;
+    QTest::newRow("run: connected") << int(kRun) << "connected" << true << true << false;
+    QTest::newRow("run: no probe") << int(kRun) << "" << true << false << false;
+    QTest::newRow("run: already capturing") << int(kRun) << "connected capture" << true << false << false;
+    QTest::newRow("stop: capturing") << int(kStop) << "capture" << true << true << false;
+    QTest::newRow("clear: samples") << int(kClear) << "samples" << true << true << false;
+    QTest::newRow("record settings: capturing")
+        << int(kRecordSettings) << "capture" << true << false << false;
+    QTest::newRow("calibration: never")
+        << int(kCalibration) << "connected path samples" << true << false << false;
+    QTest::newRow("find next: loading") << int(kFindNext) << "loading" << true << false << false;
+    QTest::newRow("second recent: one entry") << int(kRecentFile1 + 1) << "recent1" << true << false << false;
+    QTest::newRow("second recent: two entries")
+        << int(kRecentFile1 + 1) << "recent2" << true << true << false;
+    QTest::newRow("disable filters: filters on")
+        << int(kDisableDisplayFilters) << "filters" << true << true << false;
+    QTest::newRow("disable filters: filters off")
+        << int(kDisableDisplayFilters) << "" << true << true << true;
+    QTest::newRow("plots: graph hidden") << int(kShowMeasuringPoints) << "plots" << true << false << true;
+    QTest::newRow("cc2 rp 1.5 A: line 2 has it") << int(kCc2None + 2) << "cc cc2rp15" << true << true << true;
+    QTest::newRow("cc1 rp 1.5 A: line 2 has it")
+        << int(kCc1None + 2) << "cc cc2rp15" << true << true << false;
+    QTest::newRow("cc: cannot send") << int(kCc1None) << "" << true << false << false;
+    QTest::newRow("install driver: connected")
+        << int(kInstallDriver) << "connected" << true << false << false;
+  }
+
+  void rules() {
+    QFETCH(int, id);
+    QFETCH(QString, facts);
+    QFETCH(bool, hasHandler);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+    const QStringList on = facts.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qv::CommandFacts f;
+    f.loading = on.contains(QLatin1String("loading"));
+    f.captureActive = on.contains(QLatin1String("capture"));
+    f.connected = on.contains(QLatin1String("connected"));
+    f.hasPath = on.contains(QLatin1String("path"));
+    f.hasSamples = on.contains(QLatin1String("samples"));
+    f.displayFiltersOn = on.contains(QLatin1String("filters"));
+    f.graphShowPlots = on.contains(QLatin1String("plots"));
+    f.ccSettable = on.contains(QLatin1String("cc"));
+    if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = 4;  // the termination code of Rp 1.5 A
+    f.recentCount = on.contains(QLatin1String("recent2")) ? 2 : on.contains(QLatin1String("recent1")) ? 1 : 0;
+    const qv::CommandSpec* command = qv::FindCommand(id);
+    QVERIFY(command != nullptr);
+    QCOMPARE(qv::CommandEnabled(*command, f, hasHandler), enabled);
+    QCOMPARE(qv::CommandChecked(*command, f), checked);
   }
 
   void commandTexts_data() {

@@ -13,7 +13,7 @@ namespace {
 using qv::test::ParseCsv;
 using qv::test::ReadFile;
 
-const std::string kDataDir = (std::filesystem::path(__FILE__).parent_path() / "data").string();
+const std::string kDataDir = QV_TEST_DATA_DIR;
 
 // The list as a user might have set it up: a few columns shown, the ASCII bytes before the hex bytes, and
 // two reading columns shown (the table leaves those to the value fields).

@@ -1,0 +1,922 @@
+#include "core/graph/graph_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/pd/pd_format.h"
+#include "core/pd/pd_names.h"
+#include "core/tools/find_criteria.h"
+#include "core/util/strfmt.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int64_t kMs = 1000, kS = 1000000, kMin = 60 * kS, kH = 60 * kMin, kDay = 24 * kH;
+constexpr uint32_t kBlack = 0;
+constexpr uint32_t kGrey = Rgb(150, 150, 150);
+
+int Trunc(float v) { return static_cast<int>(v); }
+int ScaleOf(int32_t v, float scale) { return Trunc(static_cast<float>(v) * scale); }
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+// ---- tables ---------------------------------------------------------------------------------------------
+
+TimeAxisStep ChooseTimeAxisStep(float zoom) {
+  const int64_t span = static_cast<int64_t>(640.0 / static_cast<double>(zoom));
+  const int64_t h = span / kH, min = span / kMin, s = span / kS, ms = span / kMs;
+  auto step = [](int64_t tick, int64_t label, int64_t unit, const char* f, bool frac = false) {
+    return TimeAxisStep{tick, label, unit, f, frac};
+  };
+  if (h > 240) return step(kDay, 10 * kDay, kDay, "%lldday");
+  if (h >= 25) return step(6 * kH, kDay, kDay, "%lldday");
+  if (h >= 11) return step(kH, 10 * kH, kH, "%lldh");
+  if (min > 60) return step(10 * kMin, kH, kH, "%lldh");
+  if (min >= 11) return step(kMin, 10 * kMin, kMin, "%lldmin");
+  if (s > 100) return step(10 * kS, 100 * kS, kS, "%llds");
+  if (s >= 11) return step(kS, 10 * kS, kS, "%llds");
+  if (ms > 1000) return step(100 * kMs, kS, kS, "%llds");
+  if (ms >= 101) return step(10 * kMs, 100 * kMs, kMs, "%1.0fms", true);
+  if (ms >= 11) return step(kMs, 10 * kMs, kMs, "%1.0fms", true);
+  if (span > 1000) return step(100, kMs, kMs, "%1.0fms", true);
+  if (span >= 101) return step(10, 100, 1, "%lldus");
+  if (span >= 11) return step(1, 10, 1, "%lldus");
+  return step(1, 1, 1, "%lldus");
+}
+
+std::string TimeAxisLabel(const TimeAxisStep& step, int64_t t) {
+  const char* sign = t < 0 ? "-" : "";
+  const int64_t a = t < 0 ? -t : t;
+  if (step.fractionalMs) return sign + Format("%1.0fms", static_cast<double>(a) / 1000.0);
+  return sign + Format(step.format, static_cast<long long>(a / step.unit));
+}
+
+static int LabelStepOf(int minor, int major, float scale, int fontHeight, int maxI, int maxValue) {
+  if (fontHeight < Trunc(static_cast<float>(minor) * scale)) return minor;
+  for (int i = 1; i <= maxI && major * i <= maxValue; ++i)
+    if (fontHeight < Trunc(static_cast<float>(major) * scale * static_cast<float>(i))) return major * i;
+  return 0;
+}
+
+ValueAxisStep VoltageAxisStep(int plotHeight, float scale, int fontHeight) {
+  ValueAxisStep st;
+  if (static_cast<float>(plotHeight) / scale < 5000.0f) st.minor = 100, st.major = 500;
+  else st.minor = 1000, st.major = 5000;
+  st.labelStep = LabelStepOf(st.minor, st.major, scale, fontHeight, 49, 80000);
+  st.milli = false;
+  return st;
+}
+
+ValueAxisStep CurrentAxisStep(int plotHeight, float scale, int fontHeight) {
+  ValueAxisStep st;
+  if (static_cast<float>(plotHeight) / scale < 1000.0f) {
+    st.minor = 10, st.major = 50, st.milli = true;
+  } else {
+    st.minor = 100, st.major = 500, st.milli = false;
+    if (scale < 0.03f) st.minor = 500;
+  }
+  st.labelStep = LabelStepOf(st.minor, st.major, scale, fontHeight, 5, 1 << 30);
+  return st;
+}
+
+ValueAxisStep WattageAxisStep(int plotHeight, float scale, int fontHeight) {
+  ValueAxisStep st;
+  if (static_cast<float>(plotHeight) / scale < 1000.0f) {
+    st.minor = 10, st.major = 50, st.milli = true;
+  } else if (scale < 0.002f) {
+    st.minor = st.major = 5000, st.milli = false;
+  } else {
+    st.minor = 100, st.major = 500, st.milli = false;
+    if (scale < 0.03f) st.minor = 1000, st.major = 5000;
+  }
+  st.labelStep = LabelStepOf(st.minor, st.major, scale, fontHeight, 5, 1 << 30);
+  return st;
+}
+
+uint32_t PdBarColor(const CCCPacket& p, const CCCPacket* markerA, const CCCPacket* markerB,
+                    const CCCPacket* selected) {
+  if (&p == markerA) return Rgb(255, 128, 0);
+  if (&p == markerB) return Rgb(255, 0, 128);
+  if (&p == selected) return Rgb(100, 100, 255);
+  if (p.marked) return Rgb(200, 200, 0);
+  if (IsInvalidPacket(p)) return Rgb(255, 0, 0);
+  if (p.IsReset()) return Rgb(255, 255, 0);
+  switch (p.senderPort) {
+    case 1: return Rgb(0, 0, 255);
+    case 2: return Rgb(0, 100, 100);
+    case 3: return Rgb(100, 100, 0);
+    default: return Rgb(255, 0, 0);
+  }
+}
+
+// ---- document side --------------------------------------------------------------------------------------
+
+CGraphModel::CGraphModel(const GraphAppearance& appearance) : look(appearance) {
+  areaOn = {look.enableGraphVoltage, look.enableGraphCurrent, look.enableGraphWattage};
+  SetVisibleFromCentre();
+}
+
+void CGraphModel::Attach(CCaptureStore* s, bool reverse) {
+  store = s;
+  summary.Reset();
+  reverseCurrent = reverse;
+  markerO = markerX = 0;
+  if (store != nullptr) {
+    const auto shown = [&](uint64_t v) { return store->DisplayTime(v == kNone64 ? 0 : v); };
+    markerO = shown(store->graphMarkerO);
+    markerX = shown(store->graphMarkerX);
+  }
+  highlightO = highlightX = false;
+  RefreshRanges();
+  flipped = rangeMin[1] <= 0 && rangeMax[1] < -rangeMin[1];
+  centre = 0;
+  zoom = 1.0f;
+  FitTime();
+  for (int a = 0; a < 3; ++a) FitArea(a);
+}
+
+void CGraphModel::RefreshRanges() {
+  if (store == nullptr || store->samples.empty()) {
+    dataFirst = 0;
+    dataLast = 100000000;
+  } else {
+    dataFirst = store->DisplayTime(store->samples.front().time);
+    dataLast = store->DisplayTime(store->samples.back().time);
+  }
+  const SampleExtremes ex = store != nullptr ? store->extremes : SampleExtremes{};
+  rangeMin[0] = ex.lowestVoltage;
+  rangeMax[0] = std::max(ex.highestVoltage, 5000);
+  auto signedRange = [&](int area, int32_t lo, int32_t hi) {
+    if (reverseCurrent) std::swap(lo, hi), lo = -lo, hi = -hi;
+    if (lo > hi) std::swap(lo, hi);
+    rangeMax[area] = std::max(hi, 100);
+    rangeMin[area] = std::min(lo, -100);
+  };
+  signedRange(1, ex.lowestCurrent, ex.highestCurrent);
+  signedRange(2, ex.lowestVbusPower, ex.highestVbusPower);
+}
+
+void CGraphModel::AutoScrollStep() {
+  const auto oldMin = rangeMin, oldMax = rangeMax;
+  RefreshRanges();
+  for (int a = 0; a < 3; ++a) {
+    if (rangeMin[a] < oldMin[a] || rangeMax[a] > oldMax[a]) {
+      rangeMin[a] = std::min(rangeMin[a], oldMin[a]);
+      rangeMax[a] = std::max(rangeMax[a], oldMax[a]);
+      FitArea(a);
+    } else {
+      rangeMin[a] = oldMin[a], rangeMax[a] = oldMax[a];
+    }
+  }
+  if (store != nullptr && !store->samples.empty()) {
+    const int64_t newest = store->DisplayTime(store->samples.back().time);
+    if (newest < visibleStart || newest > visibleEnd) CentreOn(newest);
+  }
+}
+
+void CGraphModel::CentreOn(int64_t t) {
+  centre = t;
+  SetVisibleFromCentre();
+}
+
+void CGraphModel::ShiftTimes(int64_t shift) {
+  markerO -= shift, markerX -= shift;
+  centre -= shift;
+  visibleStart -= shift, visibleEnd -= shift;
+  dataFirst -= shift, dataLast -= shift;
+}
+
+// ---- layout and fitting ---------------------------------------------------------------------------------
+
+bool CGraphModel::Layout(int widgetWidth, int widgetHeight, int fontH) {
+  const int bm = 4 * fontH < 73 ? 74 : 5 * fontH;
+  const int w = widgetWidth + 1, h = widgetHeight + 1;
+  const bool changed = bm != bottomMargin || fontH != fontHeight || w != windowWidth || h != windowHeight;
+  bottomMargin = bm;
+  fontHeight = fontH;
+  if (changed) {
+    windowWidth = w, windowHeight = h;
+    plotLeft = 150, plotTop = 64;
+    plotWidth = std::max(1, w - 300);
+    plotHeight = std::max(1, h - 64 - bottomMargin);
+  }
+  ClipBounds();
+  return changed;
+}
+
+void CGraphModel::ClipBounds() {
+  const int bottom = plotTop + plotHeight;
+  for (int a = 0; a < 3; ++a) {
+    zeroY[a] = bottom - offset[a];
+    int topExt = ScaleOf(rangeMax[a], scale[a]) + 16, botExt = ScaleOf(rangeMin[a], scale[a]) - 16;
+    if (a != kAreaVoltage && flipped) {
+      topExt = 16 - ScaleOf(rangeMin[a], scale[a]);
+      botExt = -ScaleOf(rangeMax[a], scale[a]) - 16;
+    }
+    clipTop[a] = std::max(plotTop, zeroY[a] - topExt);
+    clipBottom[a] = std::min(bottom, zeroY[a] - botExt);
+  }
+  if (areaOn[0]) pdTop = clipBottom[0] + 34;
+  else if (areaOn[1]) pdTop = clipBottom[1] + 34;
+  else if (areaOn[2]) pdTop = clipBottom[2] + 34;
+  else pdTop = plotTop + plotHeight / 2;
+  measureWidth = plotLeft + plotWidth / 2 - 136;
+}
+
+void CGraphModel::AreaSpan(int area, int& base, int& height) const {
+  height = AreaHeight();
+  if (height == 0) height = plotHeight;
+  base = 0;
+  if (area == kAreaVoltage) base = (areaOn[1] ? height : 0) + (areaOn[2] ? height : 0);
+  else if (area == kAreaCurrent) base = areaOn[2] ? height : 0;
+}
+
+void CGraphModel::FitTime() {
+  const int64_t span = dataLast - dataFirst;
+  zoom = span > 0 ? static_cast<float>(Trunc(static_cast<float>(plotWidth) * 0.99f)) / static_cast<float>(span)
+                  : kMaxZoom;
+  zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+  centre = dataFirst + span / 2;
+  SetVisibleFromCentre();
+}
+
+void CGraphModel::FitArea(int a) {
+  int b = 0, h = 0;
+  AreaSpan(a, b, h);
+  const float fh = static_cast<float>(h);
+  const float span = static_cast<float>(std::max(1, rangeMax[a] - rangeMin[a]));
+  scale[a] = 0.6f * fh / span;
+  if (!(scale[a] > 0.0f)) scale[a] = 1e-6f;
+  const int base = Trunc(static_cast<float>(b) + 0.2f * fh);
+  if (a == kAreaVoltage) {
+    offset[a] = base;
+    pdOffset = 0;
+    pdScale = 1.0f;
+  } else {
+    offset[a] = base + (flipped ? ScaleOf(rangeMax[a], scale[a]) : -ScaleOf(rangeMin[a], scale[a]));
+  }
+  ClipBounds();
+}
+
+void CGraphModel::FitOnAreas() {
+  for (int a = 0; a < 3; ++a)
+    if (areaOn[a]) FitArea(a);
+}
+
+void CGraphModel::FitAll() {
+  FitTime();
+  FitArea(kAreaVoltage);
+  if (areaOn[1]) FitArea(kAreaCurrent);
+  if (areaOn[2]) FitArea(kAreaWattage);
+}
+
+// ---- navigation -----------------------------------------------------------------------------------------
+
+void CGraphModel::SetVisibleFromCentre() {
+  const auto half = static_cast<int64_t>(static_cast<float>(plotWidth) / zoom / 2.0f);
+  visibleStart = centre - half;
+  visibleEnd = centre + half;
+}
+
+bool CGraphModel::ZoomIn() {
+  const float z = std::min(zoom * 1.2f, kMaxZoom);
+  if (z == zoom) return false;
+  zoom = z;
+  SetVisibleFromCentre();
+  return true;
+}
+
+bool CGraphModel::ZoomOut() {
+  const float z = std::max(zoom * 0.83333336f, kMinZoom);
+  if (z == zoom) return false;
+  zoom = z;
+  SetVisibleFromCentre();
+  return true;
+}
+
+bool CGraphModel::ScrollBack() {
+  if (centre <= dataFirst) return false;
+  centre -= static_cast<int64_t>(static_cast<float>(plotWidth / 8) / zoom);
+  SetVisibleFromCentre();
+  return true;
+}
+
+bool CGraphModel::ScrollForward() {
+  if (centre >= dataLast) return false;
+  centre += static_cast<int64_t>(static_cast<float>(plotWidth / 8) / zoom);
+  SetVisibleFromCentre();
+  return true;
+}
+
+void CGraphModel::MoveArea(int area, bool up) {
+  offset[area] += up ? plotHeight / 40 : -(plotHeight / 40);
+  ClipBounds();
+}
+
+void CGraphModel::ZoomArea(int a, bool in) {
+  const float mid = static_cast<float>(plotHeight / 2 - offset[a]);
+  if (in) {
+    scale[a] *= 1.2f;
+    offset[a] -= Trunc(mid * 0.20000005f);
+  } else {
+    scale[a] /= 1.2f;
+    offset[a] -= Trunc(mid * -0.16666669f);
+  }
+  ClipBounds();
+}
+
+int64_t CGraphModel::TimeAtX(int x) const {
+  return visibleStart + static_cast<int64_t>(static_cast<float>(x - plotLeft) / zoom);
+}
+
+void CGraphModel::BeginDrag(int x, int y) {
+  dragX = x, dragY = y;
+  dragArea = {false, false, false};
+  bool any = false;
+  if (x >= plotLeft && x <= plotLeft + plotWidth) {
+    for (int a = 0; a < 3 && !any; ++a)
+      if (areaOn[a] && y >= clipTop[a] && y <= clipBottom[a]) dragArea[a] = any = true;
+  } else {
+    dragArea = {true, true, true};
+  }
+}
+
+void CGraphModel::DragTo(int x, int y) {
+  const int dx = x - dragX, dy = y - dragY;
+  dragX = x, dragY = y;
+  centre -= static_cast<int64_t>(static_cast<float>(dx) / zoom);
+  for (int a = 0; a < 3; ++a)
+    if (dragArea[a]) offset[a] -= dy;
+  SetVisibleFromCentre();
+  ClipBounds();
+}
+
+bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x2 - x1 <= 10 || y2 - y1 <= 10) return false;
+  const float factor = static_cast<float>(plotHeight) / static_cast<float>(y2 - y1);
+  const int m = (y1 + y2) / 2 - plotTop;
+  for (int a = 0; a < 3; ++a) {
+    scale[a] *= factor;
+    offset[a] = plotHeight / 2 - Trunc(static_cast<float>(plotHeight - m - offset[a]) * factor);
+  }
+  const int64_t t1 = TimeAtX(x1), t2 = TimeAtX(x2);
+  zoom = std::clamp(static_cast<float>(plotWidth) / static_cast<float>(std::max<int64_t>(1, t2 - t1)), kMinZoom,
+                    kMaxZoom);
+  centre = t1 + (t2 - t1) / 2;
+  SetVisibleFromCentre();
+  ClipBounds();
+  return true;
+}
+
+// ---- buttons --------------------------------------------------------------------------------------------
+
+int CGraphModel::ButtonHeight() const {
+  return Trunc(32.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
+}
+
+std::array<GraphButton, kGraphButtonCount> CGraphModel::Buttons() const {
+  const int d = ButtonHeight();
+  const int s16 = Trunc(16.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
+  const int w = windowWidth, h = windowHeight;
+  const int e = 3 * d + s16 + 60, g = h - d - 74, l = h - 4 * d - 86, f = h - s16 - 7 * d - 94;
+  const int m = plotLeft + plotWidth / 2, r = w - 64;
+  const bool volt = areaOn[0], curr = areaOn[1] || areaOn[2];
+  auto b = [&](int id, const char* cap, int x, int y, int bw, int bh, bool vis, bool on) {
+    return GraphButton{id, cap, x, y, bw, bh, vis, on};
+  };
+  return {
+      b(kBtnVoltArea, "-", 0, 0, 128, 36, true, areaOn[0]),
+      b(kBtnVbusVol, "-", 0, 52, 64, d, true, volt && voltSeries[0]),
+      b(kBtnCc1Vol, "-", 0, d + 56, 64, d, true, volt && voltSeries[1]),
+      b(kBtnCc2Vol, "-", 0, 2 * d + 60, 64, d, true, volt && voltSeries[2]),
+      b(kBtnVolZoomIn, "+", 0, e, 64, d, volt, true),
+      b(kBtnVolZoomOut, "-", 0, e + d + 4, 64, d, volt, true),
+      b(kBtnVolUp, "^", 0, e + 2 * d + 8, 64, d, volt, true),
+      b(kBtnVolDown, "v", 0, e + 3 * d + 12, 64, d, volt, true),
+      b(kBtnVolFit, "A", 0, e + 4 * d + 16, 64, d, volt, true),
+      b(kBtnVbusCurr, "-", r, f - 2 * d - 8, 64, d, true, areaOn[1] && currSeries[0]),
+      b(kBtnCc1Curr, "-", r, f - d - 4, 64, d, true, areaOn[1] && currSeries[1]),
+      b(kBtnCc2Curr, "-", r, f, 64, d, true, areaOn[1] && currSeries[2]),
+      b(kBtnCurrZoomIn, "+", r, l - 2 * d - 8, 64, d, curr, true),
+      b(kBtnCurrZoomOut, "-", r, l - d - 4, 64, d, curr, true),
+      b(kBtnCurrUp, "^", r, l, 64, d, curr, true),
+      b(kBtnCurrDown, "v", r, g - 2 * d - 8, 64, d, curr, true),
+      b(kBtnCurrFit, "A", r, g - d - 4, 64, d, curr, true),
+      b(kBtnFlip, "R", r, g, 64, d, curr, flipped),
+      b(kBtnCurrArea, "-", w - 128, h - 74, 128, 36, true, areaOn[1]),
+      b(kBtnWattArea, "-", w - 128, h - 36, 128, 36, true, areaOn[2]),
+      b(kBtnScrollBack, "<", m - 68, h - 64, 64, 64, true, true),
+      b(kBtnScrollForward, ">", m, h - 64, 64, 64, true, true),
+      b(kBtnZoomOut, "-", m + 68, h - 64, 64, 64, true, true),
+      b(kBtnZoomIn, "+", m + 136, h - 64, 64, 64, true, true),
+      b(kBtnTimeFit, "A", m + 204, h - 64, 64, 64, true, true),
+  };
+}
+
+void CGraphModel::ToggleArea(int area) {
+  areaOn[area] = !areaOn[area];
+  FitOnAreas();
+  ClipBounds();
+}
+
+void CGraphModel::PressButton(int id) {
+  auto series = [&](int area, std::array<bool, 3>& sw, int i) {
+    if (areaOn[area]) {
+      sw[i] = !sw[i];
+    } else {
+      areaOn[area] = true;
+      sw = {false, false, false};
+      sw[i] = true;
+      FitOnAreas();
+    }
+  };
+  auto currentAreas = [&](auto fn) {
+    for (int a : {kAreaCurrent, kAreaWattage})
+      if (areaOn[a]) fn(a);
+  };
+  switch (id) {
+    case kBtnVoltArea: ToggleArea(kAreaVoltage); break;
+    case kBtnCurrArea: ToggleArea(kAreaCurrent); break;
+    case kBtnWattArea: ToggleArea(kAreaWattage); break;
+    case kBtnVbusVol: series(kAreaVoltage, voltSeries, 0); break;
+    case kBtnCc1Vol: series(kAreaVoltage, voltSeries, 1); break;
+    case kBtnCc2Vol: series(kAreaVoltage, voltSeries, 2); break;
+    case kBtnVbusCurr: series(kAreaCurrent, currSeries, 0); break;
+    case kBtnCc1Curr: series(kAreaCurrent, currSeries, 1); break;
+    case kBtnCc2Curr: series(kAreaCurrent, currSeries, 2); break;
+    case kBtnVolZoomIn: ZoomArea(kAreaVoltage, true); break;
+    case kBtnVolZoomOut: ZoomArea(kAreaVoltage, false); break;
+    case kBtnVolUp: MoveArea(kAreaVoltage, true); break;
+    case kBtnVolDown: MoveArea(kAreaVoltage, false); break;
+    case kBtnVolFit: FitArea(kAreaVoltage); break;
+    case kBtnCurrZoomIn: currentAreas([&](int a) { ZoomArea(a, true); }); break;
+    case kBtnCurrZoomOut: currentAreas([&](int a) { ZoomArea(a, false); }); break;
+    case kBtnCurrUp: currentAreas([&](int a) { MoveArea(a, true); }); break;
+    case kBtnCurrDown: currentAreas([&](int a) { MoveArea(a, false); }); break;
+    case kBtnCurrFit: currentAreas([&](int a) { FitArea(a); }); break;
+    case kBtnFlip:
+      // The zero line moves with the flip; refitting keeps the curves inside their areas.
+      flipped = !flipped;
+      currentAreas([&](int a) { FitArea(a); });
+      break;
+    case kBtnScrollBack: ScrollBack(); break;
+    case kBtnScrollForward: ScrollForward(); break;
+    case kBtnZoomOut: ZoomOut(); break;
+    case kBtnZoomIn: ZoomIn(); break;
+    case kBtnTimeFit: FitTime(); break;
+    default: break;
+  }
+  ClipBounds();
+}
+
+// ---- markers, cursor, measurements ----------------------------------------------------------------------
+
+int CGraphModel::MarkerX(int64_t t, bool& offScreen) const {
+  const int x = Trunc(static_cast<float>(t - visibleStart) * zoom);
+  offScreen = x < 0 || x > plotWidth;
+  return std::clamp(x, 0, plotWidth);
+}
+
+bool CGraphModel::UpdateHighlight(int x) {
+  auto hit = [&](int64_t t) {
+    bool off = false;
+    const int mx = MarkerX(t, off);
+    if (off && mx == 0) return x >= plotLeft && x <= plotLeft + 10;
+    if (off) return x >= plotLeft + plotWidth - 10 && x <= plotLeft + plotWidth;
+    return std::abs(x - (plotLeft + mx)) <= 10;
+  };
+  bool hx = hit(markerX), ho = false;
+  if (!hx) ho = hit(markerO);
+  const bool changed = hx != highlightX || ho != highlightO;
+  highlightX = hx, highlightO = ho;
+  return changed;
+}
+
+bool CGraphModel::DragMarker(int x) {
+  if (!highlightO && !highlightX) return false;
+  const int64_t t = visibleStart + static_cast<int64_t>(static_cast<float>(x - plotLeft) / zoom);
+  (highlightX ? markerX : markerO) = t;
+  markersChanged = true;
+  return true;
+}
+
+void CGraphModel::SetMarker(bool x, int64_t t) {
+  (x ? markerX : markerO) = t;
+  markersChanged = true;
+}
+
+std::array<std::string, 4> CGraphModel::CursorTexts(int px, int py) const {
+  std::array<std::string, 4> t;
+  if (px < plotLeft || px > plotLeft + plotWidth || py < plotTop || py > plotTop + plotHeight) return t;
+  t[0] = FormatTimeSpan(TimeAtX(px));
+  auto value = [&](int a) {
+    const int d = (a != kAreaVoltage && flipped) ? py - zeroY[a] : zeroY[a] - py;
+    return static_cast<double>(static_cast<float>(d) / scale[a] / 1000.0f);
+  };
+  auto within = [&](int a) { return areaOn[a] && py >= clipTop[a] && py <= clipBottom[a]; };
+  if (within(0)) t[1] = Format("V=%2.2f[V]", value(0));
+  if (within(1)) t[2] = Format("I=%1.3f[A]", value(1));
+  if (within(2)) t[3] = Format("P=%.3f[W]", value(2));
+  return t;
+}
+
+std::vector<std::pair<std::string, uint32_t>> CGraphModel::MeasurementLines() const {
+  std::vector<std::pair<std::string, uint32_t>> lines;
+  std::string ox = "O to X : " + FormatTimeSpan(markerX - markerO);
+  float fwd = 0, rev = 0;
+  const int64_t t1 = std::min(markerO, markerX), t2 = std::max(markerO, markerX);
+  if (areaOn[kAreaWattage] && store != nullptr && store->Energy(t1, t2, fwd, rev)) {
+    double e = static_cast<double>(fwd) - static_cast<double>(rev);
+    double mwh = e / 3600.0;
+    // The average is over the interval between the markers whichever of them comes first.
+    double avg = t2 > t1 ? e / static_cast<double>(t2 - t1) * 1000.0 : 0.0;
+    if (reverseCurrent && e != 0.0) mwh = -mwh, avg = -avg;
+    if (std::fabs(mwh) < 1000000.0) ox += Format(" (%.2f[mWh] Ave=%.2f[W])", mwh, avg);
+    else ox += Format(" (%.2f[Wh] Ave=%.2f[W])", mwh / 1000.0, avg);
+  }
+  lines.emplace_back(std::move(ox), look.colorMarkerX);
+  if (store != nullptr && store->markerA != nullptr)
+    lines.emplace_back("O to A : " + FormatTimeSpan(store->DisplayTime(store->markerA->time) - markerO),
+                       Rgb(255, 128, 0));
+  if (store != nullptr && store->markerB != nullptr)
+    lines.emplace_back("O to B : " + FormatTimeSpan(store->DisplayTime(store->markerB->time) - markerO),
+                       Rgb(255, 0, 128));
+  return lines;
+}
+
+int64_t CGraphModel::NearestMessage(int64_t t) const {
+  if (store == nullptr || store->packets.empty() || t < dataFirst || t > dataLast) return -1;
+  int64_t i = -1;
+  const CCCPacket* p = store->PacketAtTime(t, &i);
+  if (p == nullptr) return 0;
+  const CCCPacket* next = store->PacketAt(i + 1);
+  if (next != nullptr && store->DisplayTime(next->time) - t < t - store->DisplayTime(p->time)) return i + 1;
+  return i;
+}
+
+// ---- the scene ------------------------------------------------------------------------------------------
+
+int CGraphModel::ValueY(int area, int32_t value) const {
+  if (area != kAreaVoltage && flipped) value = -value;
+  return zeroY[area] - ScaleOf(value, scale[area]);
+}
+
+void CGraphModel::BuildScene(GraphScene& s, const CCCPacket* selected) {
+  s.Clear();
+  ClipBounds();
+  const int pr = plotLeft + plotWidth, pb = plotTop + plotHeight;
+  s.Fill(plotLeft - 86, plotTop - 28, plotWidth + 172, plotHeight + 28, look.colorGraph);
+  s.Fill(plotLeft, plotTop, plotWidth, plotHeight, look.colorGraphBG);
+  auto areaBg = [&](int a, bool enabled, uint32_t color) {
+    if (areaOn[a] && enabled && clipBottom[a] > clipTop[a])
+      s.Fill(plotLeft, clipTop[a], plotWidth, clipBottom[a] - clipTop[a], color);
+  };
+  areaBg(kAreaCurrent, look.currBGEnabled, look.colorCurrBG);
+  areaBg(kAreaVoltage, look.volBGEnabled, look.colorVolBG);
+  areaBg(kAreaWattage, look.wattBGEnabled, look.colorWattBG);
+  if (pdBandShown && look.pdBGEnabled) {
+    s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
+    s.Fill(plotLeft, pdTop + pdOffset, plotWidth, Trunc(16.0f * pdScale), look.colorPDBG);
+    s.NoClip();
+  }
+  BuildVrdBands(s);
+  BuildTimeAxis(s);
+  if (areaOn[kAreaVoltage]) BuildValueAxis(s, kAreaVoltage);
+  if (areaOn[kAreaCurrent]) BuildValueAxis(s, kAreaCurrent);
+  if (areaOn[kAreaWattage]) BuildValueAxis(s, kAreaWattage);
+  if (pdBandShown) BuildPdBars(s, selected);
+  BuildSeries(s);
+  BuildMarkers(s);
+  BuildCursor(s);
+  BuildMeasurements(s);
+  (void)pr, (void)pb;
+}
+
+void CGraphModel::BuildVrdBands(GraphScene& s) const {
+  if (!areaOn[kAreaVoltage] || !vrdShown || !(voltSeries[1] || voltSeries[2])) return;
+  struct Band {
+    int lo, hi;
+    bool on;
+    uint32_t color;
+    const char* name;
+  };
+  const Band bands[] = {{250, 610, look.vRdUSBBGEnabled, look.colorvRdUSB, "vRd-USB"},
+                        {700, 1160, look.vRd15BGEnabled, look.colorvRd15, "vRd-1.5"},
+                        {1310, 2040, look.vRd30BGEnabled, look.colorvRd30, "vRd-3.0"}};
+  s.Clip(plotLeft, clipTop[0], plotWidth, std::max(0, clipBottom[0] - clipTop[0]));
+  for (const Band& b : bands) {
+    if (!b.on) continue;
+    const int top = ValueY(kAreaVoltage, b.hi), bottom = ValueY(kAreaVoltage, b.lo);
+    s.Fill(plotLeft, top, plotWidth, bottom - top, b.color);
+    if (bottom - top > 12) s.Text(plotLeft, bottom, GraphOp::kLeft | GraphOp::kBottom, look.colorVBusVol, b.color, b.name);
+  }
+  s.NoClip();
+}
+
+void CGraphModel::BuildTimeAxis(GraphScene& s) const {
+  s.Fill(plotLeft, plotTop - 28, plotWidth, 28, look.colorGraph);
+  const TimeAxisStep st = ChooseTimeAxisStep(zoom);
+  int64_t t = FloorDiv(visibleStart, st.tick) * st.tick;
+  if (t < visibleStart) t += st.tick;
+  int prevX = plotLeft;
+  std::vector<std::pair<int, std::string>> labels;
+  s.BeginLines(look.colorTimeAxis, 1);
+  for (; t <= visibleEnd; t += st.tick) {
+    const int x = plotLeft + Trunc(static_cast<float>(t - visibleStart) * zoom);
+    if (x < plotLeft) continue;
+    if (x > plotLeft + plotWidth) break;
+    const bool isLabel = t % st.label == 0;
+    const bool far = x - prevX > 50;
+    prevX = x;
+    if (look.timeAxisEnabled || isLabel || far) s.Segment(x, plotTop, x, plotTop + plotHeight);
+    if (isLabel || far) labels.emplace_back(x, TimeAxisLabel(st, t));
+  }
+  s.EndBatch();
+  for (auto& [x, text] : labels)
+    s.Text(x, plotTop - 1, GraphOp::kHCenter | GraphOp::kBottom, look.colorTimeAxis, look.colorGraph, std::move(text));
+}
+
+void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
+  const float sc = scale[a];
+  if (a == kAreaVoltage) s.Fill(plotLeft - 86, plotTop, 86, plotHeight, look.colorGraph);
+  s.Clip(plotLeft - 86, clipTop[a], plotWidth + 172, std::max(0, clipBottom[a] - clipTop[a]));
+  std::vector<std::pair<int, std::string>> labels;
+  if (a == kAreaVoltage) {
+    const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, fontHeight);
+    std::vector<int> major, minor;
+    for (int v = 0; v <= 80000; v += st.minor) {
+      if (ScaleOf(v, sc) + offset[a] > plotHeight) break;
+      const int y = zeroY[a] - ScaleOf(v, sc);
+      const bool lab = v == 0 || (st.labelStep > 0 && v % st.labelStep == 0);
+      if (v == 0) major.push_back(y);
+      else if (look.volAxisEnabled || lab) minor.push_back(y);
+      if (lab) labels.emplace_back(y, Format("%1.1fV", v / 1000.0));
+    }
+    s.BeginLines(look.colorVolAxis, 2);
+    for (int y : major) s.Segment(plotLeft, y, plotLeft + plotWidth, y);
+    s.EndBatch();
+    s.BeginLines(look.colorVolAxis, 1);
+    for (int y : minor) s.Segment(plotLeft, y, plotLeft + plotWidth, y);
+    s.EndBatch();
+    for (auto& [y, t] : labels)
+      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVolAxis, look.colorGraph, std::move(t));
+    s.NoClip();
+    return;
+  }
+  const bool curr = a == kAreaCurrent;
+  const ValueAxisStep st = curr ? CurrentAxisStep(plotHeight, sc, fontHeight) : WattageAxisStep(plotHeight, sc, fontHeight);
+  const int limit = curr ? 6000 : 240000;
+  const uint32_t lineColor = curr ? look.colorCurrAxis : look.colorWattAxis;
+  const bool allLines = curr ? look.currAxisEnabled : look.wattAxisEnabled;
+  std::vector<int> minor;
+  int zeroLine = zeroY[a];
+  for (int k = st.minor; k <= limit; k += st.minor) {
+    int d = ScaleOf(k, sc);
+    if (flipped) d = -d;
+    const bool lab = st.labelStep > 0 && k % st.labelStep == 0;
+    if (std::abs(d) > 4 * plotHeight + 100) break;  // far outside every area
+    if (allLines || lab) minor.push_back(zeroY[a] - d), minor.push_back(zeroY[a] + d);
+    if (lab) {
+      const std::string v = st.milli ? Format(curr ? "%dmA" : "%dmW", k)
+                                     : Format(curr ? "%1.1fA" : "%.1fW", k / 1000.0);
+      labels.emplace_back(zeroY[a] - d, v);
+      labels.emplace_back(zeroY[a] + d, "-" + v);
+    }
+  }
+  labels.emplace_back(zeroLine, st.milli ? Format(curr ? "%dmA" : "%dmW", 0) : Format(curr ? "%1.1fA" : "%.1fW", 0.0));
+  s.BeginLines(lineColor, 2);
+  s.Segment(plotLeft, zeroLine, plotLeft + plotWidth, zeroLine);
+  s.EndBatch();
+  s.BeginLines(lineColor, 1);
+  for (int y : minor) s.Segment(plotLeft, y, plotLeft + plotWidth, y);
+  s.EndBatch();
+  for (auto& [y, t] : labels) {
+    if (curr)
+      s.Text(plotLeft + plotWidth + 1, y, GraphOp::kLeft | GraphOp::kBaseline, look.colorCurrAxis, look.colorGraph, std::move(t));
+    else
+      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVBusWatt, look.colorGraph, std::move(t));
+  }
+  s.NoClip();
+}
+
+void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
+  if (store == nullptr || store->packets.empty()) return;
+  int64_t i = 0;
+  // Messages last a few ms at most; one that starts a second before the visible range cannot reach it.
+  if (store->PacketAtTime(visibleStart - kS, &i) == nullptr) i = 0;
+  const int y = pdTop + pdOffset, h = Trunc(16.0f * pdScale);
+  struct Special {
+    int x;
+    uint32_t color;
+    std::string label;
+  };
+  std::vector<Special> specials;
+  s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
+  int lastX = INT32_MIN, lastEnd = INT32_MIN;
+  uint32_t lastColor = 0;
+  const int64_t n = store->PacketCount();
+  for (; i < n; ++i) {
+    const CCCPacket& p = *store->packets[static_cast<size_t>(i)];
+    const int64_t t = store->DisplayTime(p.time);
+    if (t > visibleEnd) break;
+    if (p.edgeCount <= 1) continue;
+    const int32_t dur = PacketDurationUs(p);
+    if (t + dur < visibleStart) continue;
+    const int x = plotLeft + Trunc(static_cast<float>(t - visibleStart) * zoom);
+    const int w = std::max(1, Trunc(static_cast<float>(dur) * zoom));
+    const uint32_t color = PdBarColor(p, store->markerA, store->markerB, selected);
+    const bool special = &p == store->markerA || &p == store->markerB || &p == selected;
+    // Thousands of messages share a column when zoomed out: a bar inside the last one of its colour adds nothing.
+    if (!special && w <= 50 && color == lastColor && x >= lastX && x + w <= lastEnd) continue;
+    s.Fill(x, y, w, h, color);
+    lastX = x, lastEnd = x + w, lastColor = color;
+    const std::string name = "#" + std::to_string(p.index) + " " + GetMessageTypeName(p);
+    if (w > 50) s.Text(x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, name);
+    if (special) {
+      const char* prefix = &p == store->markerA ? "A " : &p == store->markerB ? "B " : "";
+      specials.push_back({x, color, prefix + name});
+    }
+  }
+  s.NoClip();
+  // Labels of the markers and the selection sit in rows above the plot's content so that neighbours do not overlap.
+  int row = 0;
+  for (auto& sp : specials) {
+    const int top = plotTop + 1 + row * fontHeight;
+    row = (row + 1) % 11;
+    s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
+    s.BeginLines(sp.color, 1);
+    s.Segment(sp.x, top, sp.x, y);
+    s.EndBatch();
+    s.Text(sp.x, top, GraphOp::kLeft | GraphOp::kTop, kBlack, sp.color, std::move(sp.label));
+    s.NoClip();
+  }
+}
+
+void CGraphModel::BuildSeries(GraphScene& s) {
+  if (store == nullptr || store->samples.empty()) return;
+  const auto& samples = store->samples;
+  summary.Sync(samples);
+  int64_t i0 = 0, i1 = 0;
+  if (store->SampleAtTime(visibleStart, &i0) == nullptr) i0 = 0;
+  if (store->SampleAtTime(visibleEnd, &i1) == nullptr) i1 = 0;
+  else i1 = std::min<int64_t>(i1 + 1, store->SampleCount() - 1);
+  WalkColumns(samples, summary, i0, i1, store->timeOrigin, visibleStart, zoom, plotWidth, columns);
+  if (columns.empty()) return;
+
+  struct Series {
+    int series, area;
+    bool on;
+    uint32_t color;
+    int width;
+  };
+  const bool w = areaOn[kAreaWattage];
+  const Series list[] = {
+      {kSeriesCc1Ma, kAreaCurrent, areaOn[1] && currSeries[1], look.colorCC1Curr, look.cc1CurrBold},
+      {kSeriesCc2Ma, kAreaCurrent, areaOn[1] && currSeries[2], look.colorCC2Curr, look.cc2CurrBold},
+      {kSeriesCc1Mv, kAreaVoltage, areaOn[0] && voltSeries[1], look.colorCC1Vol, look.cc1VolBold},
+      {kSeriesCc2Mv, kAreaVoltage, areaOn[0] && voltSeries[2], look.colorCC2Vol, look.cc2VolBold},
+      {kSeriesVbusMa, kAreaCurrent, areaOn[1] && currSeries[0], look.colorVBusCurr, look.vBusCurrBold},
+      {kSeriesVbusMv, kAreaVoltage, areaOn[0] && voltSeries[0], look.colorVBusVol, look.vBusVolBold},
+      {kSeriesVbusMw, kAreaWattage, w, look.colorVBusWatt, look.vBusWattBold},
+      {kSeriesCc1Mw, kAreaWattage, w && currSeries[1], look.colorCC1Watt, look.cc1WattBold},
+      {kSeriesCc2Mw, kAreaWattage, w && currSeries[2], look.colorCC2Watt, look.cc2WattBold},
+  };
+  const SampleExtremes& ex = store->extremes;
+  s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
+  for (const Series& se : list) {
+    if (!se.on) continue;
+    const bool negate = se.area != kAreaVoltage && reverseCurrent;
+    auto val = [&](int32_t v) { return negate ? -v : v; };
+    auto yOf = [&](int32_t v) { return ValueY(se.area, val(v)); };
+    s.BeginLines(se.color, se.width);
+    int prevX = 0, prevY = 0;
+    bool havePrev = false;
+    for (const GraphColumn& c : columns) {
+      const int x = plotLeft + c.x;
+      const int yFirst = yOf(SeriesValue(samples[static_cast<size_t>(c.firstIndex)], se.series));
+      const int yA = yOf(c.range.lo[se.series]), yB = yOf(c.range.hi[se.series]);
+      if (havePrev) s.Segment(prevX, prevY, x, yFirst);
+      if (yA != yB) s.Segment(x, std::min(yA, yB), x, std::max(yA, yB));
+      prevX = x;
+      prevY = yOf(SeriesValue(samples[static_cast<size_t>(c.lastIndex)], se.series));
+      havePrev = true;
+    }
+    s.EndBatch();
+    if (measuringPoints) {
+      s.BeginPoints(GraphOp::kCircles, se.color, 1);
+      for (const GraphColumn& c : columns) {
+        const int x = plotLeft + c.x;
+        const int yFirst = yOf(SeriesValue(samples[static_cast<size_t>(c.firstIndex)], se.series));
+        const int yLast = yOf(SeriesValue(samples[static_cast<size_t>(c.lastIndex)], se.series));
+        const int yA = yOf(c.range.lo[se.series]), yB = yOf(c.range.hi[se.series]);
+        s.Point(x, yFirst);
+        if (yA != yFirst && yA != yLast) s.Point(x, yA);
+        if (yB != yFirst && yB != yLast) s.Point(x, yB);
+        if (yLast != yFirst) s.Point(x, yLast);
+      }
+      s.EndBatch();
+    }
+    if (se.series == kSeriesVbusMv || se.series == kSeriesVbusMa || se.series == kSeriesVbusMw) {
+      s.BeginPoints(GraphOp::kSquares, se.color, se.width + 3);
+      for (bool high : {true, false}) {
+        const int32_t peak = high ? ex.highestVbusPower : ex.lowestVbusPower;
+        const int32_t mv = high ? ex.highestVbusPowerMv : ex.lowestVbusPowerMv;
+        const int32_t ma = high ? ex.highestVbusPowerMa : ex.lowestVbusPowerMa;
+        const int64_t idx = summary.FirstPeakIndex(high);
+        if (peak == 0 || idx < i0 || idx > i1) continue;
+        const CVbusInfo& v = samples[static_cast<size_t>(idx)];
+        if (v.vbusMv != mv || v.vbusMa != ma) continue;
+        const int x = plotLeft + Trunc(static_cast<float>(store->DisplayTime(v.time) - visibleStart) * zoom);
+        s.Point(x, yOf(SeriesValue(v, se.series)));
+      }
+      s.EndBatch();
+    }
+  }
+  s.NoClip();
+}
+
+void CGraphModel::BuildMarkers(GraphScene& s) const {
+  const int pb = plotTop + plotHeight;
+  for (bool isX : {false, true}) {
+    const int64_t t = isX ? markerX : markerO;
+    const bool hl = isX ? highlightX : highlightO;
+    const uint32_t color = isX ? look.colorMarkerX : look.colorMarkerO;
+    const char* label = isX ? " X " : " O ";
+    bool off = false;
+    const int rx = MarkerX(t, off);
+    const int x = plotLeft + rx;
+    if (!off || hl) {
+      s.BeginLines(color, hl ? 5 : 2);
+      s.Segment(x, plotTop, x, pb);
+      s.EndBatch();
+    }
+    if (!off) s.Text(x, pb, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, label);
+    else if (rx == 0) s.Text(plotLeft, pb, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, std::string(" <<") + label);
+    else s.Text(plotLeft + plotWidth, pb, GraphOp::kRight | GraphOp::kBottom, kBlack, color, std::string(label) + " >>");
+    if (!hl || store == nullptr) continue;
+    const CVbusInfo* v = store->SampleAtTime(t);
+    if (v == nullptr) continue;
+    const std::string lines[6] = {
+        Format(" %s %s ", isX ? "X" : "O", FormatTimeSpan(t).c_str()),
+        " VBUS Voltage=" + VbusVoltageText(*v) + "[V] ",
+        " VBUS Current=" + VbusCurrentText(*v, reverseCurrent) + "[A] ",
+        " VBUS Wattage=" + VbusPowerText(*v, reverseCurrent) + "[W] ",
+        " CC1 Voltage=" + CcVoltageText(*v, 0) + "[V] ",
+        " CC2 Voltage=" + CcVoltageText(*v, 1) + "[V] "};
+    const uint32_t bgs[6] = {color, look.colorVBusVol, look.colorVBusCurr, look.colorVBusWatt, look.colorCC1Vol, look.colorCC2Vol};
+    const bool leftHalf = rx < plotWidth / 2;
+    for (int k = 0; k < 6; ++k) {
+      const int y = plotTop + 2 + k * (fontHeight + 1);
+      if (leftHalf) s.Text(x + 3, y, GraphOp::kLeft | GraphOp::kTop, kBlack, bgs[k], lines[k]);
+      else s.Text(x - 1, y, GraphOp::kRight | GraphOp::kTop, kBlack, bgs[k], lines[k]);
+    }
+  }
+}
+
+void CGraphModel::BuildCursor(GraphScene& s) const {
+  const int pr = plotLeft + plotWidth, pb = plotTop + plotHeight;
+  if (rubberBand) {
+    s.BeginLines(look.colorCursor, 1);
+    const int x1 = std::min(bandX0, pointerX), x2 = std::max(bandX0, pointerX);
+    const int y1 = std::min(bandY0, pointerY), y2 = std::max(bandY0, pointerY);
+    s.Segment(x1, y1, x2, y1);
+    s.Segment(x2, y1, x2, y2);
+    s.Segment(x2, y2, x1, y2);
+    s.Segment(x1, y2, x1, y1);
+    s.EndBatch();
+    return;
+  }
+  if (!cursorShown || !pointerInside) return;
+  const auto texts = CursorTexts(pointerX, pointerY);
+  s.BeginLines(look.colorCursor, 1);
+  s.Segment(plotLeft, pointerY, pr, pointerY);
+  s.Segment(pointerX, plotTop, pointerX, pb);
+  s.EndBatch();
+  if (!highlightO && !highlightX)
+    s.Text(pointerX, plotTop + 5, GraphOp::kHCenter | GraphOp::kTop, look.colorTimeAxis, look.colorCursor, texts[0]);
+  s.Text(plotLeft + 5, pointerY, GraphOp::kLeft | GraphOp::kBottom, look.colorVBusVol, look.colorCursor, texts[1]);
+  s.Text(pr - 5, pointerY, GraphOp::kRight | GraphOp::kBottom, look.colorVBusCurr, look.colorCursor, texts[2]);
+  s.Text(plotLeft + 5, pointerY, GraphOp::kLeft | GraphOp::kTop, look.colorVBusWatt, look.colorCursor, texts[3]);
+}
+
+void CGraphModel::BuildMeasurements(GraphScene& s) const {
+  const int top = plotTop + plotHeight + 15;
+  s.Fill(0, top, measureWidth, windowHeight - top, kGrey);
+  int y = top;
+  for (auto& [text, color] : MeasurementLines()) {
+    s.Text(0, y, GraphOp::kLeft | GraphOp::kTop, color, kGrey, text);
+    y += fontHeight;
+  }
+}
+
+}  // namespace qv

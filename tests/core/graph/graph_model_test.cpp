@@ -1,0 +1,377 @@
+// The graph's rules without a window: time-axis steps, layout, fitting, navigation limits, buttons, PD-bar
+// colours, markers and the "O to X" energy line, and markers kept across a save and reopen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/capture/pl_doc.h"
+#include "core/capture/test_frames.h"
+#include "core/graph/graph_model.h"
+#include "core/pd/pd_format.h"
+
+namespace {
+
+// A store holding `n` samples `stepUs` apart from (mV, mA), with the extremes the parser would record.
+void FillStore(CCaptureStore& s, int n, int64_t stepUs, uint16_t mv, int16_t ma) {
+  s.samples.clear();
+  for (int i = 0; i < n; ++i) {
+    CVbusInfo v;
+    v.time = static_cast<uint64_t>(i * stepUs);
+    v.vbusMv = mv;
+    v.vbusMa = ma;
+    s.samples.push_back(v);
+  }
+  s.extremes.highestVoltage = mv;
+  s.extremes.highestCurrent = std::max<int32_t>(ma, 0);
+  s.extremes.lowestCurrent = std::min<int32_t>(ma, 0);
+  s.extremes.highestVbusPower = std::max<int32_t>(mv * ma / 1000, 0);
+  s.extremes.lowestVbusPower = std::min<int32_t>(mv * ma / 1000, 0);
+}
+
+qv::CGraphModel Sized(CCaptureStore* store, int w = 1100, int h = 600) {
+  qv::CGraphModel m;
+  m.Layout(w, h, 16);
+  m.Attach(store, false);
+  return m;
+}
+
+TEST(GraphTimeAxis, StepTableAtEachBoundary) {
+  // (span of 640 pixels in µs, tick, label, first label text for a tick at 1 label step)
+  struct Case {
+    double span;
+    int64_t tick, label;
+    const char* text;
+  };
+  const int64_t S = 1000000, M = 60 * S, H = 60 * M, D = 24 * H;
+  const Case cases[] = {
+      {241.5 * H, D, 10 * D, "10day"}, {240.5 * H, 6 * H, D, "1day"},  {25.5 * H, 6 * H, D, "1day"},
+      {24.5 * H, H, 10 * H, "10h"},    {11.5 * H, H, 10 * H, "10h"},   {10.5 * H, 10 * M, H, "1h"},
+      {61.5 * M, 10 * M, H, "1h"},     {60.5 * M, M, 10 * M, "10min"}, {11.5 * M, M, 10 * M, "10min"},
+      {10.5 * M, 10 * S, 100 * S, "100s"}, {100.5 * S, S, 10 * S, "10s"}, {11.5 * S, S, 10 * S, "10s"},
+      {10.5 * S, 100000, S, "1s"},     {1000.5e3, 10000, 100000, "100ms"}, {101.5e3, 10000, 100000, "100ms"},
+      {100.5e3, 1000, 10000, "10ms"},  {11.5e3, 1000, 10000, "10ms"},  {10.5e3, 100, 1000, "1ms"},
+      {1000.5, 10, 100, "100us"},      {101.5, 10, 100, "100us"},      {100.5, 1, 10, "10us"},
+      {11.5, 1, 10, "10us"},           {10.5, 1, 1, "1us"},
+  };
+  for (const Case& c : cases) {
+    const qv::TimeAxisStep st = qv::ChooseTimeAxisStep(static_cast<float>(640.0 / c.span));
+    EXPECT_EQ(st.tick, c.tick) << c.span;
+    EXPECT_EQ(st.label, c.label) << c.span;
+    EXPECT_EQ(qv::TimeAxisLabel(st, c.label), c.text) << c.span;
+    EXPECT_EQ(qv::TimeAxisLabel(st, -c.label), std::string("-") + c.text) << c.span;
+  }
+}
+
+TEST(GraphLayout, MarginsPlotAndPdBand) {
+  qv::CGraphModel m;
+  m.Layout(1099, 599, 18);
+  EXPECT_EQ(m.bottomMargin, 74);
+  EXPECT_EQ(m.plotWidth, 800);
+  EXPECT_EQ(m.plotHeight, 600 - 64 - 74);
+  EXPECT_TRUE(m.Layout(1099, 599, 19));  // a taller font moves the plot's bottom
+  EXPECT_EQ(m.bottomMargin, 95);
+  EXPECT_EQ(m.plotHeight, 600 - 64 - 95);
+  EXPECT_FALSE(m.Layout(1099, 599, 19));
+  EXPECT_EQ(m.measureWidth, 150 + 400 - 136);
+
+  // With every area off the PD band sits at mid-height; with only wattage on, 34 below its clip bound.
+  m.areaOn = {false, false, false};
+  m.Layout(1099, 599, 19);
+  EXPECT_EQ(m.pdTop, m.plotTop + m.plotHeight / 2);
+  m.areaOn = {false, false, true};
+  m.FitOnAreas();
+  EXPECT_EQ(m.pdTop, m.clipBottom[2] + 34);
+}
+
+TEST(GraphFit, EmptyCaptureSpansHundredSecondsAndDrawsNoSeries) {
+  CCaptureStore store;
+  qv::CGraphModel m = Sized(&store);
+  EXPECT_EQ(m.dataFirst, 0);
+  EXPECT_EQ(m.dataLast, 100000000);
+  EXPECT_EQ(m.centre, 50000000);
+  EXPECT_NEAR(static_cast<double>(m.visibleEnd - m.visibleStart), 100e6 / 0.99, 1e6);
+  EXPECT_EQ(m.rangeMax[0], 5000);
+  EXPECT_EQ(m.rangeMin[1], -100);
+  EXPECT_EQ(m.rangeMax[1], 100);
+  qv::GraphScene scene;
+  m.BuildScene(scene, nullptr);
+  for (const auto& op : scene.ops) EXPECT_NE(op.kind, qv::GraphOp::kSquares);
+  // Only axis lines, no series colour among the line batches.
+  for (const auto& op : scene.ops)
+    if (op.kind == qv::GraphOp::kLines) {
+      EXPECT_NE(op.color, m.look.colorVBusVol);
+    }
+}
+
+TEST(GraphFit, AreasSpanTwentyToEightyPercentAndNegativeCurrentFlips) {
+  CCaptureStore store;
+  FillStore(store, 100, 1000, 20000, -3000);
+  qv::CGraphModel m = Sized(&store);
+  EXPECT_TRUE(m.flipped);
+  const int h = m.plotHeight / 3;
+  // Voltage on top: 0 mV at 20 % of its area, 20 V at 80 %.
+  EXPECT_EQ(m.offset[0], static_cast<int>(2 * h + 0.2f * h));
+  EXPECT_NEAR(m.zeroY[0] - m.scale[0] * 20000, m.plotTop + m.plotHeight - 2 * h - 0.8 * h, 2);
+  // Flipped current: -3 A draws at the top of its band (80 %), 100 mA at the bottom (20 %).
+  const int bottom = m.plotTop + m.plotHeight;
+  EXPECT_NEAR(m.zeroY[1] - (3000 * m.scale[1]), bottom - h - 0.8 * h, 2);
+  EXPECT_NEAR(m.zeroY[1] + (100 * m.scale[1]), bottom - h - 0.2 * h, 2);
+
+  FillStore(store, 100, 1000, 5000, 2000);
+  EXPECT_FALSE(Sized(&store).flipped);
+}
+
+TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
+  CCaptureStore store;
+  FillStore(store, 1000, 1000, 5000, 100);
+  qv::CGraphModel m = Sized(&store);
+  for (int i = 0; i < 200; ++i) m.ZoomIn();
+  EXPECT_EQ(m.zoom, qv::CGraphModel::kMaxZoom);
+  EXPECT_FALSE(m.ZoomIn());
+  for (int i = 0; i < 400; ++i) m.ZoomOut();
+  EXPECT_EQ(m.zoom, qv::CGraphModel::kMinZoom);
+  EXPECT_FALSE(m.ZoomOut());
+
+  m.FitTime();
+  m.centre = m.dataFirst;
+  EXPECT_FALSE(m.ScrollBack());
+  EXPECT_TRUE(m.ScrollForward());
+  EXPECT_EQ(m.centre, m.dataFirst + static_cast<int64_t>((m.plotWidth / 8) / m.zoom));
+
+  // A band over the left quarter of the plot, 100 pixels high, becomes the whole plot.
+  m.FitAll();
+  const int x1 = m.plotLeft, x2 = m.plotLeft + m.plotWidth / 4;
+  const int64_t t1 = m.TimeAtX(x1), t2 = m.TimeAtX(x2);
+  const float s0 = m.scale[0];
+  EXPECT_FALSE(m.RubberBandZoom(x1, 100, x1 + 10, 300));  // too narrow
+  ASSERT_TRUE(m.RubberBandZoom(x1, 100, x2, 200));
+  EXPECT_NEAR(m.scale[0], s0 * m.plotHeight / 100.0f, 1e-6);
+  EXPECT_NEAR(static_cast<double>(m.visibleStart), static_cast<double>(t1), 2.0 / m.zoom + 1);
+  EXPECT_NEAR(static_cast<double>(m.visibleEnd), static_cast<double>(t2), 2.0 / m.zoom + 1);
+}
+
+TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
+  qv::CGraphModel m;
+  m.Layout(1000, 64 + 74 + 150 - 1, 16);  // plot 150 pixels high
+  ASSERT_EQ(m.plotHeight, 150);
+  EXPECT_TRUE(m.Compact());
+  EXPECT_EQ(m.ButtonHeight(), 16);
+  auto find = [&](int id) {
+    for (const auto& b : m.Buttons())
+      if (b.id == id) return b;
+    return qv::GraphButton{};
+  };
+  const int h = m.windowHeight, d = 16;
+  EXPECT_EQ(find(qv::kBtnCc1Vol).y, d + 56);
+  EXPECT_EQ(find(qv::kBtnVolFit).y, (3 * d + 8 + 60) + 4 * d + 16);
+  EXPECT_EQ(find(qv::kBtnFlip).y, h - d - 74);
+  EXPECT_EQ(find(qv::kBtnCc2Curr).y, h - 8 - 7 * d - 94);
+  EXPECT_EQ(find(qv::kBtnTimeFit).x, m.plotLeft + m.plotWidth / 2 + 204);
+  EXPECT_EQ(find(qv::kBtnWattArea).x, m.windowWidth - 128);
+
+  m.Layout(1000, 800, 16);
+  EXPECT_FALSE(m.Compact());
+  EXPECT_EQ(m.ButtonHeight(), 32);
+
+  // Voltage controls follow the voltage area; the current ones need current or wattage on.
+  m.PressButton(qv::kBtnVoltArea);
+  m.PressButton(qv::kBtnCurrArea);
+  EXPECT_FALSE(find(qv::kBtnVolUp).visible);
+  EXPECT_TRUE(find(qv::kBtnFlip).visible);
+  m.PressButton(qv::kBtnWattArea);
+  EXPECT_FALSE(find(qv::kBtnFlip).visible);
+  // A series button of an area that is off switches the area on with that series alone.
+  m.PressButton(qv::kBtnCc2Vol);
+  EXPECT_TRUE(m.areaOn[0]);
+  EXPECT_EQ(m.voltSeries, (std::array<bool, 3>{false, false, true}));
+  m.PressButton(qv::kBtnVbusVol);
+  EXPECT_EQ(m.voltSeries, (std::array<bool, 3>{true, false, true}));
+}
+
+TEST(GraphPdBars, ColourRuleOrder) {
+  CCCPacket a, b, sel, marked, plain;
+  a.marked = b.marked = sel.marked = marked.marked = true;
+  a.senderPort = b.senderPort = sel.senderPort = marked.senderPort = 1;
+  EXPECT_EQ(qv::PdBarColor(a, &a, &b, &a), qv::Rgb(255, 128, 0));
+  EXPECT_EQ(qv::PdBarColor(b, &a, &b, &b), qv::Rgb(255, 0, 128));
+  EXPECT_EQ(qv::PdBarColor(sel, &a, &b, &sel), qv::Rgb(100, 100, 255));
+  EXPECT_EQ(qv::PdBarColor(marked, &a, &b, &sel), qv::Rgb(200, 200, 0));
+  plain.type = qv::kTypeHardReset;
+  plain.senderPort = 2;
+  EXPECT_EQ(qv::PdBarColor(plain, nullptr, nullptr, nullptr), qv::Rgb(255, 255, 0));
+  const std::pair<uint32_t, uint32_t> ports[] = {{1, qv::Rgb(0, 0, 255)}, {2, qv::Rgb(0, 100, 100)},
+                                                 {3, qv::Rgb(100, 100, 0)}, {0, qv::Rgb(255, 0, 0)}};
+  for (auto [port, color] : ports) {
+    CCCPacket p;
+    p.type = qv::kTypeSop;
+    p.senderPort = port;
+    EXPECT_EQ(qv::PdBarColor(p, nullptr, nullptr, nullptr), color) << port;
+  }
+}
+
+// The summary must give every pixel column exactly what walking its samples gives.
+TEST(GraphSummary, ColumnsEqualTheRawWalk) {
+  std::mt19937 rng(7);
+  std::vector<CVbusInfo> samples;
+  uint64_t t = 0;
+  for (int i = 0; i < 50000; ++i) {
+    CVbusInfo v;
+    t += 1 + rng() % 40;
+    v.time = t;
+    v.vbusMv = static_cast<uint16_t>(rng() % 21000);
+    v.vbusMa = static_cast<int16_t>(static_cast<int>(rng() % 10000) - 5000);
+    v.cc1Mv = static_cast<int16_t>(rng() % 3300);
+    v.cc2Ma = static_cast<int16_t>(static_cast<int>(rng() % 200) - 100);
+    samples.push_back(v);
+  }
+  qv::CSampleSummary summary;
+  // Built in pieces, as a capture brings them.
+  std::vector<CVbusInfo> growing;
+  for (size_t i = 0; i < samples.size(); i += 7777) {
+    growing.insert(growing.end(), samples.begin() + static_cast<long>(i),
+                   samples.begin() + static_cast<long>(std::min(samples.size(), i + 7777)));
+    summary.Sync(growing);
+  }
+  EXPECT_LE(summary.MemoryBytes(), samples.size() * sizeof(CVbusInfo) / 8);
+  for (float zoom : {0.0005f, 0.003f, 0.02f, 0.3f}) {
+    for (int64_t start : {int64_t{0}, int64_t{12345}, int64_t{333333}}) {
+      std::vector<qv::GraphColumn> fast, raw;
+      qv::WalkColumns(growing, summary, 100, 45000, 0, start, zoom, 800, fast, 0);
+      qv::WalkColumns(growing, summary, 100, 45000, 0, start, zoom, 800, raw, 1 << 30);
+      ASSERT_EQ(fast.size(), raw.size()) << zoom;
+      for (size_t c = 0; c < fast.size(); ++c) {
+        ASSERT_EQ(fast[c].x, raw[c].x);
+        ASSERT_EQ(fast[c].firstIndex, raw[c].firstIndex);
+        ASSERT_EQ(fast[c].lastIndex, raw[c].lastIndex);
+        ASSERT_EQ(fast[c].range.lo, raw[c].range.lo) << zoom << " column " << c;
+        ASSERT_EQ(fast[c].range.hi, raw[c].range.hi) << zoom << " column " << c;
+      }
+    }
+  }
+  // A trim removes the oldest samples: the summary starts again rather than mixing old blocks in.
+  growing.erase(growing.begin(), growing.begin() + 5000);
+  summary.Sync(growing);
+  std::vector<qv::GraphColumn> fast, raw;
+  qv::WalkColumns(growing, summary, 0, 40000, 0, 0, 0.001f, 800, fast, 0);
+  qv::WalkColumns(growing, summary, 0, 40000, 0, 0, 0.001f, 800, raw, 1 << 30);
+  ASSERT_EQ(fast.size(), raw.size());
+  for (size_t c = 0; c < fast.size(); ++c) EXPECT_EQ(fast[c].range.hi, raw[c].range.hi);
+}
+
+TEST(GraphMarkers, DragAndOToXEnergy) {
+  CCaptureStore store;
+  FillStore(store, 301, 10000, 5000, 1000);  // 5 V, 1 A for 3 s
+  qv::CGraphModel m = Sized(&store);
+  m.markerO = 1000000;
+  m.markerX = 2000000;
+  auto lines = m.MeasurementLines();
+  ASSERT_EQ(lines.size(), 1u);
+  // 5000 mJ = 1.39 mWh over 1 s: 5 W.
+  EXPECT_EQ(lines[0].first, "O to X : " + qv::FormatTimeSpan(1000000) + " (1.39[mWh] Ave=5.00[W])");
+  EXPECT_EQ(lines[0].second, m.look.colorMarkerX);
+  // X before O: the same energy and a positive average.
+  std::swap(m.markerO, m.markerX);
+  EXPECT_NE(m.MeasurementLines()[0].first.find("(1.39[mWh] Ave=5.00[W])"), std::string::npos);
+  // Equal markers: zero energy, zero average; wattage off: no energy text.
+  m.markerX = m.markerO;
+  EXPECT_NE(m.MeasurementLines()[0].first.find("(0.00[mWh] Ave=0.00[W])"), std::string::npos);
+  m.areaOn[2] = false;
+  EXPECT_EQ(m.MeasurementLines()[0].first.find("mWh"), std::string::npos);
+
+  // Drag: the pointer within 10 pixels of X highlights it, and the marker follows the pointer.
+  m.markerO = 1000000;
+  m.markerX = 2000000;
+  bool off = false;
+  const int xLine = m.plotLeft + m.MarkerX(m.markerX, off);
+  ASSERT_FALSE(off);
+  EXPECT_TRUE(m.UpdateHighlight(xLine + 9));
+  EXPECT_TRUE(m.highlightX);
+  EXPECT_FALSE(m.highlightO);
+  ASSERT_TRUE(m.DragMarker(xLine + 100));
+  EXPECT_TRUE(m.markersChanged);
+  EXPECT_EQ(m.markerX, m.visibleStart + static_cast<int64_t>((xLine + 100 - m.plotLeft) / m.zoom));
+  EXPECT_EQ(m.markerO, 1000000);
+  // A marker left of the visible range is grabbed at the plot's left edge and labelled " << O ".
+  m.markerO = m.visibleStart - 5000000;
+  EXPECT_TRUE(m.UpdateHighlight(m.plotLeft + 4));
+  EXPECT_TRUE(m.highlightO);
+  qv::GraphScene scene;
+  m.BuildScene(scene, nullptr);
+  bool label = false;
+  for (const auto& op : scene.ops) label |= op.kind == qv::GraphOp::kText && op.text == " << O " && op.x == m.plotLeft;
+  EXPECT_TRUE(label);
+}
+
+TEST(GraphMarkers, LargeEnergyInWattHours) {
+  CCaptureStore store;
+  FillStore(store, 7201, 10000000, 20000, 5000);  // 100 W for 20 h = 2000 Wh
+  qv::CGraphModel m = Sized(&store);
+  m.markerO = 0;
+  m.markerX = 72000000000;
+  EXPECT_NE(m.MeasurementLines()[0].first.find("(2000.00[Wh] Ave=100.00[W])"), std::string::npos)
+      << m.MeasurementLines()[0].first;
+}
+
+TEST(GraphMarkers, SurviveSaveAndReopen) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "qv-graph-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string record = (fs::path(tmpl) / "g.plc").string();
+  std::vector<qvtest::Frame> frames{qvtest::TagBlock({}, false)};
+  for (uint32_t i = 0; i < 100; ++i)
+    frames.push_back(qvtest::SampleFrame({{1000 + 30000 * i, 5000, 0}, {11000 + 30000 * i, 5000, 0}, {21000 + 30000 * i, 5000, 0}}));
+  qvtest::WriteFile(record, frames);
+
+  CPLDoc doc;
+  ASSERT_TRUE(doc.OpenDocument(record));
+  qv::CGraphModel m;
+  m.Layout(1000, 500, 16);
+  m.Attach(&doc.store, false);
+  EXPECT_EQ(m.markerO, 0);  // unset markers read as time 0
+  m.SetMarker(false, 250000);
+  m.SetMarker(true, 1750000);
+  doc.graphMarkers = [&m](uint64_t& o, uint64_t& x) {
+    o = static_cast<uint64_t>(m.markerO);
+    x = static_cast<uint64_t>(m.markerX);
+    return true;
+  };
+  doc.markersChanged = true;
+  ASSERT_TRUE(doc.SaveDocument(record));
+
+  CPLDoc reopened;
+  ASSERT_TRUE(reopened.OpenDocument(record));
+  qv::CGraphModel again;
+  again.Layout(1000, 500, 16);
+  again.Attach(&reopened.store, false);
+  EXPECT_EQ(again.markerO, 250000);
+  EXPECT_EQ(again.markerX, 1750000);
+  fs::remove_all(tmpl);
+}
+
+TEST(GraphCursor, TextsAndNearestMessage) {
+  CCaptureStore store;
+  FillStore(store, 1001, 1000, 5000, 1000);
+  for (int64_t t : {100000, 200000, 300000}) {
+    auto p = std::make_unique<CCCPacket>();
+    p->time = static_cast<uint64_t>(t);
+    p->index = static_cast<int32_t>(store.packets.size());
+    store.packets.push_back(std::move(p));
+  }
+  qv::CGraphModel m = Sized(&store);
+  // Nearest start; a tie keeps the earlier; outside the data range none.
+  EXPECT_EQ(m.NearestMessage(140000), 0);
+  EXPECT_EQ(m.NearestMessage(160000), 1);
+  EXPECT_EQ(m.NearestMessage(150000), 0);
+  EXPECT_EQ(m.NearestMessage(50000), 0);
+  EXPECT_EQ(m.NearestMessage(2000000), -1);
+
+  const int y = m.zeroY[0] - static_cast<int>(5000 * m.scale[0]);
+  auto t = m.CursorTexts(m.plotLeft + 10, y);
+  EXPECT_EQ(t[0], qv::FormatTimeSpan(m.TimeAtX(m.plotLeft + 10)));
+  EXPECT_NEAR(std::stod(t[1].substr(2)), 5.0, 0.05);
+  EXPECT_TRUE(t[2].empty());
+  EXPECT_TRUE(m.CursorTexts(m.plotLeft - 5, y)[0].empty());
+}
+
+}  // namespace
