@@ -23,8 +23,8 @@ std::array<int, kMessageTypeFlagCount> MessageTypeBoxOrder() {
     return out;
   };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return lower(kMessageTypeFlags[static_cast<size_t>(a)].label) <
-           lower(kMessageTypeFlags[static_cast<size_t>(b)].label);
+    return lower(kMessageTypeFlags[static_cast<size_t>(a)].name) <
+           lower(kMessageTypeFlags[static_cast<size_t>(b)].name);
   });
   return order;
 }

@@ -108,7 +108,7 @@ TEST(FindCriteria, MessageTypeFlagsAndClassification) {
   for (int i : order) ++seen[static_cast<size_t>(i)];
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), qv::kMessageTypeFlagCount);
   auto label = [&](size_t k) {
-    return std::string(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].label);
+    return std::string(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].name);
   };
   EXPECT_EQ(label(0), "Accept");
   EXPECT_EQ(label(1), "Alert");
