@@ -87,6 +87,9 @@ class DialogsExportTest : public QObject {
     QVERIFY(dlg.toPacketEdit->isEnabled());
     dlg.toPacketEdit->setFocus();
     dlg.toPacketEdit->selectAll();
+    QTest::keyClick(dlg.toPacketEdit, Qt::Key_Backspace);
+    QCOMPARE(dlg.toPacketEdit->text(), QString());  // an empty field is left to the user
+    QVERIFY(!dlg.exportButton->isEnabled());
     QTest::keyClicks(dlg.toPacketEdit, QStringLiteral("99999"));
     QCOMPARE(dlg.toPacketEdit->text(), QString::number(last));
     QCOMPARE(dlg.Model().toPacket, last);
