@@ -10,23 +10,15 @@
 #include <new>
 
 #include "core/capture/frame_format.h"
+#include "core/util/fd.h"
 #include "core/util/huge_pages.h"
 #include "core/util/strfmt.h"
 
 namespace {
 
-constexpr uint64_t kBlockSize = 1 << 20;
+using qv::CFd;
 
-// A file descriptor that closes itself.
-struct CFd {
-  int fd = -1;
-  explicit CFd(int f) : fd(f) {}
-  ~CFd() {
-    if (fd >= 0) ::close(fd);
-  }
-  CFd(const CFd&) = delete;
-  CFd& operator=(const CFd&) = delete;
-};
+constexpr uint64_t kBlockSize = 1 << 20;
 
 // Up to `want` bytes at offset `at`; fewer at the end of the file or on an error.
 uint64_t ReadAt(int fd, uint8_t* into, uint64_t want, uint64_t at) {
