@@ -117,6 +117,8 @@ class CMainFrame : public QMainWindow {
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
   std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
+  // Starts another program without waiting (program, arguments, working folder); QProcess when not set.
+  std::function<bool(const QString&, const QStringList&, const QString&)> startProgram;
 
  signals:
   // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
