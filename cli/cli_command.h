@@ -3,6 +3,7 @@
 //   static const qv::cli::Registration reg{"name", "usage line", &RunName};
 // Run functions return the exit code: 0 success, 1 usage error, 2 input/output error.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct ArgCursor {
     return true;
   }
 };
+
+// Runs a worker job to its end as its dialog would, polling it ten times a second: Ctrl+C requests the
+// abort, and the job's status text is the progress line on stderr when that is a terminal. `start` false:
+// nothing ran. `poll` returns true once the job has ended.
+struct WorkerJob {
+  std::function<bool()> start;
+  std::function<bool(std::string& statusText)> poll;
+  std::function<void()> abort;
+};
+bool RunWorkerJob(const WorkerJob& job);
 
 bool ParseInt64(const std::string& s, long long& out);
 bool ParseDouble(const std::string& s, double& out);

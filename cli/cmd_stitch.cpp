@@ -1,12 +1,8 @@
 // quorvane-cli stitch: joins a series of record files (Name_0001.plc, Name_0002.plc, ...) into one, with the
 // stitch dialog's lists, selection, naming and worker.
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "cli/cli_command.h"
 #include "core/tools/stitch_model.h"
@@ -19,9 +15,6 @@ namespace {
 const char kUsage[] =
     "stitch BASE_0001.plc [--through N] [-o OUT.plc] [--force]   (N: the number of the last file, as in "
     "its name)";
-
-std::atomic<bool> interrupted{false};
-extern "C" void OnStitchInterrupt(int) { interrupted = true; }
 
 // "--through 12" names the file ending "_0012.plc".
 bool ParseThrough(const std::string& text, int& seriesIndex) {
@@ -109,24 +102,17 @@ int RunStitch(const Args& args) {
   }
   if (m.outputPath.empty()) return IoError("stitch: no free output name in " + m.folder);
 
-  interrupted = false;
-  auto previous = std::signal(SIGINT, OnStitchInterrupt);
-  if (!m.StartStitching()) {
-    std::signal(SIGINT, previous);
-    return IoError("stitch: the stitch could not start");
-  }
-  const bool terminal = StderrIsTerminal();
-  StitchTimerReport report;
-  for (;;) {
-    if (interrupted) m.RequestAbort();
-    report = m.OnTimer();
-    if (report.finished) break;
-    if (terminal) std::fprintf(stderr, "\r%s\033[K", report.statusText.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::signal(SIGINT, previous);
-  if (terminal) std::fprintf(stderr, "\r\033[K");
-  if (m.failed.load()) return IoError(report.messageBox + " (" + m.failureReason + ")");
+  std::string box;
+  const bool ran = RunWorkerJob({[&] { return m.StartStitching(); },
+                                 [&](std::string& status) {
+                                   const StitchTimerReport r = m.OnTimer();
+                                   status = r.statusText;
+                                   box = r.messageBox;
+                                   return r.finished;
+                                 },
+                                 [&] { m.RequestAbort(); }});
+  if (!ran) return IoError("stitch: the stitch could not start");
+  if (m.failed.load()) return IoError(box + " (" + m.failureReason + ")");
   std::printf("%s\n", m.outputPath.c_str());
   return 0;
 }
