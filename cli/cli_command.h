@@ -1,6 +1,7 @@
 #pragma once
 // The command table of quorvane-cli. A command lives in its own cmd_NAME.cpp and registers itself with
 //   static const qv::cli::Registration reg{"name", "usage line", &RunName};
+// and reads its options with CCommandOptions (cli_options.h).
 // Run functions return the exit code: 0 success, 1 usage error, 2 input/output error.
 #include <cstdio>
 #include <functional>
@@ -21,21 +22,6 @@ int Fail(int code, const std::string& message);
 int UsageError(const std::string& message);  // exit 1
 int IoError(const std::string& message);     // exit 2
 
-// Small argument helpers shared by the commands.
-struct ArgCursor {
-  const Args& args;
-  size_t pos = 0;
-  bool Done() const { return pos >= args.size(); }
-  const std::string& Peek() const { return args[pos]; }
-  const std::string& Next() { return args[pos++]; }
-  // Takes the value after an option; false when there is none.
-  bool Value(std::string& out) {
-    if (pos >= args.size()) return false;
-    out = args[pos++];
-    return true;
-  }
-};
-
 // Runs a worker job to its end as its dialog would, polling it ten times a second: Ctrl+C requests the
 // abort, and the job's status text is the progress line on stderr when that is a terminal. `start` false:
 // nothing ran. `poll` returns true once the job has ended.
@@ -46,6 +32,7 @@ struct WorkerJob {
 };
 bool RunWorkerJob(const WorkerJob& job);
 
+// Number parsing shared by the commands (C syntax: 0x... is hexadecimal).
 bool ParseInt64(const std::string& s, long long& out);
 bool ParseDouble(const std::string& s, double& out);
 bool StderrIsTerminal();

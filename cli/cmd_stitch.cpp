@@ -5,6 +5,8 @@
 #include <string>
 
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
+#include "cli/cli_options.h"
 #include "core/tools/stitch_model.h"
 #include "core/util/strfmt.h"
 
@@ -25,28 +27,21 @@ bool ParseThrough(const std::string& text, int& seriesIndex) {
 }
 
 int RunStitch(const Args& args) {
-  std::string base, out, through;
-  bool force = false;
-  ArgCursor c{args};
-  while (!c.Done()) {
-    const std::string a = c.Next();
-    if (a == "-o" || a == "--through") {
-      std::string v;
-      if (!c.Value(v) || v.empty()) return UsageError("stitch: " + a + " needs a value");
-      (a == "-o" ? out : through) = v;
-    } else if (a == "--force") {
-      force = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("stitch: unknown option '" + a + "'");
-    } else if (base.empty()) {
-      base = a;
-    } else {
-      return UsageError("stitch: only one base file (the others follow from its name)");
-    }
-  }
+  CCommandOptions o("stitch", kUsage,
+                    "Joins a series of record files (NAME_0001.plc, NAME_0002.plc, ...) into one record file, "
+                    "as File > Stitch Record Files does, and prints its path.");
+  o.Add()("through", "the number of the last file to join (default: every file that follows without a gap)",
+          Text(), "N")("o", "the output (default: Stitched_NAME_0001-000N.plc beside the series)", Text(), "OUT")(
+      "force", "replace an existing output");
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
+  if (o.Positional().size() > 1) return UsageError("stitch: only one base file (the others follow from its name)");
+  const std::string base = o.Positional().empty() ? std::string() : o.Positional()[0];
+  const std::string out = o.Has("o") ? o.Value("o") : std::string();
+  const std::string through = o.Has("through") ? o.Value("through") : std::string();
+  const bool force = o.Has("force");
   if (base.empty()) return UsageError(std::string("usage: quorvane-cli ") + kUsage);
   int throughIndex = -1;
-  if (!through.empty() && !ParseThrough(through, throughIndex))
+  if (o.Has("through") && !ParseThrough(through, throughIndex))
     return UsageError("stitch: --through needs a file number from 1 to 9999");
 
   namespace fs = std::filesystem;

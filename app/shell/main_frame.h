@@ -45,6 +45,8 @@ class CAboutDlg;
 class CLaunchDriverInstallerDlg;
 class CStitchFileDlg;
 class CCommandRouter;
+class CLogViewCfgDlg;
+class CPacketFindDlg;
 namespace qv {
 struct AppSettings;
 }
@@ -122,6 +124,14 @@ class CMainFrame : public QMainWindow {
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
+  // Seams: the find / display filter dialog and the column settings dialog run modally (tests fill and
+  // confirm them); true when confirmed.
+  std::function<bool(CPacketFindDlg&)> execFindDialog;
+  std::function<bool(CLogViewCfgDlg&)> execColumnSettings;
+
+  // The criteria of the search and of the display filter, as the dialogs left them.
+  const CFindCriteria& FindCriteria() const { return findCriteria; }
+  const CFindCriteria& FilterCriteria() const { return filterCriteria; }
   std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
   // Starts another program without waiting (program, arguments, working folder); QProcess when not set.
   std::function<bool(const QString&, const QStringList&, const QString&)> startProgram;
@@ -180,6 +190,10 @@ class CMainFrame : public QMainWindow {
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
+  // Find, display filters and columns (main_frame_find.cpp).
+  void OnFind();
+  void OnDisplayFilterSettings();
+  void OnColumnSettings();
   void OnListFontSettings();
   void OnGraphFontSettings();
   void OnShowGraph();
