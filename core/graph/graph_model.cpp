@@ -721,9 +721,17 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     std::string label;
   };
   std::vector<Special> specials;
-  s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
-  int lastX = INT32_MIN, lastEnd = INT32_MIN;
-  uint32_t lastColor = 0;
+  struct Wide {
+    int x, w;
+    uint32_t color;
+    const CCCPacket* p;
+  };
+  std::vector<Wide> wide;
+  // Bars up to 50 pixels wide carry no text: painted in order, each pixel column ends up in the colour of the
+  // last bar covering it, so the band is painted as runs of those colours (thousands of bars share a column
+  // when zoomed out).
+  std::vector<const CCCPacket*> column(static_cast<size_t>(plotWidth), nullptr);
+  auto name = [](const CCCPacket& p) { return "#" + std::to_string(p.index) + " " + GetMessageTypeName(p); };
   const int64_t n = store->PacketCount();
   for (; i < n; ++i) {
     const CCCPacket& p = *store->packets[static_cast<size_t>(i)];
@@ -734,21 +742,39 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     if (t + dur < visibleStart) continue;
     const int x = plotLeft + Trunc(static_cast<float>(t - visibleStart) * zoom);
     const int w = std::max(1, Trunc(static_cast<float>(dur) * zoom));
-    const uint32_t color = PdBarColor(p, store->markerA, store->markerB, selected);
-    const bool special = &p == store->markerA || &p == store->markerB || &p == selected;
-    // Thousands of messages share a column when zoomed out: a bar inside the last one of its colour adds nothing.
-    if (!special && w <= 50 && color == lastColor && x >= lastX && x + w <= lastEnd) continue;
-    s.Fill(x, y, w, h, color);
-    lastX = x, lastEnd = x + w, lastColor = color;
-    const std::string name = "#" + std::to_string(p.index) + " " + GetMessageTypeName(p);
-    if (w > 50) s.Text(x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, name);
-    if (special) {
+    if (w > 50) {
+      wide.push_back({x, w, PdBarColor(p, store->markerA, store->markerB, selected), &p});
+    } else {
+      const int from = std::max(x, plotLeft) - plotLeft, to = std::min(x + w, plotLeft + plotWidth) - plotLeft;
+      for (int c = from; c < to; ++c) column[static_cast<size_t>(c)] = &p;
+    }
+    if (&p == store->markerA || &p == store->markerB || &p == selected) {
+      const uint32_t color = PdBarColor(p, store->markerA, store->markerB, selected);
       const char* prefix = &p == store->markerA ? "A " : &p == store->markerB ? "B " : "";
-      specials.push_back({x, color, prefix + name});
+      specials.push_back({x, color, prefix + name(p)});
     }
   }
+  s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
+  // Colours only for the bars that stay visible.
+  constexpr uint32_t kNoBar = 0xFFFFFFFFu;
+  std::vector<uint32_t> colors(column.size(), kNoBar);
+  for (size_t c = 0; c < column.size(); ++c)
+    if (column[c] != nullptr)
+      colors[c] = c > 0 && column[c] == column[c - 1] ? colors[c - 1]
+                                                       : PdBarColor(*column[c], store->markerA, store->markerB, selected);
+  for (int c = 0; c < plotWidth;) {
+    const uint32_t color = colors[static_cast<size_t>(c)];
+    int e = c + 1;
+    while (e < plotWidth && colors[static_cast<size_t>(e)] == color) ++e;
+    if (color != kNoBar) s.Fill(plotLeft + c, y, e - c, h, color);
+    c = e;
+  }
+  for (const Wide& b : wide) {
+    s.Fill(b.x, y, b.w, h, b.color);
+    s.Text(b.x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, b.color, name(*b.p));
+  }
   s.NoClip();
-  // Labels of the markers and the selection sit in rows above the plot's content so that neighbours do not overlap.
+  // Labels of the markers and the selection sit in rows from the top so that neighbours do not overlap.
   int row = 0;
   for (auto& sp : specials) {
     const int top = plotTop + 1 + row * fontHeight;

@@ -1,6 +1,7 @@
 // The graph on real widgets: the thinned series painted pixel for pixel like the per-sample rule, a whole
 // paint checked at chosen pixels, and the window's wiring (list double click, PD band switch, graph font,
 // the graph's double click selecting in the list, area switches written back).
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -243,6 +244,62 @@ class ViewsGraphTest : public QObject {
     QVERIFY(frame.OpenDocumentFile(QString::fromStdString(path)));
     QCOMPARE(graph->Model().markerO, int64_t{100000});
     QCOMPARE(graph->Model().markerX, int64_t{900000});
+  }
+
+  // With QV_GRAPH_SHOTS=folder: PNGs of the graph on a real capture and on a simulated live capture.
+  void screenshots() {
+    const QString out = qEnvironmentVariable("QV_GRAPH_SHOTS");
+    if (out.isEmpty()) QSKIP("QV_GRAPH_SHOTS not set");
+    QTemporaryDir dir;
+    qv::AppSettings settings;
+    settings.graphShowPlots = false;
+    auto shoot = [&](CPLDoc& doc, const QString& name, auto&& arrange) {
+      CGraphView view(settings, nullptr);
+      view.resize(1400, 720);
+      view.Attach(&doc);
+      arrange(view, doc);
+      view.grab().save(out + "/" + name);
+    };
+    const QString real = QStringLiteral(QV_SHARED_DIR "/captures/apple_power_brick.plc");
+    if (QFileInfo::exists(real)) {
+      CPLDoc doc;
+      QVERIFY(doc.OpenDocument(real.toStdString()));
+      shoot(doc, "graph_real.png", [](CGraphView& v, CPLDoc& d) {
+        qv::CGraphModel& m = v.Model();
+        d.store.markerA = d.store.PacketAt(10);
+        d.store.markerB = d.store.PacketAt(30);
+        v.SetSelectedPacket(d.store.PacketAt(20));
+        m.SetMarker(false, d.store.DisplayTime(d.store.PacketAt(8)->time));
+        m.SetMarker(true, d.store.DisplayTime(d.store.PacketAt(40)->time));
+        bool off = false;
+        const int xx = m.plotLeft + m.MarkerX(m.markerX, off);
+        m.UpdateHighlight(xx);
+        m.cursorShown = true;
+        m.pointerInside = true;
+        m.pointerX = m.plotLeft + m.plotWidth / 3;
+        m.pointerY = m.zeroY[0] - static_cast<int>(5000 * m.scale[0]) - 20;
+      });
+    }
+    const std::string live = (dir.path() + "/live.plc").toStdString();
+    qv::sim::GeneratorConfig base;
+    qv::sim::CSimSession session(qv::sim::MakeScenario("live", 1), base);
+    qv::sim::RecordLimits limits;
+    limits.durationUs = 20000000;
+    qv::sim::RecordResult result;
+    std::string error;
+    QVERIFY(qv::sim::WriteScenarioRecord(live, session, limits, result, error));
+    CPLDoc doc;
+    QVERIFY(doc.OpenDocument(live));
+    shoot(doc, "graph_live.png", [](CGraphView& v, CPLDoc& d) {
+      qv::CGraphModel& m = v.Model();
+      m.SetMarker(false, 2000000);
+      m.SetMarker(true, 12000000);
+      v.SetSelectedPacket(d.store.PacketAt(d.store.PacketCount() / 2));
+      m.cursorShown = true;
+      m.pointerInside = true;
+      m.pointerX = m.plotLeft + m.plotWidth * 2 / 3;
+      m.pointerY = m.zeroY[1] - static_cast<int>(1500 * m.scale[1]);
+    });
   }
 };
 
