@@ -39,6 +39,7 @@ class CCaptureFilenameDlg;
 class CConfigDlg;
 class CDockableGraph;
 class CGraphView;
+class CStitchFileDlg;
 class CCommandRouter;
 namespace qv {
 struct AppSettings;
@@ -121,6 +122,7 @@ class CMainFrame : public QMainWindow {
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
+  std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
 
  signals:
   // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
@@ -159,6 +161,7 @@ class CMainFrame : public QMainWindow {
   void OnShowGraph();
   void OnCcTermination(int line, int index);
   void OnInstallDriver();
+  void OnStitchRecordFiles();
   void OnRecentFile(int index);
 
   // Live capture (main_frame_capture.cpp).

@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include "app/dialogs/font_settings.h"
+#include "app/dialogs/stitch_file_dlg.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/command_router.h"
 #include "app/shell/command_table.h"
@@ -152,4 +153,14 @@ void CMainFrame::OnInstallDriver() {
   if (!QProcess::startDetached(path, {QStringLiteral("FromPLApp")}))
     Message(QString::fromStdString(
         qv::Format("Driver Installer could not be started.\n\n \"%s\"", shown.c_str())));
+}
+
+void CMainFrame::OnStitchRecordFiles() {
+  // The folder is the record file folder; the document's record file is the base to preselect.
+  CStitchFileDlg dlg(settings.recordFileFolder, doc.documentPath, this);
+  dlg.showMessage = showMessage;  // when not set, the dialog's own boxes
+  if (execStitchRecordFiles)
+    execStitchRecordFiles(dlg);
+  else
+    dlg.exec();
 }

@@ -1,0 +1,138 @@
+// quorvane-cli stitch: joins a series of record files (Name_0001.plc, Name_0002.plc, ...) into one, with the
+// stitch dialog's lists, selection, naming and worker.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "cli/cli_command.h"
+#include "core/tools/stitch_model.h"
+#include "core/util/strfmt.h"
+
+namespace qv::cli {
+
+namespace {
+
+const char kUsage[] =
+    "stitch BASE_0001.plc [--through N] [-o OUT.plc] [--force]   (N: the number of the last file, as in "
+    "its name)";
+
+std::atomic<bool> interrupted{false};
+extern "C" void OnStitchInterrupt(int) { interrupted = true; }
+
+// "--through 12" names the file ending "_0012.plc".
+bool ParseThrough(const std::string& text, int& seriesIndex) {
+  long long n = 0;
+  if (!ParseInt64(text, n) || n < 1 || n > 9999) return false;
+  seriesIndex = ParseSeriesIndex(Format("_%04d.plc", static_cast<int>(n)));
+  return true;
+}
+
+int RunStitch(const Args& args) {
+  std::string base, out, through;
+  bool force = false;
+  ArgCursor c{args};
+  while (!c.Done()) {
+    const std::string a = c.Next();
+    if (a == "-o" || a == "--through") {
+      std::string v;
+      if (!c.Value(v) || v.empty()) return UsageError("stitch: " + a + " needs a value");
+      (a == "-o" ? out : through) = v;
+    } else if (a == "--force") {
+      force = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("stitch: unknown option '" + a + "'");
+    } else if (base.empty()) {
+      base = a;
+    } else {
+      return UsageError("stitch: only one base file (the others follow from its name)");
+    }
+  }
+  if (base.empty()) return UsageError(std::string("usage: quorvane-cli ") + kUsage);
+  int throughIndex = -1;
+  if (!through.empty() && !ParseThrough(through, throughIndex))
+    return UsageError("stitch: --through needs a file number from 1 to 9999");
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(base, ec)) return IoError("stitch: cannot read '" + base + "': no such file");
+  const fs::path basePath = fs::absolute(base, ec).lexically_normal();
+  const std::string baseName = basePath.filename().string();
+  const int baseIndex = ParseSeriesIndex(baseName);
+  if (baseIndex == -1)
+    return UsageError("stitch: '" + baseName + "' is not part of a series (NAME_0001.plc, NAME_0002.plc, ...)");
+  if (throughIndex != -1 && throughIndex <= baseIndex)
+    return UsageError("stitch: --through " + through + " does not come after " + baseName);
+
+  CStitchModel m;
+  m.folder = basePath.parent_path().string();
+  m.currentDocumentPath = basePath.string();
+  m.replaceExisting = force;
+  m.Open();
+  if (m.baseSelection < 0 || m.basePath != basePath.string())
+    return IoError("stitch: '" + base + "' is not listed in its folder");
+  if (m.stitchItems.empty()) return IoError("stitch: no file follows " + baseName + " in its series");
+
+  // The files after the base, in order, without a gap in their numbers; --through picks the last one.
+  int expected = SeriesNumber(baseIndex) + 1;
+  int last = -1;
+  for (size_t i = 0; i < m.stitchItems.size(); ++i) {
+    const int index = ParseSeriesIndex(m.stitchItems[i].name);
+    if (SeriesNumber(index) != expected) {
+      if (throughIndex != -1 && SeriesNumber(throughIndex) >= expected) {
+        const std::string stem = baseName.substr(0, baseName.size() - 9);
+        return IoError("stitch: the series has a gap: " + stem + Format("_%04d.plc", expected) +
+                       " is missing");
+      }
+      break;
+    }
+    last = static_cast<int>(i);
+    if (index == throughIndex) break;
+    ++expected;
+  }
+  if (last < 0) {
+    const std::string stem = baseName.substr(0, baseName.size() - 9);
+    return IoError("stitch: no file follows " + baseName + " in its series (" + stem +
+                   Format("_%04d.plc", SeriesNumber(baseIndex) + 1) + " is missing)");
+  }
+  if (throughIndex != -1 && ParseSeriesIndex(m.stitchItems[static_cast<size_t>(last)].name) != throughIndex)
+    return IoError("stitch: the series ends before " + Format("_%04d.plc", SeriesNumber(throughIndex)));
+  m.SetStitchSelected(last, true);
+
+  if (!out.empty()) {
+    if (!force && fs::exists(fs::symlink_status(out, ec)))
+      return IoError("stitch: '" + out + "' exists (--force replaces it)");
+    m.outputPath = out;
+  }
+  if (m.outputPath.empty()) return IoError("stitch: no free output name in " + m.folder);
+
+  interrupted = false;
+  auto previous = std::signal(SIGINT, OnStitchInterrupt);
+  if (!m.StartStitching()) {
+    std::signal(SIGINT, previous);
+    return IoError("stitch: the stitch could not start");
+  }
+  const bool terminal = StderrIsTerminal();
+  StitchTimerReport report;
+  for (;;) {
+    if (interrupted) m.RequestAbort();
+    report = m.OnTimer();
+    if (report.finished) break;
+    if (terminal) std::fprintf(stderr, "\r%s\033[K", report.statusText.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::signal(SIGINT, previous);
+  if (terminal) std::fprintf(stderr, "\r\033[K");
+  if (m.failed.load()) return IoError(report.messageBox + " (" + m.failureReason + ")");
+  std::printf("%s\n", m.outputPath.c_str());
+  return 0;
+}
+
+const Registration kStitch{"stitch", kUsage, &RunStitch};
+
+}  // namespace
+
+}  // namespace qv::cli
