@@ -17,7 +17,9 @@ constexpr int64_t kMs = 1000, kS = 1000000, kMin = 60 * kS, kH = 60 * kMin, kDay
 constexpr uint32_t kBlack = 0;
 constexpr uint32_t kGrey = Rgb(150, 150, 150);
 
-int Trunc(float v) { return static_cast<int>(v); }
+// Truncation toward zero; values far outside any window (a sample hours off-screen at full zoom) are held at
+// a billion pixels rather than overflowing.
+int Trunc(float v) { return static_cast<int>(std::clamp(v, -1e9f, 1e9f)); }
 int ScaleOf(int32_t v, float scale) { return Trunc(static_cast<float>(v) * scale); }
 
 int64_t FloorDiv(int64_t a, int64_t b) {

@@ -140,7 +140,7 @@ void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& su
   if (i0 < 0 || i1 < i0 || i1 >= static_cast<int64_t>(samples.size())) return;
   auto xOf = [&](int64_t i) {
     const int64_t d = static_cast<int64_t>(samples[static_cast<size_t>(i)].time - origin) - visibleStart;
-    return static_cast<int>(static_cast<float>(d) * zoom);
+    return static_cast<int>(std::clamp(static_cast<float>(d) * zoom, -1e9f, 1e9f));
   };
   const int64_t count = i1 - i0 + 1;
   const bool raw = count < static_cast<int64_t>(rawPerColumn) * (plotWidth + 2);
