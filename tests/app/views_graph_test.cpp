@@ -21,6 +21,7 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/memory_settings_backend.h"
 #include "core/sim/sim_scenario.h"
+#include "sim_capture_file.h"
 
 namespace {
 
@@ -76,16 +77,6 @@ QImage Render(const std::vector<QLine>& lines, int width, QSize size) {
   return img;
 }
 
-std::string WriteLiveCapture(const QString& folder) {
-  const std::string path = (folder + "/live.plc").toStdString();
-  qv::sim::GeneratorConfig base;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("live", 1), base);
-  qv::sim::RecordLimits limits;
-  limits.durationUs = 1800000;
-  qv::sim::RecordResult result;
-  std::string error;
-  return qv::sim::WriteScenarioRecord(path, session, limits, result, error) ? path : std::string();
-}
 
 }  // namespace
 
@@ -280,14 +271,22 @@ class ViewsGraphTest : public QObject {
         m.pointerY = m.zeroY[0] - static_cast<int>(5000 * m.scale[0]) - 20;
       });
     }
-    const std::string live = (dir.path() + "/live.plc").toStdString();
-    qv::sim::GeneratorConfig base;
-    qv::sim::CSimSession session(qv::sim::MakeScenario("live", 1), base);
-    qv::sim::RecordLimits limits;
-    limits.durationUs = 20000000;
-    qv::sim::RecordResult result;
-    std::string error;
-    QVERIFY(qv::sim::WriteScenarioRecord(live, session, limits, result, error));
+    if (QFileInfo::exists(real)) {
+      // The whole window with the graph docked under the list.
+      settings.columns = qv::GetDefaultColumnTable();
+      CRecentFileList recent;
+      CMainFrame frame(settings, recent);
+      frame.resize(1500, 1050);
+      frame.show();
+      QVERIFY(frame.OpenDocumentFile(real));
+      frame.LogView()->SelectPacketIndex(12);
+      frame.GraphView()->Model().SetMarker(false, frame.Document().store.DisplayTime(frame.Document().store.PacketAt(8)->time));
+      frame.GraphView()->Model().SetMarker(true, frame.Document().store.DisplayTime(frame.Document().store.PacketAt(40)->time));
+      QApplication::processEvents();
+      frame.grab().save(out + "/window_real.png");
+    }
+    const std::string live = WriteLiveCapture(dir.path(), 20000000);
+    QVERIFY(!live.empty());
     CPLDoc doc;
     QVERIFY(doc.OpenDocument(live));
     shoot(doc, "graph_live.png", [](CGraphView& v, CPLDoc& d) {
