@@ -11,7 +11,6 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
-#include "core/pd/idle_time.h"
 #include "core/tools/export_model.h"
 #include "core/util/strfmt.h"
 
@@ -113,7 +112,6 @@ int RunExport(const Args& args) {
 
   CPLDoc doc;
   if (!OpenRecordFile(doc, path)) return 2;
-  FillIdleTimes(doc.store);
 
   CExportModel m;
   m.Prepare(&doc);

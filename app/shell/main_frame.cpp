@@ -75,6 +75,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   CreateStatusBar();
   InstallDocumentHooks();
   CreateCapture();
+  CreateDialogCommands();
 
   resize(std::max(settings.layout.windowWidth, 100), std::max(settings.layout.windowHeight, 100));
   setAcceptDrops(true);
@@ -89,8 +90,9 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
 }
 
 CMainFrame::~CMainFrame() {
-  // The worker decodes into this window's document: it must be done before anything goes.
+  // The workers read or decode into this window's document: they must be done before anything goes.
   if (openWorker.joinable()) openWorker.join();
+  EndAutomaticExport();
   // A running capture finishes its record file before the capture thread ends.
   CloseCapture();
   RestoreList();
@@ -269,15 +271,14 @@ void CMainFrame::CheckConnectionStep() {
 }
 
 void CMainFrame::FirstTickStep() {
-  if (firstTickDone) return;
-  firstTickDone = true;
-  if (connected) {
-    settings.launchDriverInstaller = false;
+  // Every tick: a probe seen switches the prompt off for good; the prompt itself belongs to the first tick.
+  if (!driverPrompt.OnTick(connected, settings, driverInstalled)) return;
+  if (!driverInstallPrompt) {
+    ShowDriverInstallPrompt();
     return;
   }
-  if (!settings.launchDriverInstaller || !driverInstallPrompt) return;
   timer->stop();
-  if (driverInstallPrompt()) settings.launchDriverInstaller = false;
+  driverPrompt.OnPromptClosed(driverInstallPrompt(), settings);
   timer->start(kTimerIntervalMs);
 }
 

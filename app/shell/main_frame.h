@@ -8,6 +8,7 @@
 // the store; the document's status texts come back to the status line through queued signals.
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "core/capture/pl_doc.h"
 #include "core/device/probe_link.h"
 #include "core/device/record_file_io.h"
+#include "core/tools/driver_prompt_model.h"
 #include "core/tools/find_criteria.h"
 
 class QAction;
@@ -39,6 +41,10 @@ class CCaptureFilenameDlg;
 class CConfigDlg;
 class CDockableGraph;
 class CGraphView;
+class CExportDlg;
+class CVbusCurrentDirCfg;
+class CAboutDlg;
+class CLaunchDriverInstallerDlg;
 class CStitchFileDlg;
 class CCommandRouter;
 namespace qv {
@@ -124,6 +130,28 @@ class CMainFrame : public QMainWindow {
   std::function<bool(CConfigDlg&)> execRecordSettings;
   std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
 
+  // Dialogs of main_frame_dialogs.cpp: export, current direction, About, the driver-install prompt.
+  //
+  // Another program's export request: opens the export dialog modelessly in automatic mode for the current
+  // document; the export starts at once with the dialog's defaults and the dialog closes itself when it
+  // ends. Returns true when the export started; otherwise false, with `reason` (when not null) saying why
+  // (no record file, a capture or a decode running, an export already running, nothing to export).
+  //   bool CMainFrame::StartAutomaticExport(QString* reason = nullptr);
+  bool StartAutomaticExport(QString* reason = nullptr);
+  // The dialog of a running automatic export, or null.
+  CExportDlg* AutomaticExportDialog() const;
+  // The driver-install prompt as the first tick shows it (modal, without blocking the event loop);
+  // "Install Driver" sends the install command.
+  void ShowDriverInstallPrompt();
+  // Seams: the modal dialogs run here (tests drive them); each gets the dialog filled and shown by exec.
+  std::function<void(CExportDlg&)> execExport;
+  std::function<bool(CVbusCurrentDirCfg&)> execCurrentDirection;
+  std::function<void(CAboutDlg&)> execAbout;
+  // Whether the probe's driver (on Linux its device rules) is installed already; no prompt then.
+  std::function<bool()> driverInstalled;
+  // Graph views refreshed after the current direction changed (the graph sets it when it exists).
+  std::function<void()> refreshGraphs;
+
  signals:
   // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
   void documentOpened(bool ok);
@@ -172,6 +200,15 @@ class CMainFrame : public QMainWindow {
   bool OnRecordFileSettings();
   void CloseCapture();
 
+  // Dialogs (main_frame_dialogs.cpp).
+  void CreateDialogCommands();
+  void OnExport();
+  void OnCurrentDirection();
+  void OnAbout();
+  void OnFirmwareUpdateMode();
+  // Aborts a running automatic export and waits for it: the document is about to change.
+  void EndAutomaticExport();
+
   // Timer steps.
   void CheckConnectionStep();
   void FirstTickStep();
@@ -219,7 +256,8 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CCommandRouter> commands;
 
   bool connected = false;
-  bool firstTickDone = false;
+  CDriverPromptModel driverPrompt;
+  QPointer<CExportDlg> autoExportDlg;
   bool sizesApplied = false;
   bool layoutSaved = false;
 

@@ -63,6 +63,7 @@ bool CMainFrame::Run() {
   if (!thread.threadRunning.load() || thread.capturing.load()) return false;
   // A new document first: a modified one may be saved, or the Run called off.
   if (!CaptureActive() && !SaveModified()) return false;
+  EndAutomaticExport();
   doc.ClearDocument();
   doc.modified = false;
   UpdateTitle();

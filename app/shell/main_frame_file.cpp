@@ -83,6 +83,7 @@ bool CMainFrame::SaveModified() {
 
 bool CMainFrame::NewDocument() {
   if (loading || !SaveModified()) return false;
+  EndAutomaticExport();
   doc.ClearDocument();
   UpdateTitle();
   UpdateCommandStates();
@@ -91,6 +92,7 @@ bool CMainFrame::NewDocument() {
 
 bool CMainFrame::OpenDocumentFile(const QString& path) {
   if (loading || path.isEmpty() || !SaveModified()) return false;
+  EndAutomaticExport();
   const QFileInfo info(path);
   const QString absolute = info.absoluteFilePath();
   if (backgroundOpenBytes >= 0 && info.isFile() && info.size() >= backgroundOpenBytes) {

@@ -152,6 +152,17 @@ void CGraphView::Refresh() {
   update();
 }
 
+void CGraphView::CurrentDirectionChanged() {
+  if (doc != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    model.reverseCurrent = settings.vbusCurrDirReverse;
+    model.RefreshRanges();
+    for (int a : {qv::kAreaCurrent, qv::kAreaWattage})
+      if (model.areaOn[a]) model.FitArea(a);
+  }
+  update();
+}
+
 void CGraphView::AutoScrollStep() {
   if (doc == nullptr) return;
   {

@@ -50,6 +50,8 @@ class CGraphView : public QWidget {
   void Attach(CPLDoc* doc);
   // Value ranges from the store, the current direction from the settings, then a redraw.
   void Refresh();
+  // The current direction setting changed: currents and powers change sign, so their areas are refitted.
+  void CurrentDirectionChanged();
   void AutoScrollStep();
   void CentreOn(int64_t displayTime);
   void ShiftTimes(int64_t shift);

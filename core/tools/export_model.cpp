@@ -1,8 +1,11 @@
 #include "core/tools/export_model.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <mutex>
 
+#include "core/pd/idle_time.h"
 #include "core/pd/pd_format.h"
 #include "core/tools/export_csv.h"
 #include "core/tools/export_record.h"
@@ -28,7 +31,12 @@ void CExportModel::Prepare(CPLDoc* doc, const qv::FileExistsFn& exists) {
   markers.clear();
   if (doc == nullptr) return;
   CCaptureStore& store = doc->store;
-  outputPath = qv::DefaultExportPath(store.recordFilePath, exportType, exists);
+  // A name another export is still writing is taken as well.
+  outputPath = qv::DefaultExportPath(store.recordFilePath, exportType, [&exists](const std::string& p) {
+    return exists(p) || exists(p + ".part");
+  });
+  // The Idle Time column as the list shows it, whatever the list has appended so far.
+  qv::FillIdleTimes(store);
 
   // Entered in the order A, B, O, X; each goes before the first entry that is not earlier, so at equal
   // times the one entered later stands first.
@@ -205,18 +213,43 @@ bool CExportModel::StartWorker() {
   return true;
 }
 
+namespace {
+
+// Every mention of the partial file in a writer's error names the output the user asked for.
+std::string NameOutput(std::string error, const std::string& partial, const std::string& out) {
+  for (size_t at = error.find(partial); at != std::string::npos; at = error.find(partial, at + out.size()))
+    error.replace(at, partial.size(), out);
+  return error;
+}
+
+}  // namespace
+
 void CExportModel::RunWorker(qv::CsvExportOptions csv, int32_t type, std::string out, std::string source) {
   qv::ExportSignals sig{abortRequested, progress};
   std::string error;
   bool ok = false;
   const CCaptureStore& store = document->store;
-  if (qv::IsSameFile(out, source)) {
+  const std::string partial = qv::PartialExportPath(out);
+  if (qv::IsSameFile(out, source) || qv::IsSameFile(partial, source)) {
     // Either writer would truncate the capture it is about to read.
     error = "the output is the record file being exported: " + out;
-  } else if (type == qv::kExportPlc) {
-    ok = qv::WriteRecordExport(store, source, out, csv.rangeStart, csv.rangeEnd, sig, error);
   } else {
-    ok = qv::WriteCsvExport(store, out, csv, sig, error);
+    if (type == qv::kExportPlc)
+      ok = qv::WriteRecordExport(store, source, partial, csv.rangeStart, csv.rangeEnd, sig, error);
+    else
+      ok = qv::WriteCsvExport(store, partial, csv, sig, error);
+    std::error_code ec;
+    if (ok) {
+      std::filesystem::rename(partial, out, ec);
+      if (ec) {
+        ok = false;
+        error = "cannot write " + out + ": " + ec.message();
+      }
+    }
+    if (!ok) {
+      std::filesystem::remove(partial, ec);
+      error = NameOutput(error, partial, out);
+    }
   }
   failureReason = ok ? std::string() : error;
   abortRequested = false;

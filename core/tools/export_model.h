@@ -58,7 +58,8 @@ class CExportModel {
   // Requests an abort and waits for a running worker.
   ~CExportModel();
 
-  // Before the dialog shows: the document, the default output path and the marker list.
+  // Before the dialog shows: the document, the default output path and the marker list; the messages' idle
+  // times are filled as the list shows them.
   void Prepare(CPLDoc* doc, const qv::FileExistsFn& exists = qv::FileExists);
   // Dialog initialisation: default range, packet numbers, marker selection, export items; in automatic mode
   // the export starts at once when the range resolves.

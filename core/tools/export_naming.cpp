@@ -62,4 +62,10 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return pa == pb;
 }
 
+std::string PartialExportPath(const std::string& outPath, const FileExistsFn& exists) {
+  std::string path = outPath + ".part";
+  for (int n = 1; n <= 9999 && exists(path); ++n) path = outPath + Format(".part%d", n);
+  return path;
+}
+
 }  // namespace qv

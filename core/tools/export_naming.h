@@ -22,4 +22,9 @@ std::string SwitchExportExtension(const std::string& path, int exportType);
 // absolute, normalised path). Writing an export there would destroy the capture it reads.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Where an export is written before it is complete: "<output>.part" (or ".part1" ... when taken). Only a
+// finished export is renamed to the output, so an aborted one never stands under the name asked for, and a
+// file already there stays as it was.
+std::string PartialExportPath(const std::string& outPath, const FileExistsFn& exists = FileExists);
+
 }  // namespace qv

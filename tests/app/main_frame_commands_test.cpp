@@ -224,12 +224,12 @@ class CMainFrameCommandsTest : public QObject {
     const std::initializer_list<int> watched = {kFileNew,  kFileOpen,      kFileSave, kFileSaveAs,  kExport,
                                                 kRun,      kStop,          kClear,    kCalibration, kFind,
                                                 kFindNext, kInstallDriver, kCc1None,  kAppAbout};
-    // Nothing open, no probe, nothing behind the capture and dialog commands yet.
-    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFindNext, kInstallDriver}));
+    // Nothing open, no probe, nothing behind the capture commands yet.
+    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFindNext, kInstallDriver, kAppAbout}));
 
     QVERIFY(frame.OpenDocumentFile(capture));
-    QCOMPARE(enabled(watched),
-             (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kFindNext, kInstallDriver}));
+    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kFindNext,
+                                           kInstallDriver, kAppAbout}));
 
     // A handler and a connected probe bring the commands to their own rules.
     int runs = 0;
@@ -239,7 +239,7 @@ class CMainFrameCommandsTest : public QObject {
     frame.checkConnection = [] { return true; };
     frame.OnTimer();
     QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kRun, kClear,
-                                           kFindNext, kCc1None}));
+                                           kFindNext, kCc1None, kAppAbout}));
     QVERIFY(frame.Action(kCc1None + 4)->isChecked());  // CC1 Rd
     QVERIFY(frame.Action(kCc2None)->isChecked());      // CC2 None
     QVERIFY(!frame.Action(kCc1None)->isChecked());

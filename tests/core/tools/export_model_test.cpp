@@ -265,4 +265,44 @@ TEST(ExportModel, WorkerOutcomes) {
   }
 }
 
+TEST(ExportModel, AnAbortLeavesNoFileUnderTheOutputName) {
+  std::string dir = qv::test::TempDir("abort");
+  EXPECT_EQ(qv::PartialExportPath(dir + "/a.csv"), dir + "/a.csv.part");
+  EXPECT_EQ(qv::PartialExportPath("/d/a.csv", [](const std::string& p) { return p == "/d/a.csv.part"; }),
+            "/d/a.csv.part1");
+
+  CPLDoc doc;
+  doc.store.recordFilePath = dir + "/big.plc";
+  for (uint64_t t = 0; t < 400000; ++t) qv::test::AddSample(doc.store, t * 10, 5000, 100, 0, 0, 0, 0);
+  const std::string out = dir + "/big_export.csv";
+  qv::test::WriteFile(out, "an earlier export");
+  const std::string partial = out + ".part";
+
+  CExportModel m;
+  m.Prepare(&doc, [](const std::string&) { return false; });
+  m.InitDialog(false);
+  ASSERT_EQ(m.outputPath, out);
+  ASSERT_TRUE(m.StartExport());
+  // Midway: the worker has written rows into the partial file, and the output name still holds the old file.
+  while (m.progress.load() < 5 && !m.workerFinished.load()) std::this_thread::yield();
+  {
+    std::lock_guard<std::recursive_mutex> hold(doc.store.Lock());  // the worker waits for its next batch
+    ASSERT_FALSE(m.workerFinished.load()) << "the export ended before it could be aborted";
+    EXPECT_GT(std::filesystem::file_size(partial), 0u);
+    EXPECT_EQ(ReadFile(out), "an earlier export");
+    m.RequestAbort();
+  }
+  qv::ExportTimerReport r = PollUntilFinished(m);
+  EXPECT_EQ(r.messageBox, "Export Aborted.");
+  EXPECT_EQ(m.failureReason, "aborted");
+  EXPECT_EQ(ReadFile(out), "an earlier export");
+  EXPECT_FALSE(std::filesystem::exists(partial));
+
+  // Run again to the end: the output is replaced whole, and no partial file is left.
+  ASSERT_TRUE(m.StartExport());
+  EXPECT_EQ(PollUntilFinished(m).messageBox, "Export Completed.");
+  EXPECT_EQ(qv::test::ParseCsv(ReadFile(out)).size(), 400001u);
+  EXPECT_FALSE(std::filesystem::exists(partial));
+}
+
 }  // namespace
