@@ -655,13 +655,15 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
   std::vector<std::pair<int, std::string>> labels;
   if (a == kAreaVoltage) {
     const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, fontHeight);
+    // Grid lines closer than 3 pixels would only paint the area solid (a small pane): then only the labelled ones.
+    const bool allLines = look.volAxisEnabled && ScaleOf(st.minor, sc) >= 3;
     std::vector<int> major, minor;
     for (int v = 0; v <= 80000; v += st.minor) {
       if (ScaleOf(v, sc) + offset[a] > plotHeight) break;
       const int y = zeroY[a] - ScaleOf(v, sc);
       const bool lab = v == 0 || (st.labelStep > 0 && v % st.labelStep == 0);
       if (v == 0) major.push_back(y);
-      else if (look.volAxisEnabled || lab) minor.push_back(y);
+      else if (allLines || lab) minor.push_back(y);
       if (lab) labels.emplace_back(y, Format("%1.1fV", v / 1000.0));
     }
     s.BeginLines(look.colorVolAxis, 2);
@@ -679,7 +681,7 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
   const ValueAxisStep st = curr ? CurrentAxisStep(plotHeight, sc, fontHeight) : WattageAxisStep(plotHeight, sc, fontHeight);
   const int limit = curr ? 6000 : 240000;
   const uint32_t lineColor = curr ? look.colorCurrAxis : look.colorWattAxis;
-  const bool allLines = curr ? look.currAxisEnabled : look.wattAxisEnabled;
+  const bool allLines = (curr ? look.currAxisEnabled : look.wattAxisEnabled) && ScaleOf(st.minor, sc) >= 3;
   std::vector<int> minor;
   int zeroLine = zeroY[a];
   for (int k = st.minor; k <= limit; k += st.minor) {
