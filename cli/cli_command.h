@@ -1,6 +1,7 @@
 #pragma once
 // The command table of quorvane-cli. A command lives in its own cmd_NAME.cpp and registers itself with
 //   static const qv::cli::Registration reg{"name", "usage line", &RunName};
+// and reads its options with CCommandOptions (cli_options.h).
 // Run functions return the exit code: 0 success, 1 usage error, 2 input/output error.
 #include <cstdio>
 #include <string>
@@ -20,21 +21,7 @@ int Fail(int code, const std::string& message);
 int UsageError(const std::string& message);  // exit 1
 int IoError(const std::string& message);     // exit 2
 
-// Small argument helpers shared by the commands.
-struct ArgCursor {
-  const Args& args;
-  size_t pos = 0;
-  bool Done() const { return pos >= args.size(); }
-  const std::string& Peek() const { return args[pos]; }
-  const std::string& Next() { return args[pos++]; }
-  // Takes the value after an option; false when there is none.
-  bool Value(std::string& out) {
-    if (pos >= args.size()) return false;
-    out = args[pos++];
-    return true;
-  }
-};
-
+// Number parsing shared by the commands (C syntax: 0x... is hexadecimal).
 bool ParseInt64(const std::string& s, long long& out);
 bool ParseDouble(const std::string& s, double& out);
 bool StderrIsTerminal();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
 #include "core/capture/pl_doc.h"
 #include "core/device/capture_control.h"
 #include "core/device/sim_probe_link.h"
@@ -44,31 +45,36 @@ struct Options {
 };
 
 int ParseOptions(const Args& args, Options& o) {
-  ArgCursor c{args};
-  while (!c.Done()) {
-    std::string a = c.Next();
-    if (a == "-o") {
-      if (!c.Value(o.output)) return UsageError("-o needs a file name");
-    } else if (a == "--simulate") {
-      o.simulate = true;
-      if (!c.Done() && !c.Peek().empty() && c.Peek()[0] != '-') o.scenario = c.Next();
-    } else if (a == "--seconds") {
-      std::string v;
-      if (!c.Value(v) || !ParseInt64(v, o.seconds) || o.seconds < 1)
-        return UsageError("--seconds needs a count of 1 or more");
-    } else if (a == "--max-mb") {
-      std::string v;
-      if (!c.Value(v) || !ParseInt64(v, o.maxMb) || o.maxMb < AppSettings::kMinFileSizeMB ||
-          o.maxMb > AppSettings::kMaxFileSizeMB)
-        return UsageError("--max-mb needs a size from 1 to 9999");
-    } else if (a == "--multi") {
-      o.multi = true;
-    } else if (a == "--usb-ids") {
-      if (!c.Value(o.usbIds)) return UsageError("--usb-ids needs a VID:PID list");
-    } else {
-      return UsageError("capture: unknown argument '" + a + "'");
-    }
-  }
+  CCommandOptions c("capture", kUsage,
+                    "A live capture without a window, into FILE.plc, until interrupted or the time is up.");
+  c.Add()("o", "the record file (its folder must exist)", Text(), "FILE.plc")(
+      "simulate", "capture from the simulated probe; a scenario may follow (default live)")(
+      "seconds", "stop after N seconds", Text(), "N")("max-mb", "the largest record file in MB (default 100)",
+                                                      Text(), "N")(
+      "multi", "go on in the next record file when one is full")(
+      "usb-ids", "the probes to look for besides the usual one", Text(), "VID:PID,...");
+  c.missingValue = [](const std::string& option) {
+    if (option == "-o") return std::string("-o needs a file name");
+    if (option == "--seconds") return std::string("--seconds needs a count of 1 or more");
+    if (option == "--max-mb") return std::string("--max-mb needs a size from 1 to 9999");
+    return option + " needs a VID:PID list";
+  };
+  c.unknownOption = [](const std::string& arg) { return "capture: unknown argument '" + arg + "'"; };
+  if (int rc = 1; !c.Parse(args, rc)) return rc == 0 ? -1 : rc;
+  if (c.Has("o")) o.output = c.Value("o");
+  o.simulate = c.Has("simulate");
+  if (c.Has("seconds") && (!ParseInt64(c.Value("seconds"), o.seconds) || o.seconds < 1))
+    return UsageError(c.missingValue("--seconds"));
+  if (c.Has("max-mb") && (!ParseInt64(c.Value("max-mb"), o.maxMb) || o.maxMb < AppSettings::kMinFileSizeMB ||
+                          o.maxMb > AppSettings::kMaxFileSizeMB))
+    return UsageError(c.missingValue("--max-mb"));
+  o.multi = c.Has("multi");
+  if (c.Has("usb-ids")) o.usbIds = c.Value("usb-ids");
+  // The scenario is the one argument that is not an option, and only after --simulate.
+  const std::vector<std::string>& rest = c.Positional();
+  if (!rest.empty() && (!o.simulate || rest.size() > 1))
+    return UsageError("capture: unknown argument '" + rest[o.simulate ? 1 : 0] + "'");
+  if (!rest.empty()) o.scenario = rest[0];
   if (o.output.empty()) return UsageError(std::string("usage: quorvane-cli ") + kUsage);
   return 0;
 }
@@ -84,7 +90,7 @@ void Rest(const CCaptureControl& ctl, int ms) {
 
 int RunCapture(const Args& args) {
   Options o;
-  if (int rc = ParseOptions(args, o); rc != 0) return rc;
+  if (int rc = ParseOptions(args, o); rc != 0) return rc < 0 ? 0 : rc;  // -1: the help was asked for
 
   std::filesystem::path out(o.output);
   std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";

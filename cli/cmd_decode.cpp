@@ -4,6 +4,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
+#include "cli/cli_options.h"
 #include "cli/message_list_output.h"
 #include "core/util/strfmt.h"
 
@@ -76,23 +77,18 @@ std::string TextLine(const CCCPacket& p) {
                 p.preambleFound ? "yes" : "no", p.eopFound ? "yes" : "no", static_cast<double>(p.unitInterval));
 }
 
+constexpr char kUsage[] = "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...]";
+
 int RunDecode(const Args& args) {
-  std::string path, format = "text", columnSpec = "default";
-  ArgCursor c{args};
-  while (!c.Done()) {
-    const std::string a = c.Next();
-    if (a == "--format") {
-      if (!c.Value(format)) return UsageError("--format needs a value");
-    } else if (a == "--columns") {
-      if (!c.Value(columnSpec)) return UsageError("--columns needs a value");
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("decode: unknown option '" + a + "'");
-    } else if (path.empty()) {
-      path = a;
-    } else {
-      return UsageError("decode: only one file");
-    }
-  }
+  CCommandOptions o("decode", kUsage, "The decoded messages of a record file, one per line.");
+  o.Add()("format", "text or csv: the message list; raw or jsonl: every decode field", Text(), "FORMAT")(
+      "columns", "the list columns: default, all, or column ids", Text(), "COLUMNS");
+  o.missingValue = [](const std::string& option) { return option + " needs a value"; };
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
+  const std::string format = o.Has("format") ? o.Value("format") : "text";
+  const std::string columnSpec = o.Has("columns") ? o.Value("columns") : "default";
+  if (o.Positional().size() > 1) return UsageError("decode: only one file");
+  const std::string path = o.Positional().empty() ? std::string() : o.Positional()[0];
   if (path.empty()) return UsageError("decode: no record file given");
   if (format != "text" && format != "csv" && format != "raw" && format != "jsonl")
     return UsageError("decode: unknown format '" + format + "'");
@@ -119,8 +115,7 @@ int RunDecode(const Args& args) {
   return 0;
 }
 
-const Registration kDecode{"decode", "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...]",
-                           &RunDecode};
+const Registration kDecode{"decode", kUsage, &RunDecode};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
+#include "cli/cli_options.h"
 #include "core/tools/export_model.h"
 #include "core/util/strfmt.h"
 
@@ -71,34 +72,30 @@ bool ParseRangeEnd(const std::string& text, RangeEnd& out) {
 }
 
 int RunExport(const Args& args) {
-  std::string path, out, items, columns = "visible";
+  CCommandOptions o(
+      "export", kUsage,
+      "A time range of a record file as a CSV table or as a shorter record file, with the export "
+      "dialog's default range and items.");
+  o.Add()("o", "the output: a .csv table or a .plc record file", Text(), "OUT")(
+      "items", "what a CSV table holds: pd, samples or both", Text(), "ITEMS")(
+      "from", "where the range starts: a display time (us, ms or s) or #N, message N", Text(), "T")(
+      "to", "where the range ends, like --from", Text(), "T")(
+      "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
+      "reverse-current", "VBUS current with the opposite sign");
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
+  const std::string out = o.Has("o") ? o.Value("o") : std::string();
+  const std::string items = o.Has("items") ? o.Value("items") : std::string();
+  const std::string columns = o.Has("columns") ? o.Value("columns") : "visible";
+  const bool reverse = o.Has("reverse-current");
   RangeEnd from, to;
-  bool reverse = false;
-  ArgCursor c{args};
-  while (!c.Done()) {
-    const std::string a = c.Next();
-    std::string v;
-    if (a == "-o" || a == "--items" || a == "--from" || a == "--to" || a == "--columns") {
-      if (!c.Value(v)) return UsageError("export: " + a + " needs a value");
-      if (a == "-o") {
-        out = v;
-      } else if (a == "--items") {
-        items = v;
-      } else if (a == "--columns") {
-        columns = v;
-      } else if (!ParseRangeEnd(v, a == "--from" ? from : to)) {
-        return UsageError("export: bad time '" + v + "' for " + a);
-      }
-    } else if (a == "--reverse-current") {
-      reverse = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("export: unknown option '" + a + "'");
-    } else if (path.empty()) {
-      path = a;
-    } else {
-      return UsageError("export: only one record file");
-    }
+  for (const char* option : {"from", "to"}) {
+    if (!o.Has(option)) continue;
+    const std::string v = o.Value(option);
+    if (!ParseRangeEnd(v, std::string(option) == "from" ? from : to))
+      return UsageError("export: bad time '" + v + "' for --" + option);
   }
+  if (o.Positional().size() > 1) return UsageError("export: only one record file");
+  const std::string path = o.Positional().empty() ? std::string() : o.Positional()[0];
   if (path.empty()) return UsageError("export: no record file given");
   if (out.empty()) return UsageError("export: no output given (-o OUT.csv or -o OUT.plc)");
   int type = -1;

@@ -5,6 +5,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
+#include "cli/cli_options.h"
 #include "core/pd/field_rows.h"
 #include "core/pd/packet_parts.h"
 
@@ -31,49 +32,45 @@ bool HasPart(const std::vector<PacketPart>& parts, uint32_t selector) {
 }
 
 // N of "--object N" as the tree numbers the objects (from 1).
-bool ObjectNumber(ArgCursor& cur, const std::string& option, int& number, std::string& error) {
-  std::string text;
+bool ObjectNumber(const std::string& text, int& number) {
   long long n = 0;
-  if (!cur.Value(text) || !ParseInt64(text, n) || n < 1 || n > 1023) {
-    error = option + " needs an object number from 1";
-    return false;
-  }
+  if (!ParseInt64(text, n) || n < 1 || n > 1023) return false;
   number = static_cast<int>(n);
   return true;
 }
 
 int RunFields(const Args& args) {
-  ArgCursor cur{args};
-  std::string path;
-  std::string indexText;
+  CCommandOptions o("fields", kUsage,
+                    "One message broken into its parts, and the field rows of one part (the whole message "
+                    "unless a part is chosen).");
+  o.Add()("header", "the message header")("ext-header", "the extended message header")(
+      "object", "data object N (from 1)", Text(), "N")("block", "the extended message's data block")(
+      "block-object", "data object N of the data block (from 1)", Text(), "N");
+  o.missingValue = [](const std::string& option) {
+    return "fields: " + option + " needs an object number from 1";
+  };
+  o.unknownOption = [](const std::string& arg) {
+    return "fields: unknown option '" + arg + "'; usage: " + kUsage;
+  };
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
   uint32_t selector = kPartPacket;
-  int options = 0;
-  while (!cur.Done()) {
-    const std::string arg = cur.Next();
-    std::string error;
+  size_t options = 0;
+  for (const char* flag : {"header", "ext-header", "block", "object", "block-object"})
+    options += o.Count(flag);
+  if (o.Has("header")) selector = kPartHeader;
+  if (o.Has("ext-header")) selector = kPartExtHeader;
+  if (o.Has("block")) selector = kPartBlock;
+  for (const char* option : {"object", "block-object"}) {
+    if (!o.Has(option)) continue;
     int n = 0;
-    if (arg == "--header") {
-      selector = kPartHeader;
-    } else if (arg == "--ext-header") {
-      selector = kPartExtHeader;
-    } else if (arg == "--block") {
-      selector = kPartBlock;
-    } else if (arg == "--object" || arg == "--block-object") {
-      if (!ObjectNumber(cur, arg, n, error)) return UsageError("fields: " + error);
-      selector = arg == "--object" ? PartDataObject(n - 1) : PartBlockDataObject(n - 1);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return UsageError("fields: unknown option '" + arg + "'; usage: " + kUsage);
-    } else if (path.empty()) {
-      path = arg;
-      continue;
-    } else if (indexText.empty()) {
-      indexText = arg;
-      continue;
-    } else {
-      return UsageError(std::string("fields: usage: ") + kUsage);
-    }
-    ++options;
+    if (!ObjectNumber(o.Value(option), n))
+      return UsageError(std::string("fields: --") + option + " needs an object number from 1");
+    selector = std::string(option) == "object" ? PartDataObject(n - 1) : PartBlockDataObject(n - 1);
   }
+  const std::vector<std::string>& positional = o.Positional();
+  if (positional.size() > 2) return UsageError(std::string("fields: usage: ") + kUsage);
+  const std::string path = positional.empty() ? std::string() : positional[0];
+  const std::string indexText = positional.size() < 2 ? std::string() : positional[1];
   long long index = 0;
   if (path.empty() || indexText.empty() || options > 1)
     return UsageError(std::string("fields: usage: ") + kUsage);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
 #include "core/sim/sim_scenario.h"
 
 namespace qv::cli {
@@ -16,36 +17,42 @@ std::string ScenarioList() {
   return s;
 }
 
+constexpr char kUsage[] = "simulate SCENARIO -o FILE.plc [--seconds N | --mb N] [--seed S]";
+
+// What each option needs, said when it is missing or wrong.
+std::string Needs(const std::string& option) {
+  if (option == "-o" || option == "--output") return "simulate: " + option + " needs a file name";
+  if (option == "--seed") return "simulate: --seed needs a number of 0 or more";
+  return "simulate: " + option + " needs a positive number";
+}
+
 int RunSimulate(const Args& args) {
-  ArgCursor cur{args};
+  CCommandOptions o("simulate", kUsage,
+                    "Writes a synthesized record file: the scenario's traffic as the probe would deliver it. "
+                    "Scenarios: " +
+                        ScenarioList() + ".");
+  o.Add()("o,output", "the record file to write", Text(), "FILE.plc")(
+      "seconds", "the capture's length in seconds", Text(), "N")("mb", "the capture's size in MB", Text(),
+                                                                 "N")(
+      "seed", "the seed of the traffic's random choices (default 1)", Text(), "S");
+  o.missingValue = Needs;
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
   std::string scenarioName, output;
   double seconds = 0, megabytes = 0;
   long long seed = 1;
-  bool haveSeconds = false, haveMb = false;
-  while (!cur.Done()) {
-    std::string a = cur.Next();
-    std::string v;
-    if (a == "-o" || a == "--output") {
-      if (!cur.Value(output) || output.empty()) return UsageError("simulate: " + a + " needs a file name");
-    } else if (a == "--seconds") {
-      if (!cur.Value(v) || !ParseDouble(v, seconds) || !(seconds > 0) || seconds > 1e7)
-        return UsageError("simulate: --seconds needs a positive number");
-      haveSeconds = true;
-    } else if (a == "--mb") {
-      if (!cur.Value(v) || !ParseDouble(v, megabytes) || !(megabytes > 0) || megabytes > 1e6)
-        return UsageError("simulate: --mb needs a positive number");
-      haveMb = true;
-    } else if (a == "--seed") {
-      if (!cur.Value(v) || !ParseInt64(v, seed) || seed < 0)
-        return UsageError("simulate: --seed needs a number of 0 or more");
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("simulate: unknown option '" + a + "'");
-    } else if (scenarioName.empty()) {
-      scenarioName = a;
-    } else {
-      return UsageError("simulate: unexpected argument '" + a + "'");
-    }
+  const bool haveSeconds = o.Has("seconds"), haveMb = o.Has("mb");
+  if (o.Has("output")) {
+    output = o.Value("output");
+    if (output.empty()) return UsageError(Needs("-o"));
   }
+  if (haveSeconds && (!ParseDouble(o.Value("seconds"), seconds) || !(seconds > 0) || seconds > 1e7))
+    return UsageError(Needs("--seconds"));
+  if (haveMb && (!ParseDouble(o.Value("mb"), megabytes) || !(megabytes > 0) || megabytes > 1e6))
+    return UsageError(Needs("--mb"));
+  if (o.Has("seed") && (!ParseInt64(o.Value("seed"), seed) || seed < 0)) return UsageError(Needs("--seed"));
+  if (o.Positional().size() > 1)
+    return UsageError("simulate: unexpected argument '" + o.Positional()[1] + "'");
+  if (!o.Positional().empty()) scenarioName = o.Positional()[0];
   if (scenarioName.empty()) return UsageError("simulate: no scenario given (" + ScenarioList() + ")");
   if (output.empty()) return UsageError("simulate: no output file given (-o FILE.plc)");
   if (haveSeconds && haveMb) return UsageError("simulate: give --seconds or --mb, not both");
@@ -82,8 +89,7 @@ int RunSimulate(const Args& args) {
   return 0;
 }
 
-const Registration reg{"simulate", "simulate SCENARIO -o FILE.plc [--seconds N | --mb N] [--seed S]",
-                       &RunSimulate};
+const Registration reg{"simulate", kUsage, &RunSimulate};
 
 }  // namespace
 }  // namespace qv::cli

@@ -3,15 +3,21 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
+#include "cli/cli_options.h"
 
 namespace qv::cli {
 
 namespace {
 
 int RunStats(const Args& args) {
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return UsageError("stats: usage: stats FILE.plc");
+  CCommandOptions o("stats", "stats FILE.plc",
+                    "The decode counters of a record file, its sample count and duration.");
+  o.unknownOption = [](const std::string&) { return std::string("stats: usage: stats FILE.plc"); };
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
+  if (o.Positional().size() != 1 || o.Positional()[0].empty())
+    return UsageError("stats: usage: stats FILE.plc");
   CPLDoc doc;
-  if (!OpenRecordFile(doc, args[0])) return 2;
+  if (!OpenRecordFile(doc, o.Positional()[0])) return 2;
   const PacketStatistics& s = doc.store.statistics;
   const struct {
     const char* name;

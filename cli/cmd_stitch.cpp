@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
 #include "core/tools/stitch_model.h"
 #include "core/util/strfmt.h"
 
@@ -32,25 +33,22 @@ bool ParseThrough(const std::string& text, int& seriesIndex) {
 }
 
 int RunStitch(const Args& args) {
-  std::string base, out, through;
-  bool force = false;
-  ArgCursor c{args};
-  while (!c.Done()) {
-    const std::string a = c.Next();
-    if (a == "-o" || a == "--through") {
-      std::string v;
-      if (!c.Value(v) || v.empty()) return UsageError("stitch: " + a + " needs a value");
-      (a == "-o" ? out : through) = v;
-    } else if (a == "--force") {
-      force = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("stitch: unknown option '" + a + "'");
-    } else if (base.empty()) {
-      base = a;
-    } else {
-      return UsageError("stitch: only one base file (the others follow from its name)");
-    }
-  }
+  CCommandOptions o("stitch", kUsage,
+                    "Joins a series of record files (NAME_0001.plc, NAME_0002.plc, ...) into one, from the given "
+                    "file on; prints the joined file's name.");
+  o.Add()("through", "the number of the last file to join (default: the end of the series)", Text(), "N")(
+      "o", "the joined file (default: a free name in the folder)", Text(), "OUT.plc")(
+      "force", "replace OUT.plc if it exists");
+  o.missingValue = [](const std::string& option) { return "stitch: " + option + " needs a value"; };
+  if (int rc = 0; !o.Parse(args, rc)) return rc;
+  const std::string out = o.Has("o") ? o.Value("o") : std::string();
+  const std::string through = o.Has("through") ? o.Value("through") : std::string();
+  const bool force = o.Has("force");
+  if (o.Has("o") && out.empty()) return UsageError("stitch: -o needs a value");
+  if (o.Has("through") && through.empty()) return UsageError("stitch: --through needs a value");
+  if (o.Positional().size() > 1)
+    return UsageError("stitch: only one base file (the others follow from its name)");
+  const std::string base = o.Positional().empty() ? std::string() : o.Positional()[0];
   if (base.empty()) return UsageError(std::string("usage: quorvane-cli ") + kUsage);
   int throughIndex = -1;
   if (!through.empty() && !ParseThrough(through, throughIndex))

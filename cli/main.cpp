@@ -19,7 +19,9 @@ std::map<std::string, Entry>& Table() {
 }
 }  // namespace
 
-Registration::Registration(const char* name, const char* usage, RunFn run) { Table()[name] = Entry{usage, run}; }
+Registration::Registration(const char* name, const char* usage, RunFn run) {
+  Table()[name] = Entry{usage, run};
+}
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "quorvane-cli: %s\n", message.c_str());
@@ -57,12 +59,18 @@ int main(int argc, char** argv) {
   auto usage = [] {
     std::fprintf(stderr, "usage:\n");
     for (const auto& [name, e] : Table()) std::fprintf(stderr, "  quorvane-cli %s\n", e.usage);
+    std::fprintf(stderr, "  quorvane-cli COMMAND --help\n  quorvane-cli --version\n");
   };
   if (argc < 2) {
     usage();
     return 1;
   }
   std::string cmd = argv[1];
+  if (cmd == "--version") {
+    std::printf("quorvane-cli %s\n", QV_VERSION);
+    return 0;
+  }
+  if (cmd == "help" && argc == 3 && Table().count(argv[2]) != 0) return Table()[argv[2]].run({"--help"});
   if (cmd == "-h" || cmd == "--help" || cmd == "help") {
     usage();
     return 0;

@@ -66,7 +66,9 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
       QApplication::restoreOverrideCursor();
   });
 
+  // A display filter switched on before its dialog was ever confirmed must pass every message.
   filterCriteria.mode = CFindCriteria::kModeFilter;
+  filterCriteria.SetAll(true);
   graphProfile = profile;
   CreateViews();
   commands = std::make_unique<CCommandRouter>(*this);
@@ -138,6 +140,10 @@ void CMainFrame::CreateViews() {
   connect(logView, &CPLLogView::packetSelected, treeView, &CPDPacketTreeView::SetPacket);
   connect(treeView, &CPDPacketTreeView::partSelected, fieldView, &CPDPacketListView::SetPart);
   connect(logView, &CPLLogView::modified, this, &CMainFrame::MarkModified);
+  connect(logView, &CPLLogView::columnSettingsRequested, this, [this] {
+    OnColumnSettings();
+    UpdateCommandStates();
+  });
 
   auto* dock = new CDockableGraph(settings, graphProfile, this);
   graphPane = dock;

@@ -47,6 +47,8 @@ class CAboutDlg;
 class CLaunchDriverInstallerDlg;
 class CStitchFileDlg;
 class CCommandRouter;
+class CLogViewCfgDlg;
+class CPacketFindDlg;
 namespace qv {
 struct AppSettings;
 class SettingsBackend;
@@ -128,6 +130,14 @@ class CMainFrame : public QMainWindow {
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
+  // Seams: the find / display filter dialog and the column settings dialog run modally (tests fill and
+  // confirm them); true when confirmed.
+  std::function<bool(CPacketFindDlg&)> execFindDialog;
+  std::function<bool(CLogViewCfgDlg&)> execColumnSettings;
+
+  // The criteria of the search and of the display filter, as the dialogs left them.
+  const CFindCriteria& FindCriteria() const { return findCriteria; }
+  const CFindCriteria& FilterCriteria() const { return filterCriteria; }
   std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
 
   // Dialogs of main_frame_dialogs.cpp: export, current direction, About, the driver-install prompt.
@@ -184,6 +194,10 @@ class CMainFrame : public QMainWindow {
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
+  // Find, display filters and columns (main_frame_find.cpp).
+  void OnFind();
+  void OnDisplayFilterSettings();
+  void OnColumnSettings();
   void OnListFontSettings();
   void OnGraphFontSettings();
   void OnShowGraph();

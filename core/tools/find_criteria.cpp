@@ -1,5 +1,8 @@
 #include "core/tools/find_criteria.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace qv {
 
 namespace {
@@ -95,6 +98,21 @@ int MessageTypeFlagIndex(MessageKind kind, int number) {
   return Lookup().index[static_cast<size_t>(kind)][static_cast<size_t>(number)];
 }
 
+std::array<int, kMessageTypeFlagCount> MessageTypeBoxOrder() {
+  std::array<int, kMessageTypeFlagCount> order{};
+  for (int i = 0; i < kMessageTypeFlagCount; ++i) order[static_cast<size_t>(i)] = i;
+  auto lower = [](const char* s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return lower(kMessageTypeFlags[static_cast<size_t>(a)].label) <
+           lower(kMessageTypeFlags[static_cast<size_t>(b)].label);
+  });
+  return order;
+}
+
 MessageClass ClassifyHeader(uint16_t header) {
   int revision = (header >> 6) & 3;
   bool newRevision = revision >= 2;
@@ -143,8 +161,10 @@ int CFindCriteria::MatchFind(const CCCPacket* p) const {
       if (!sopPrime) return -1;
       break;
     case qv::kTypeSopDoublePrime:
-      // SOP'' is a hit on the ordered-set column at once, without the error, role and type steps.
-      return sopDoublePrime ? qv::kColOrderedSet : -1;
+      // Like SOP and SOP': the message goes on to the error, role and type steps, so that a search for a
+      // message type finds it on SOP'' too and does not stop at every SOP'' message on the way.
+      if (!sopDoublePrime) return -1;
+      break;
     case qv::kTypeHardReset:
       if (!hardReset) return -1;
       pending = qv::kColOrderedSet;
@@ -222,15 +242,17 @@ bool CFindCriteria::PassFilter(const CCCPacket* p) const {
 
 bool CFindCriteria::PassDisplayFilter(const CCCPacket* p) const {
   if (p == nullptr) return false;
-  std::string t = GetFilterText();
-  if (!t.empty() && TextHitColumn(*p, t) < 0) return false;
+  // The text as GetFilterText gives it, without a copy per message.
+  if (enableText && !text.empty() && TextHitColumn(*p, text) < 0) return false;
   return PassFilter(p);
 }
 
 int CFindCriteria::FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount,
                            int selected, int step) const {
   if (step == 0) return -1;
-  for (int row = (selected < 0 ? 0 : selected) + step; row >= 0 && row < rowCount; row += step) {
+  // Without a selection the walk starts on the end row it leaves from, so that row can be the hit.
+  const int first = selected < 0 ? (step > 0 ? 0 : rowCount - 1) : selected + step;
+  for (int row = first; row >= 0 && row < rowCount; row += step) {
     if (MatchFind(rowMessage(row)) >= 0) return row;
   }
   return -1;

@@ -28,6 +28,9 @@ extern const std::array<MessageTypeFlag, kMessageTypeFlagCount> kMessageTypeFlag
 
 // Position of the flag for this kind and type number in kMessageTypeFlags, or -1 when there is none.
 int MessageTypeFlagIndex(MessageKind kind, int number);
+// The flags in the order the dialog lays out their boxes, column by column: alphabetical by label, case
+// ignored.
+std::array<int, kMessageTypeFlagCount> MessageTypeBoxOrder();
 
 // Kind and type number of a message as the criteria see them: read from the header word whatever the
 // ordered set, so a Hard Reset is classified by whatever its record holds.
@@ -82,8 +85,8 @@ class CFindCriteria {
   int TextHitColumn(const CCCPacket& p, const std::string& text) const;
   qv::FindControlStates UpdateControlStates() const;
   // The search walk of Find Next (step +1) and Find Previous (step -1) over the rows a list holds: from the
-  // selected row (-1: none, the walk then starts beside row 0) in that direction, without wrapping, to the
-  // first row whose message is a find hit. -1 when there is none ("Message Not Found."). Rows without a
+  // row after the selected one in that direction (with no selection, -1: from the first or the last row),
+  // without wrapping, to the first row whose message is a find hit. -1 when there is none ("Message Not Found."). Rows without a
   // message (null) are skipped.
   int FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount, int selected,
               int step) const;

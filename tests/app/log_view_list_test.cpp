@@ -502,31 +502,35 @@ class LogViewListTest : public QObject {
       if (find.MatchFind(store.PacketAt(r)) >= 0) hits.push_back(r);
     QVERIFY(hits.size() >= 3);
 
-    // No selection: previous finds nothing, next starts beside row 0.
-    QVERIFY(!f.view->FindPrev());
-    QCOMPARE(f.messages, QStringList{"Message Not Found."});
+    // No selection: previous walks from the last row, next from the first.
+    QVERIFY(f.view->FindPrev());
+    QCOMPARE(f.view->SelectedRow(), hits.back());
+    f.view->clearSelection();
     for (int hit : hits) {
       QVERIFY(f.view->FindNext());
       QCOMPARE(f.view->SelectedRow(), hit);
     }
+    QVERIFY(f.messages.isEmpty());
     // Past the last hit: the message, and the selection stays.
     QVERIFY(!f.view->FindNext());
-    QCOMPARE(f.messages.size(), 2);
+    QCOMPARE(f.messages, QStringList{"Message Not Found."});
     QCOMPARE(f.view->SelectedRow(), hits.back());
     QVERIFY(f.view->FindPrev());
     QCOMPARE(f.view->SelectedRow(), hits[hits.size() - 2]);
 
-    // Every row a hit (an empty text): from no selection the walk starts beside row 0.
+    // Every row a hit (an empty text): from no selection row 0 is the first hit.
     CFindCriteria every;
     every.enableText = 1;
     f.view->SetFindCriteria(every);
     f.view->clearSelection();
     QVERIFY(f.view->FindNext());
+    QCOMPARE(f.view->SelectedRow(), 0);
+    QVERIFY(f.view->FindNext());
     QCOMPARE(f.view->SelectedRow(), 1);
     QVERIFY(f.view->FindPrev());
     QCOMPARE(f.view->SelectedRow(), 0);
     QVERIFY(!f.view->FindPrev());
-    QCOMPARE(f.messages.size(), 3);
+    QCOMPARE(f.messages.size(), 2);
 
     // The hit's column is backed in green and the search text drawn red on green.
     CFindCriteria text;

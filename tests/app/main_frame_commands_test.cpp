@@ -225,11 +225,12 @@ class CMainFrameCommandsTest : public QObject {
                                                 kRun,      kStop,          kClear,    kCalibration, kFind,
                                                 kFindNext, kInstallDriver, kCc1None,  kAppAbout};
     // Nothing open, no probe, nothing behind the capture commands yet.
-    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFindNext, kInstallDriver, kAppAbout}));
+    QCOMPARE(enabled(watched),
+             (QList<int>{kFileNew, kFileOpen, kFind, kFindNext, kInstallDriver, kAppAbout}));
 
     QVERIFY(frame.OpenDocumentFile(capture));
-    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kFindNext,
-                                           kInstallDriver, kAppAbout}));
+    QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kFind,
+                                           kFindNext, kInstallDriver, kAppAbout}));
 
     // A handler and a connected probe bring the commands to their own rules.
     int runs = 0;
@@ -239,7 +240,7 @@ class CMainFrameCommandsTest : public QObject {
     frame.checkConnection = [] { return true; };
     frame.OnTimer();
     QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kRun, kClear,
-                                           kFindNext, kCc1None, kAppAbout}));
+                                           kFind, kFindNext, kCc1None, kAppAbout}));
     QVERIFY(frame.Action(kCc1None + 4)->isChecked());  // CC1 Rd
     QVERIFY(frame.Action(kCc2None)->isChecked());      // CC2 None
     QVERIFY(!frame.Action(kCc1None)->isChecked());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,18 @@ TEST(FindCriteria, MessageTypeFlagsAndClassification) {
       EXPECT_STREQ(qv::kMessageTypeFlags[static_cast<size_t>(idx)].label, c.label);
     }
   }
+  // The dialog's boxes: every flag once, alphabetical whatever the case.
+  const auto order = qv::MessageTypeBoxOrder();
+  std::array<int, qv::kMessageTypeFlagCount> seen{};
+  for (int i : order) ++seen[static_cast<size_t>(i)];
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), qv::kMessageTypeFlagCount);
+  auto label = [&](size_t k) {
+    return std::string(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].label);
+  };
+  EXPECT_EQ(label(0), "Accept");
+  EXPECT_EQ(label(1), "Alert");
+  EXPECT_EQ(label(55), "Wait");
+  EXPECT_EQ(label(52), "VCONN_Swap");
 }
 
 TEST(FindCriteria, MatchFindSteps) {
@@ -144,12 +158,21 @@ TEST(FindCriteria, MatchFindSteps) {
          f.source = f.sink = 0;
        },
        qv::kColOrderedSet},
-      {"SOP'' checked: column 7 at once",
-       [](CFindCriteria&, CCCPacket& p) { p.type = qv::kTypeSopDoublePrime; }, qv::kColOrderedSet},
+      // SOP'' is treated as SOP and SOP' are: a checked box lets the message on to the type step, so a
+      // search for one message type does not stop at every SOP'' message.
+      {"SOP'' checked, no type checked: no hit",
+       [](CFindCriteria&, CCCPacket& p) { p.type = qv::kTypeSopDoublePrime; }, -1},
+      {"SOP'' checked, its type checked: hit on the type column",
+       [](CFindCriteria& f, CCCPacket& p) {
+         p.type = qv::kTypeSopDoublePrime;
+         f.messageTypes[0] = 1;
+       },
+       qv::kColMessageType},
       {"SOP'' unchecked",
        [](CFindCriteria& f, CCCPacket& p) {
          p.type = qv::kTypeSopDoublePrime;
          f.sopDoublePrime = 0;
+         f.messageTypes[0] = 1;
        },
        -1},
       {"SOP' unchecked",
@@ -382,12 +405,18 @@ TEST(FindCriteria, SearchWalk) {
   struct Case {
     int selected, step, expected;
   } cases[] = {
-      {-1, +1, 2},                                          // no selection: the walk starts at the second row
-      {-1, -1, -1}, {0, +1, 2},  {2, +1, 4},  {4, +1, -1},  // from the last row: not found at once
-      {4, -1, 2},   {2, -1, -1}, {0, -1, -1},
+      {-1, +1, 2}, {-1, -1, 4},               // no selection: from the first or the last row on
+      {0, +1, 2},  {2, +1, 4},  {4, +1, -1},  // from the last row: not found at once
+      {4, -1, 2},  {2, -1, -1}, {0, -1, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(f.FindRow(row, 5, c.selected, c.step), c.expected) << c.selected << " " << c.step;
+  // Without a selection the end rows themselves are tried.
+  CFindCriteria good;
+  good.messageTypes[static_cast<size_t>(FlagOf("GoodCRC"))] = 1;
+  EXPECT_EQ(good.FindRow(row, 5, -1, +1), 0);
+  EXPECT_EQ(good.FindRow(row, 5, -1, -1), 3);
+  EXPECT_EQ(good.FindRow(row, 0, -1, +1), -1);
 }
 
 }  // namespace

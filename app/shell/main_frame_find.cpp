@@ -1,0 +1,41 @@
+// The main window's find, display filter and column commands: each shows its dialog over the window's own
+// criteria or column settings and, on OK, has the list take them.
+#include <QDialog>
+
+#include "app/dialogs/log_view_cfg_dlg.h"
+#include "app/dialogs/packet_find_dlg.h"
+#include "app/shell/main_frame.h"
+#include "app/views/pl_log_view.h"
+#include "core/settings/app_settings.h"
+
+void CMainFrame::OnFind() {
+  if (loading) return;
+  findCriteria.statistics = &doc.store.statistics;
+  CPacketFindDlg dlg(findCriteria, this);
+  const bool ok = execFindDialog ? execFindDialog(dlg) : dlg.exec() == QDialog::Accepted;
+  if (!ok) return;
+  logView->SetFindCriteria(findCriteria);
+  if (findCriteria.direction == CFindCriteria::kBackward)
+    logView->FindPrev();
+  else
+    logView->FindNext();
+}
+
+void CMainFrame::OnDisplayFilterSettings() {
+  if (loading) return;
+  filterCriteria.statistics = &doc.store.statistics;
+  CPacketFindDlg dlg(filterCriteria, this);
+  const bool ok = execFindDialog ? execFindDialog(dlg) : dlg.exec() == QDialog::Accepted;
+  if (!ok) return;
+  displayFiltersOn = true;
+  logView->SetDisplayFilter(&filterCriteria);
+}
+
+void CMainFrame::OnColumnSettings() {
+  if (loading) return;
+  // The dialog starts from the list as it is now: widths, and columns the user dragged elsewhere.
+  logView->SaveColumnLayout();
+  CLogViewCfgDlg dlg(settings.columns, this);
+  const bool ok = execColumnSettings ? execColumnSettings(dlg) : dlg.exec() == QDialog::Accepted;
+  if (ok) logView->RebuildColumns();
+}

@@ -1,0 +1,54 @@
+#include "cli/cli_options.h"
+
+#include <cstdio>
+
+namespace qv::cli {
+
+CCommandOptions::CCommandOptions(const std::string& command, const std::string& usage,
+                                 const std::string& summary)
+    : command(command), usage(usage), summary(summary), options("quorvane-cli " + command) {
+  options.allow_unrecognised_options();
+  options.custom_help("");
+  options.add_options()("h,help", "Show this help and exit");
+  missingValue = [this](const std::string& option) {
+    return this->command + ": " + option + " needs a value";
+  };
+  unknownOption = [this](const std::string& arg) { return this->command + ": unknown option '" + arg + "'"; };
+}
+
+bool CCommandOptions::Parse(const Args& args, int& exitCode) {
+  std::vector<const char*> argv;
+  argv.push_back(command.c_str());
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  try {
+    result = options.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const cxxopts::exceptions::missing_argument&) {
+    // Only the last argument can lack its value.
+    exitCode = UsageError(missingValue(args.back()));
+    return false;
+  } catch (const cxxopts::exceptions::exception& e) {
+    exitCode = UsageError(command + ": " + e.what());
+    return false;
+  }
+  if (result.count("help") != 0) {
+    // cxxopts' own head is a bare "Usage:" line; the usage line says more, so only its option list is kept.
+    const std::string list = options.help();
+    const size_t body = list.find("\n\n", list.find("Usage:"));
+    const std::string text = "usage: quorvane-cli " + usage + "\n\n" + summary +
+                             (body == std::string::npos ? std::string() : list.substr(body));
+    std::fputs(text.c_str(), stdout);
+    exitCode = 0;
+    return false;
+  }
+  positional.clear();
+  for (const std::string& a : result.unmatched()) {
+    if (!a.empty() && a[0] == '-') {
+      exitCode = UsageError(unknownOption(a));
+      return false;
+    }
+    positional.push_back(a);
+  }
+  return true;
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The option parser: --help per command (on stdout, exit 0, every option listed), --version, and the
+# parser's own findings as the command's one-line usage errors (exit 1).
+set -u
+cli=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+"$cli" --version >"$dir/out" 2>"$dir/err" || bad "--version exits $?"
+grep -qx 'quorvane-cli [0-9][0-9.]*' "$dir/out" || bad "--version prints: $(cat "$dir/out")"
+
+# Each command's help names its usage line and every option it takes.
+while read -r cmd options; do
+  "$cli" "$cmd" --help >"$dir/out" 2>"$dir/err" || bad "$cmd --help exits $?"
+  [ -s "$dir/err" ] && bad "$cmd --help writes to stderr: $(cat "$dir/err")"
+  head -n 1 "$dir/out" | grep -q "^usage: quorvane-cli $cmd " || bad "$cmd --help starts: $(head -n 1 "$dir/out")"
+  for o in $options; do grep -qE -- "(^|[ ,])$o( |$)" "$dir/out" || bad "$cmd --help does not list $o"; done
+  "$cli" help "$cmd" | cmp -s - "$dir/out" || bad "help $cmd differs from $cmd --help"
+done <<'LIST'
+decode --format --columns
+stats
+fields --header --ext-header --object --block --block-object
+export -o --items --from --to --columns --reverse-current
+simulate --output --seconds --mb --seed
+capture -o --simulate --seconds --max-mb --multi --usb-ids
+stitch --through -o --force
+LIST
+
+expect() {  # expect STDERR-LINE -- ARGS...: exit 1 and exactly this one line
+  local text=$1
+  shift 2
+  "$cli" "$@" >"$dir/out" 2>"$dir/err"
+  local got=$?
+  [ "$got" = 1 ] && [ "$(cat "$dir/err")" = "$text" ] || bad "$* -> exit $got, stderr: $(cat "$dir/err")"
+}
+expect "quorvane-cli: --format needs a value" -- decode x.plc --format
+expect "quorvane-cli: decode: unknown option '--bogus'" -- decode --bogus x.plc
+expect "quorvane-cli: decode: only one file" -- decode a.plc b.plc
+expect "quorvane-cli: stats: usage: stats FILE.plc" -- stats -x
+expect "quorvane-cli: export: -o needs a value" -- export x.plc -o
+expect "quorvane-cli: fields: --object needs an object number from 1" -- fields x.plc 1 --object
+expect "quorvane-cli: simulate: unexpected argument 'b'" -- simulate a b -o q.plc
+expect "quorvane-cli: capture: unknown argument 'extra'" -- capture -o y.plc extra
+# A value that starts with '-' is still the option's value.
+"$cli" simulate negotiate -o "$dir/n.plc" --seconds 1 >/dev/null || bad "simulate for the time check"
+"$cli" export "$dir/n.plc" -o "$dir/x.csv" --from -1ms --to 1s 2>"$dir/err" || bad "export --from -1ms: $(cat "$dir/err")"
+
+[ $fail -eq 0 ] && echo "options: all cases behave"
+exit $fail
