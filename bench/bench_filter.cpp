@@ -5,13 +5,12 @@
 // Usage: bench_filter [FILE.plc]   (without a file: a `stress` capture is synthesized in the temp folder)
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "bench/bench_capture_file.h"
 #include "core/capture/pl_doc.h"
 #include "core/pd/idle_time.h"
 #include "core/pd/pd_columns.h"
-#include "core/sim/sim_scenario.h"
 #include "core/tools/find_criteria.h"
 
 namespace {
@@ -32,22 +31,11 @@ double Rate(const CCaptureStore& store, int64_t n, Fn&& pass, int64_t& shown) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  const fs::path tmp = fs::temp_directory_path() / "qv_bench_filter";
-  fs::create_directories(tmp);
-  std::string source = argc > 1 ? argv[1] : (tmp / "stress_120s.plc").string();
-  if (argc <= 1 && !fs::exists(source)) {
-    std::printf("synthesizing a 120 s `stress` capture at %s ...\n", source.c_str());
-    qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 1));
-    qv::sim::RecordLimits limits;
-    limits.durationUs = 120000000;
-    qv::sim::RecordResult result;
-    std::string error;
-    if (!qv::sim::WriteScenarioRecord(source, session, limits, result, error)) {
-      std::fprintf(stderr, "bench_filter: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  qv::sim::RecordLimits limits;
+  limits.durationUs = 120000000;
+  const std::string source =
+      qv::bench::CaptureFile(argc, argv, "bench_filter", "stress", "stress_120s.plc", limits);
+  if (source.empty()) return 2;
   CPLDoc doc;
   if (!doc.OpenDocument(source)) {
     std::fprintf(stderr, "bench_filter: cannot open %s\n", source.c_str());

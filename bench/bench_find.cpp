@@ -11,15 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/views/pl_log_view.h"
+#include "bench/bench_capture_file.h"
 #include "core/capture/pl_doc.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
-#include "core/sim/sim_scenario.h"
 #include "core/tools/find_criteria.h"
 
 namespace {
@@ -58,24 +57,13 @@ std::unique_ptr<CCCPacket> Copy(const CCCPacket& s, CCaptureStore& store, int64_
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const fs::path tmp = fs::temp_directory_path() / "qv_bench_find";
-  fs::create_directories(tmp);
-  const std::string source = argc > 1 ? argv[1] : (tmp / "stress_120s.plc").string();
-  if (argc <= 1 && !fs::exists(source)) {
-    std::printf("synthesizing a 120 s `stress` capture at %s ...\n", source.c_str());
-    qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 1));
-    qv::sim::RecordLimits limits;
-    limits.durationUs = 120000000;
-    qv::sim::RecordResult result;
-    std::string error;
-    if (!qv::sim::WriteScenarioRecord(source, session, limits, result, error)) {
-      std::fprintf(stderr, "bench_find: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  qv::sim::RecordLimits limits;
+  limits.durationUs = 120000000;
+  const std::string source =
+      qv::bench::CaptureFile(argc, argv, "bench_find", "stress", "stress_120s.plc", limits);
+  if (source.empty()) return 2;
   CPLDoc decoded;
   if (!decoded.OpenDocument(source) || decoded.store.PacketCount() == 0) {
     std::fprintf(stderr, "bench_find: cannot open %s\n", source.c_str());

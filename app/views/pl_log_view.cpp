@@ -153,9 +153,16 @@ void CPLLogView::SetDisplayFilter(const CFindCriteria* criteria) {
     filterCriteria = *criteria;
     filterCriteria.reverseCurrent = listModel->ReverseCurrent();
   }
+  // The selected message stays selected when the new filter lists it.
+  const CCCPacket* selected = SelectedPacket();
   listModel->SetFilter(filterOn ? &filterCriteria : nullptr);
   ResetRows();
   AppendNewRows();
+  const int row = listModel->RowOf(selected);
+  if (row >= 0) {
+    SelectRow(row);
+    EnsureRowVisible(row);
+  }
 }
 
 bool CPLLogView::FindNext() { return Find(+1); }

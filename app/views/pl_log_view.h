@@ -40,7 +40,8 @@ class CPLLogView : public QTableView {
   bool FindNext();
   bool FindPrev();
   void SetFindCriteria(const CFindCriteria& criteria);
-  // Display filter switched on with these criteria, or off (null); refills the list.
+  // Display filter switched on with these criteria, or off (null); refills the list. The selected message
+  // stays selected when it is listed again.
   void SetDisplayFilter(const CFindCriteria* criteria);
 
   // Marker and origin commands act on the context row (the row under the last right-button press).

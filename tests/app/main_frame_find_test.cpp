@@ -109,6 +109,11 @@ class CMainFrameFindTest : public QObject {
     int errors = 0;
     for (int64_t i = 0; i < store.PacketCount(); ++i) errors += IsError(*store.PacketAt(i)) ? 1 : 0;
     QVERIFY(errors > 0);
+    // An erroneous message is selected: it stays selected through the refills.
+    const CCCPacket* chosen = nullptr;
+    for (int64_t i = store.PacketCount() - 1; i >= 0 && chosen == nullptr; --i)
+      if (IsError(*store.PacketAt(i))) chosen = store.PacketAt(i);
+    QVERIFY(frame.LogView()->SelectPacket(chosen));
 
     QString caption;
     frame.execFindDialog = [&caption](CPacketFindDlg& dlg) {
@@ -125,9 +130,11 @@ class CMainFrameFindTest : public QObject {
     QCOMPARE(frame.LogView()->RowCount(), errors);
     for (int r = 0; r < frame.LogView()->RowCount(); ++r) QVERIFY(IsError(*frame.LogView()->PacketAtRow(r)));
     QCOMPARE(frame.FilterCriteria().statistics, &store.statistics);
+    QCOMPARE(frame.LogView()->SelectedPacket(), chosen);
 
     frame.Action(kDisableDisplayFilters)->trigger();
     QCOMPARE(frame.LogView()->RowCount(), static_cast<int>(store.PacketCount()));
+    QCOMPARE(frame.LogView()->SelectedPacket(), chosen);
     // On again: the criteria last stored.
     frame.Action(kDisableDisplayFilters)->trigger();
     QCOMPARE(frame.LogView()->RowCount(), errors);

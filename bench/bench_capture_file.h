@@ -1,0 +1,42 @@
+#pragma once
+// The record file a benchmark reads: the one named on its command line, or a capture of a scenario that is
+// synthesized once into the temp folder and reused by later runs.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/sim/sim_scenario.h"
+
+namespace qv::bench {
+
+// argv[1] when given; otherwise `fileName` in the temp folder "qv_<bench>", made from `scenario` (seed 1)
+// within `limits` when it is not there yet. Empty, with the reason on stderr, when it cannot be made.
+inline std::string CaptureFile(int argc, char** argv, const char* bench, const char* scenario,
+                               const char* fileName, const qv::sim::RecordLimits& limits) {
+  namespace fs = std::filesystem;
+  if (argc > 1) return argv[1];
+  const fs::path dir = fs::temp_directory_path() / (std::string("qv_") + bench);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const std::string path = (dir / fileName).string();
+  if (fs::exists(path)) return path;
+  std::printf("synthesizing a `%s` capture at %s ...\n", scenario, path.c_str());
+  // Written beside its final name, so that a run stopped half-way leaves no file a later run would take.
+  const std::string partial = path + ".part";
+  qv::sim::CSimSession session(qv::sim::MakeScenario(scenario, 1));
+  qv::sim::RecordResult result;
+  std::string error;
+  if (!qv::sim::WriteScenarioRecord(partial, session, limits, result, error)) {
+    std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
+    return {};
+  }
+  fs::rename(partial, path, ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: %s: %s\n", bench, path.c_str(), ec.message().c_str());
+    return {};
+  }
+  return path;
+}
+
+}  // namespace qv::bench
