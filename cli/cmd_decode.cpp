@@ -54,25 +54,17 @@ std::string JsonLine(const CCCPacket& p) {
   return s;
 }
 
-const char* OrderedSetName(uint32_t type) {
-  switch (type) {
-    case 1: return "SOP";
-    case 2: return "SOP'";
-    case 3: return "SOP''";
-    case 4: return "Hard Reset";
-    case 5: return "Cable Reset";
-    case 6: return "SOP'_Debug";
-    case 7: return "SOP''_Debug";
-    case 254: return "none";
-    default: return "unknown";
-  }
+const char* RawOrderedSetName(uint32_t type) {
+  if (type == kTypeNoOrderedSet) return "none";
+  const char* name = OrderedSetName(type);
+  return name != nullptr ? name : "unknown";
 }
 
 std::string TextLine(const CCCPacket& p) {
   const int payload = p.byteCount > 2 ? p.byteCount - 2 : 0;
   std::string crc = p.hasCrc ? Format("%08X %s", p.receivedCrc, p.crcOk ? "ok" : "bad") : std::string("-");
   return Format("%6d %12llu CC%d %-11s %-4s %-20s crc %-12s preamble %-3s eop %-3s ui %.3f", p.index,
-                static_cast<unsigned long long>(p.time), p.ccLine + 1, OrderedSetName(p.type), HeaderHex(p).c_str(),
+                static_cast<unsigned long long>(p.time), p.ccLine + 1, RawOrderedSetName(p.type), HeaderHex(p).c_str(),
                 payload > 0 ? Hex(p.data.data() + 2, payload).c_str() : "-", crc.c_str(),
                 p.preambleFound ? "yes" : "no", p.eopFound ? "yes" : "no", static_cast<double>(p.unitInterval));
 }

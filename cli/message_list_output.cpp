@@ -9,31 +9,14 @@
 
 namespace qv::cli {
 
-namespace {
-// The list's rule for its columns: for each display position the first shown column with that order.
-std::vector<int> ColumnsInOrder(const ColumnTable& table, bool shownOnly) {
-  std::vector<int> ids;
-  for (int k = 0; k < kColumnCount; ++k) {
-    for (int id = 0; id < kColumnCount; ++id) {
-      const ColumnInfo& c = table[static_cast<size_t>(id)];
-      if (c.order == k && (!shownOnly || c.shown)) {
-        ids.push_back(id);
-        break;
-      }
-    }
-  }
-  return ids;
-}
-}  // namespace
-
 bool ParseColumnSelection(const std::string& selection, std::vector<int>& columns, std::string& error) {
   columns.clear();
   if (selection == "default") {
-    columns = ColumnsInOrder(GetDefaultColumnTable(), true);
+    columns = ColumnsInDisplayOrder(GetDefaultColumnTable(), true);
     return true;
   }
   if (selection == "all") {
-    columns = ColumnsInOrder(GetDefaultColumnTable(), false);
+    columns = ColumnsInDisplayOrder(GetDefaultColumnTable(), false);
     return true;
   }
   size_t pos = 0;
@@ -55,11 +38,6 @@ bool ParseColumnSelection(const std::string& selection, std::vector<int>& column
   return true;
 }
 
-std::string ShortenForList(const std::string& text) {
-  if (text.size() <= 260) return text;
-  return text.substr(0, 120) + "..." + text.substr(text.size() - 120);
-}
-
 bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<int>& columns,
                       ListFormat format, bool reverseCurrent) {
   FillIdleTimes(store);
@@ -68,15 +46,19 @@ bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<in
   const char* lineEnd = csv ? "\r\n" : "\n";
   std::string buf;
   std::string cell;
-  auto put = [&](const std::string& text, bool first) {
+  auto put = [&](std::string& text, bool first) {  // shortens `text` in place for the text form
     if (!first) buf += csv ? ',' : '\t';
     if (csv) {
       AppendCsvQuoted(buf, text);
     } else {
-      buf += ShortenForList(text);
+      ShortenListText(text);
+      buf += text;
     }
   };
-  for (size_t i = 0; i < columns.size(); ++i) put(GetColumnShortTitle(columns[i]), i == 0);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    cell = GetColumnShortTitle(columns[i]);
+    put(cell, i == 0);
+  }
   buf += lineEnd;
   for (const auto& p : store.packets) {
     if (!p) break;

@@ -16,10 +16,6 @@ enum class ListFormat { kText, kCsv };
 // selection.
 bool ParseColumnSelection(const std::string& selection, std::vector<int>& columns, std::string& error);
 
-// A list cell as the list draws it: a text longer than 260 characters becomes its first 120 characters,
-// "..." and its last 120.
-std::string ShortenForList(const std::string& text);
-
 // Text: tab-separated cells (shortened as in the list), a header line of the short titles, LF line ends.
 // CSV: every cell quoted with inner quotes doubled, CR LF line ends, texts whole.
 // Fills idleTime of every message first. False when writing fails.

@@ -101,7 +101,7 @@ CPacketFindDlg::CPacketFindDlg(CFindCriteria& record, QWidget* parent)
   for (int k = 0; k < qv::kMessageTypeFlagCount; ++k) {
     const int flag = order[static_cast<size_t>(k)];
     auto* check =
-        new QCheckBox(QString::fromUtf8(qv::kMessageTypeFlags[static_cast<size_t>(flag)].label), typeGroup);
+        new QCheckBox(QString::fromUtf8(qv::kMessageTypeFlags[static_cast<size_t>(flag)].name), typeGroup);
     typeBoxes[flag] = check;
     boxes.insert(check->text(), check);
     typeGrid->addWidget(check, k % kTypeRows, k / kTypeRows);

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "app/shell/command_table.h"
@@ -125,6 +126,13 @@ class CMainFrame : public QMainWindow {
   CCaptureFilenameDlg& RecordFileSettingsDialog() { return *filenameDlg; }
   // Run: new document, record base name, first record file, capturing. False when nothing started.
   bool Run();
+  // Run for another program: it never waits on a prompt. False with the reason when nothing started (a
+  // record file that cannot be created is also shown in the window, after the caller has its answer).
+  bool RunUnattended(std::string& failure);
+  // The record file name another program set, without ".plc" (empty: none). While it is set, Run takes it
+  // for every record file without asking for a name.
+  void SetExternalRecordName(const std::string& name) { externalRecordName = name; }
+  const std::string& ExternalRecordName() const { return externalRecordName; }
   void Stop();
   void Clear();
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
@@ -166,6 +174,8 @@ class CMainFrame : public QMainWindow {
   // A decode that ran on the worker has ended (a decode in place has ended by the time Open returns).
   void documentOpened(bool ok);
   void statusChanged(const QString& text);
+  // VBUS appeared (attached) or went away, with the calibrated voltages of that moment in mV.
+  void connStateChanged(bool attached, int vbusMv, int cc1Mv, int cc2Mv);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -212,6 +222,7 @@ class CMainFrame : public QMainWindow {
   void RefreshCtrlView();
   void OnRecordSettings();
   bool OnRecordFileSettings();
+  bool StartRun(std::string* unattendedFailure);
   void CloseCapture();
 
   // Dialogs (main_frame_dialogs.cpp).
@@ -279,6 +290,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<qv::ProbeLink> probeLink;
   std::unique_ptr<CCaptureControl> capture;
   CCaptureFilenameDlg* filenameDlg = nullptr;  // one for the life of the window
+  std::string externalRecordName;
   QString captureFailure;  // why the last capture ended early; shown while idle until Run or reconnection
   bool inTick = false;     // a message box shown by the timer lets the timer fire again
 

@@ -2,6 +2,7 @@
 // timer step of a live capture. The rules live in CCaptureControl; this file shows what it reports.
 #include <QAction>
 #include <QDialog>
+#include <QTimer>
 #include <mutex>
 
 #include "app/dialogs/capture_filename_dlg.h"
@@ -42,6 +43,12 @@ void CMainFrame::AttachProbe(std::unique_ptr<qv::ProbeLink> link, std::unique_pt
   capture = std::make_unique<CCaptureControl>(*probeLink, doc, std::move(io));
   capture->formatTimeSpan = [](int64_t us) { return qv::FormatTimeSpan(us); };
   capture->SetConfig(qv::CaptureConfigFromSettings(settings, filenameDlg->TakeRecordName(false)));
+  // VBUS attach and detach are seen on the capture thread; the window announces them on its own thread.
+  capture->thread.onVbusChanged = [this](bool present, int32_t vbusMv, int32_t cc1Mv, int32_t cc2Mv) {
+    QMetaObject::invokeMethod(
+        this, [this, present, vbusMv, cc1Mv, cc2Mv] { emit connStateChanged(present, vbusMv, cc1Mv, cc2Mv); },
+        Qt::QueuedConnection);
+  };
   capture->Start();
   setCcTermination = [this](int line, int code) { return capture->connection.SetCcTermination(line, code); };
   ccTerminationState = [this](int line) {
@@ -57,7 +64,29 @@ void CMainFrame::CloseCapture() {
   if (capture) capture->Close();
 }
 
-bool CMainFrame::Run() {
+bool CMainFrame::Run() { return StartRun(nullptr); }
+
+bool CMainFrame::RunUnattended(std::string& failure) {
+  failure.clear();
+  if (!capture) {
+    failure = "No probe is attached to this window.";
+  } else if (loading) {
+    failure = "A record file is being opened.";
+  } else if (!capture->thread.threadRunning.load()) {
+    failure = "The capture thread has ended.";
+  } else if (capture->thread.capturing.load()) {
+    failure = "A capture is already recording.";
+  } else if (!capture->IsConnected()) {
+    failure = "No probe is connected.";
+  } else if (doc.modified) {
+    // The save prompt would wait for somebody at the window; the document's changes are not ours to drop.
+    failure = "The document in the window has unsaved changes; save or discard them there first.";
+  }
+  if (!failure.empty()) return false;
+  return StartRun(&failure);
+}
+
+bool CMainFrame::StartRun(std::string* unattendedFailure) {
   if (!capture || loading) return false;
   CCaptureThread& thread = capture->thread;
   if (!thread.threadRunning.load() || thread.capturing.load()) return false;
@@ -70,16 +99,26 @@ bool CMainFrame::Run() {
   RedrawViews();
 
   std::string base;
-  if (settings.recordDoNotAskAgain) {
+  if (!externalRecordName.empty() || settings.recordDoNotAskAgain) {
     base = filenameDlg->TakeRecordName(true);
   } else {
     if (!OnRecordFileSettings()) return false;
     base = filenameDlg->TakeRecordName(false);
   }
-  const std::string note = capture->SetConfig(qv::CaptureConfigFromSettings(settings, base));
+  const std::string note =
+      capture->SetConfig(qv::CaptureConfigFromSettings(settings, base, externalRecordName));
   std::string error;
   if (!capture->Run(error)) {
-    if (!error.empty()) {
+    if (unattendedFailure != nullptr) {
+      // The program that asked gets the reason now; the window shows it once the request is answered.
+      *unattendedFailure = error.empty() ? std::string("The capture did not start.") : error;
+      if (!error.empty()) {
+        QTimer::singleShot(0, this, [this, error] {
+          Message(Q(error));
+          OnRecordFileSettings();
+        });
+      }
+    } else if (!error.empty()) {
       Message(Q(error));
       OnRecordFileSettings();
     }

@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <cstdio>
 
+#include "app/shell/frame_remote.h"
 #include "app/shell/main_frame.h"
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/settings_keys.h"
 #include "core/sim/sim_scenario.h"
 #include "qtsettings/qt_settings_backend.h"
+#ifdef QV_HAVE_DBUS
+#include "app/shell/remote_dbus.h"
+#endif
 #ifdef QV_HAVE_USB
 #include "usb/usb_probe_link.h"
 #include "usb/usb_transport.h"
@@ -96,6 +101,7 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
       frame->AttachProbe(std::make_unique<CUsbProbeLink>(std::move(transport), settings.probeUsbIds));
 #endif
   }
+  PublishRemote();
   if (!file.isEmpty()) frame->OpenDocumentFile(file);
   frame->show();
   return true;
@@ -108,4 +114,18 @@ int CPLApp::ExitInstance(int code) {
   profile->sync();
   const bool saved = settings.Save(*backend);
   return code == 0 && !saved ? 1 : code;
+}
+
+void CPLApp::PublishRemote() {
+  remote = std::make_unique<CFrameRemote>(*frame, settings);
+#ifdef QV_HAVE_DBUS
+  // A child of the window: it goes with the window, before the target it calls.
+  auto* service = new CRemoteDBusService(*remote, frame.get());
+  QObject::connect(frame.get(), &CMainFrame::connStateChanged, service,
+                   &CRemoteDBusService::AnnounceConnState);
+  QString error;
+  if (!service->Register(&error))
+    std::fprintf(stderr, "quorvane: other programs cannot reach this window: %s\n",
+                 error.toLocal8Bit().constData());
+#endif
 }

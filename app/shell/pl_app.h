@@ -10,6 +10,7 @@
 #include "app/shell/recent_file_list.h"
 #include "core/settings/app_settings.h"
 
+class CFrameRemote;
 class CMainFrame;
 class CQtSettingsBackend;
 class QSettings;
@@ -36,8 +37,12 @@ class CPLApp {
   qv::AppSettings settings;
 
  private:
+  // The window's requests from other programs (the session bus where there is one).
+  void PublishRemote();
+
   std::unique_ptr<CQtSettingsBackend> backend;
   std::unique_ptr<QSettings> profile;  // the same profile, for the sections the backend does not cover
   CRecentFileList recentFiles;
+  std::unique_ptr<CFrameRemote> remote;  // the window as other programs see it; outlives the frame
   std::unique_ptr<CMainFrame> frame;
 };

@@ -12,35 +12,6 @@
 
 namespace {
 
-// Columns ordered by their numeric sort key; the others by their text.
-bool SortsByKey(int columnId) {
-  switch (columnId) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 12:
-    case 14:
-    case 15:
-    case 22:
-    case 23:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 37:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Code unit order of the texts: UTF-8 bytes compare as unsigned, which keeps code point order.
 bool TextLess(const std::string& a, const std::string& b) { return a < b; }
 
@@ -169,12 +140,8 @@ int CPLLogModel::RowOfIndex(int32_t packetIndex) const {
 QString CPLLogModel::CellTextById(const CCCPacket& p, int columnId) const {
   scratch.clear();
   qv::AppendColumnText(scratch, p, columnId, reverseCurrent);
-  return ShortenLongText(QString::fromUtf8(scratch.data(), static_cast<qsizetype>(scratch.size())));
-}
-
-QString CPLLogModel::ShortenLongText(QString text) {
-  if (text.size() > kLongText) text = text.left(kTextEnd) + QStringLiteral("...") + text.right(kTextEnd);
-  return text;
+  qv::ShortenListText(scratch);
+  return QString::fromUtf8(scratch.data(), static_cast<qsizetype>(scratch.size()));
 }
 
 QString CPLLogModel::CellText(int row, int listColumn) const {
@@ -220,7 +187,7 @@ void CPLLogModel::Sort(int columnId, bool descending) {
   const QModelIndexList before = persistentIndexList();
   std::vector<CCCPacket*> oldRows = rows;
   // Keys are built once per row, never inside the comparison.
-  if (SortsByKey(columnId)) {
+  if (qv::SortsByKey(columnId)) {
     std::vector<std::pair<int64_t, CCCPacket*>> keyed;
     keyed.reserve(rows.size());
     for (CCCPacket* p : rows) keyed.emplace_back(qv::GetColumnSortKey(*p, columnId), p);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/pd/idle_time.h"
+#include "core/settings/column_info.h"
 
 class CPLDoc;
 struct CCCPacket;
@@ -22,13 +23,7 @@ class CPLLogModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  static constexpr int kLongText = 260;  // longer texts show their two ends around "..."
-  static constexpr int kTextEnd = 120;
-
   explicit CPLLogModel(CPLDoc& doc, QObject* parent = nullptr);
-
-  // A text longer than kLongText characters as its first and last kTextEnd characters around "...".
-  static QString ShortenLongText(QString text);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,7 +50,8 @@ class CPLLogModel : public QAbstractTableModel {
   int RowOfIndex(int32_t packetIndex) const;  // first row whose packet has this index, -1 when none
   const std::vector<CCCPacket*>& Rows() const { return rows; }
 
-  // The text of a cell as shown (the 260-character rule applied); "" for a column not shown.
+  // The text of a cell as shown (long texts shortened as qv::ShortenListText does); "" for a column not
+  // shown.
   QString CellText(int row, int listColumn) const;
   QString CellTextById(const CCCPacket& p, int columnId) const;
   // Colours of a row by the message's state (selected, markers, error, reset, marked, alternating).
@@ -73,7 +69,7 @@ class CPLLogModel : public QAbstractTableModel {
 
   CPLDoc& doc;
   std::vector<int> columns;
-  std::array<int, 38> position{};
+  std::array<int, qv::kColumnCount> position{};
   bool reverseCurrent = false;
   const CFindCriteria* filter = nullptr;
   std::vector<CCCPacket*> rows;

@@ -80,17 +80,7 @@ void CPLLogView::RebuildColumns() {
   const CCCPacket* selected = SelectedPacket();
   const int32_t rememberedIndex = selected != nullptr ? selected->index : -1;
 
-  // One column per display position: the first shown column id stored at that position.
-  std::vector<int> ids;
-  for (int k = 0; k < qv::kColumnCount; ++k) {
-    for (int id = 0; id < qv::kColumnCount; ++id) {
-      const qv::ColumnInfo& info = settings.columns[static_cast<size_t>(id)];
-      if (info.shown != 0 && info.order == k) {
-        ids.push_back(id);
-        break;
-      }
-    }
-  }
+  const std::vector<int> ids = qv::ColumnsInDisplayOrder(settings.columns, true);
   clearSelection();
   listModel->SetColumns(ids, reverse);
   delegate->Invalidate();

@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "core/util/pd_vocabulary.h"
+
 class CCaptureStore;
 
 // One interval between two consecutive edges of a run.
@@ -29,11 +31,6 @@ enum : int { kClsShort = 0, kClsHalf = 1, kClsFull = 2, kClsBetween = 3, kClsLon
 enum : int { kRoleNone = 0, kRoleZero = 1, kRoleOneFirst = 2, kRoleOneSecond = 3, kRoleUnusable = 7 };
 // Symbol values.
 enum : uint8_t { kSymSync1 = 17, kSymSync2 = 18, kSymSync3 = 19, kSymRst1 = 33, kSymRst2 = 34, kSymEop = 48, kSymInvalid = 255 };
-// Ordered-set kinds (`type`).
-enum : uint32_t {
-  kTypeSop = 1, kTypeSopPrime = 2, kTypeSopDoublePrime = 3, kTypeHardReset = 4, kTypeCableReset = 5,
-  kTypeSopPrimeDebug = 6, kTypeSopDoublePrimeDebug = 7, kTypeNoOrderedSet = 254, kTypeUnknownOrderedSet = 255
-};
 constexpr int kMaxEdgeCells = 5000;
 constexpr int kPacketDataSize = 268;
 }  // namespace qv
@@ -123,7 +120,7 @@ struct CCCPacket {
   static void operator delete(void* p, size_t size) noexcept;
   bool IsReset() const {
     if (type == qv::kTypeHardReset || type == qv::kTypeCableReset) return true;
-    return type >= qv::kTypeSop && type <= qv::kTypeSopDoublePrime && IsControlMessage() && GetMessageType() == 13;
+    return type >= qv::kTypeSop && type <= qv::kTypeSopDoublePrime && IsControlMessage() && GetMessageType() == qv::kCtrlSoftReset;
   }
 };
 

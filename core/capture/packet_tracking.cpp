@@ -10,9 +10,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kCtrlAccept = 3, kCtrlReject = 4, kCtrlPsRdy = 6, kCtrlPrSwap = 10, kCtrlWait = 12, kCtrlSoftReset = 13;
-constexpr int kDataSourceCaps = 1, kDataRequest = 2;
-
 uint32_t OtherPort(uint32_t port) { return port == 1 ? 2 : port == 2 ? 1 : port; }
 
 void ResetReassembly(DecoderState& d) {
@@ -71,7 +68,7 @@ void TrackSenderPort(CCCPacket& p, CCaptureStore& store) {
       }
     }
   } else if (p.IsDataMessage()) {
-    if (msgType == kDataSourceCaps && p.senderPort == d.sourcePort) d.lastSourceCaps = &p;
+    if (msgType == kDataSourceCapabilities && p.senderPort == d.sourcePort) d.lastSourceCaps = &p;
     if (msgType == kDataRequest && p.senderPort == d.sinkPort) p.sourceCapsRef = d.lastSourceCaps;
   }
 

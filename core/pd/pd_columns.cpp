@@ -11,61 +11,13 @@ namespace qv {
 
 namespace {
 
-struct ColumnDef {
-  const char* shortTitle;
-  const char* longTitle;
-  bool shown;
-  int32_t width;
-  int32_t order;
-};
-
-constexpr ColumnDef kColumns[kColumnCount] = {
-    {"#", "Packet Number", true, 50, 0},
-    {"Idle Time", "Idle Time", false, 120, 1},
-    {"Timestamp", "Timestamp", true, 120, 2},
-    {"Pkt Len[us]", "Packet Length [us]", false, 70, 3},
-    {"VBUS Vol[V]", "VBUS Voltage [V]", false, 70, 4},
-    {"VBUS Curr[A]", "VBUS Current [A]", false, 70, 5},
-    {"CH", "Channel", true, 40, 10},
-    {"OS", "Ordered Set", true, 80, 11},
-    {"Power", "Port Power Role", true, 60, 12},
-    {"Data", "Port Data Role", true, 60, 13},
-    {"Cable Plug", "Cable Plug", true, 80, 14},
-    {"Type", "Message Type", true, 150, 15},
-    {"Mes ID", "MessageID", true, 60, 16},
-    {"Rev.", "Specification Revision", false, 40, 17},
-    {"NumDOs", "Number of Data Objects", false, 60, 18},
-    {"Extended", "Extended", false, 40, 19},
-    {"Ex Header", "Extended Message Header (Extended=1)", false, 60, 27},
-    {"Ex Chunked", "Extended Chunked (Extended=1)", false, 40, 20},
-    {"Ex Chunk Num", "Extended Chunk Number (Extended=1)", false, 40, 21},
-    {"Ex Request Chunk", "Extended Request Chunk (Extended=1)", false, 40, 22},
-    {"Ex Data Size", "Extended Data Size (Extended=1)", false, 60, 23},
-    {"Description", "Description", true, 300, 24},
-    {"Message Size", "Message Size", false, 60, 25},
-    {"Header", "Message Header", false, 60, 26},
-    {"Data Objects or Ex Data", "Data Objects (Extended=0) or Extended Data Bytes (Extended=1)", false, 200,
-     28},
-    {"Payload", "Data Payload", false, 200, 34},
-    {"CRC", "CRC", false, 80, 29},
-    {"Edges", "Number of CC Edges", false, 60, 30},
-    {"CC1 Vol[V]", "CC1 Voltage [V]", false, 70, 6},
-    {"CC1 Curr[A]", "CC1 Current [A]", false, 70, 7},
-    {"CC2 Vol[V]", "CC2 Voltage [V]", false, 70, 8},
-    {"CC2 Cur[A]", "CC2 Current [A]", false, 70, 9},
-    {"BMC", "BMC", false, 200, 33},
-    {"Preamble Len", "Preamble Length [bits]", false, 80, 32},
-    {"Ave.UI[us]", "Average Unit Interval [us]", false, 80, 31},
-    {"Message Bytes (HEX)", "PD Message Bytes (HEX)", false, 190, 35},
-    {"Message Bytes (ASCII)", "PD Message Bytes (ASCII)", false, 190, 36},
-    {"VBUS Watt[W]", "VBUS Wattage [W]", false, 70, 37},
-};
-
 bool ValidId(int id) { return id >= 0 && id < kColumnCount; }
 
 // Gates: P needs a preamble, PC a preamble and a good CRC.
 bool GateP(const CCCPacket& p) { return p.preambleFound; }
 bool GatePC(const CCCPacket& p) { return p.preambleFound && p.crcOk; }
+
+bool IsCablePlugType(const CCCPacket& p) { return p.type == kTypeSopPrime || p.type == kTypeSopDoublePrime; }
 
 // Bytes of `data` that a message claims, clamped to the array.
 int ClampedByteCount(const CCCPacket& p) { return std::clamp(p.byteCount, 0, kPacketDataSize); }
@@ -197,17 +149,194 @@ bool ContainsUpper(std::string_view hay, std::string_view upperNeedle) {
   return it != hay.end();
 }
 
+using T = std::string;
+using P = const CCCPacket&;
+constexpr ColumnSort kKey = ColumnSort::kByKey;
+constexpr ColumnSort kText = ColumnSort::kByText;
+constexpr bool kShown = true, kHidden = false;
+constexpr bool kReading = true, kMessage = false;
+
+// Appends a header field as decimal when the message passes the gate.
+#define QV_GATED_DEC(gate, expr)     \
+  [](T& o, P p, bool) {              \
+    if (gate(p)) AppendDec(o, expr); \
+  }
+#define QV_EXT_DEC(expr)                                 \
+  [](T& o, P p, bool) {                                  \
+    if (GatePC(p) && p.IsExtended()) AppendDec(o, expr); \
+  }
+#define QV_EXT_KEY(expr) [](P p) -> int64_t { return p.crcOk && p.IsExtended() ? (expr) : -1; }
+#define QV_CRC_KEY(expr) [](P p) -> int64_t { return p.crcOk ? (expr) : -1; }
+
+// One row per column, in column id order.
+constexpr ColumnDescriptor kCatalogue[] = {
+    {"#", "Packet Number", kShown, 50, 0, kMessage, kKey,  //
+     [](T& o, P p, bool) { AppendDec(o, p.index); }, [](P p) -> int64_t { return p.index; }},
+    {"Idle Time", "Idle Time", kHidden, 120, 1, kMessage, kKey,
+     [](T& o, P p, bool) { AppendTimeSpan(o, static_cast<int64_t>(p.idleTime)); },
+     [](P p) -> int64_t { return static_cast<int64_t>(p.idleTime); }},
+    {"Timestamp", "Timestamp", kShown, 120, 2, kMessage, kKey,
+     [](T& o, P p, bool) {
+       AppendTimeSpan(o, static_cast<int64_t>(p.time - static_cast<uint64_t>(TimeOrigin(p))));
+     },
+     [](P p) -> int64_t { return static_cast<int64_t>(p.time); }},
+    {"Pkt Len[us]", "Packet Length [us]", kHidden, 70, 3, kMessage, kKey,
+     [](T& o, P p, bool) { AppendDec(o, PacketDurationUs(p)); },
+     [](P p) -> int64_t { return PacketDurationUs(p); }},
+    {"VBUS Vol[V]", "VBUS Voltage [V]", kHidden, 70, 4, kReading, kKey,
+     [](T& o, P p, bool) { AppendVbusVoltage(o, p); }, [](P p) { return ReadSnapshot(p).vbusMv; }},
+    {"VBUS Curr[A]", "VBUS Current [A]", kHidden, 70, 5, kReading, kKey,
+     [](T& o, P p, bool rev) { AppendVbusCurrent(o, p, rev); }, [](P p) { return ReadSnapshot(p).vbusMa; }},
+    {"CH", "Channel", kShown, 40, 10, kMessage, kKey,
+     [](T& o, P p, bool) {
+       o += "CC";
+       AppendDec(o, static_cast<int64_t>(p.ccLine) + 1);
+     },
+     [](P p) -> int64_t { return p.ccLine; }},
+    {"OS", "Ordered Set", kShown, 80, 11, kMessage, kKey,
+     [](T& o, P p, bool) {
+       if (GateP(p)) o += GetOrderedSetName(p.type);
+     },
+     [](P p) -> int64_t { return p.type; }},
+    {"Power", "Port Power Role", kShown, 60, 12, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GatePC(p) && p.type == kTypeSop) o += GetPowerRoleBit(p) ? "Source" : "Sink";
+     },
+     QV_CRC_KEY(GetPowerRoleBit(p))},
+    {"Data", "Port Data Role", kShown, 60, 13, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GatePC(p) && p.type == kTypeSop) o += GetDataRoleBit(p) ? "DFP" : "UFP";
+     },
+     QV_CRC_KEY(GetDataRoleBit(p))},
+    {"Cable Plug", "Cable Plug", kShown, 80, 14, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GatePC(p) && IsCablePlugType(p)) o += GetPowerRoleBit(p) ? "Cable Plug" : "UFP or DFP";
+     },
+     QV_CRC_KEY(IsCablePlugType(p) ? GetPowerRoleBit(p) : -1)},
+    {"Type", "Message Type", kShown, 150, 15, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GatePC(p)) AppendMessageTypeName(o, p);
+     },
+     QV_CRC_KEY(p.GetMessageType())},
+    {"Mes ID", "MessageID", kShown, 60, 16, kMessage, kKey,  //
+     QV_GATED_DEC(GatePC, GetMessageId(p)), QV_CRC_KEY(GetMessageId(p))},
+    {"Rev.", "Specification Revision", kHidden, 40, 17, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GatePC(p)) o += GetRevisionText(p);
+     },
+     QV_CRC_KEY(GetSpecRevision(p))},
+    {"NumDOs", "Number of Data Objects", kHidden, 60, 18, kMessage, kKey,
+     QV_GATED_DEC(GatePC, p.NumDataObjects()), QV_CRC_KEY(p.NumDataObjects())},
+    {"Extended", "Extended", kHidden, 40, 19, kMessage, kKey,
+     [](T& o, P p, bool) {
+       if (GatePC(p) && (p.Header() & 0x0080)) AppendDec(o, GetExtendedBit(p));
+     },
+     QV_CRC_KEY(GetSpecRevision(p) >= 2 ? GetExtendedBit(p) : -1)},
+    {"Ex Header", "Extended Message Header (Extended=1)", kHidden, 60, 27, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GatePC(p) && p.IsExtended()) {
+         AppendHex(o, p.ExtHeader(), 4);
+         o += 'h';
+       }
+     },
+     QV_EXT_KEY(p.ExtHeader())},
+    {"Ex Chunked", "Extended Chunked (Extended=1)", kHidden, 40, 20, kMessage, kText,  //
+     QV_EXT_DEC(GetExtChunked(p)), QV_EXT_KEY(GetExtChunked(p))},
+    {"Ex Chunk Num", "Extended Chunk Number (Extended=1)", kHidden, 40, 21, kMessage, kText,
+     QV_EXT_DEC(GetExtChunkNumber(p)), QV_EXT_KEY(GetExtChunkNumber(p))},
+    {"Ex Request Chunk", "Extended Request Chunk (Extended=1)", kHidden, 40, 22, kMessage, kText,
+     QV_EXT_DEC(GetExtRequestChunk(p)), QV_EXT_KEY(GetExtRequestChunk(p))},
+    {"Ex Data Size", "Extended Data Size (Extended=1)", kHidden, 60, 23, kMessage, kText,
+     QV_EXT_DEC(GetExtDataSize(p)), QV_EXT_KEY(GetExtDataSize(p))},
+    {"Description", "Description", kShown, 300, 24, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GatePC(p)) AppendDescription(o, p);
+     },
+     nullptr},
+    {"Message Size", "Message Size", kHidden, 60, 25, kMessage, kKey,  //
+     QV_GATED_DEC(GateP, p.byteCount), QV_CRC_KEY(p.byteCount)},
+    {"Header", "Message Header", kHidden, 60, 26, kMessage, kKey,
+     [](T& o, P p, bool) {
+       if (GatePC(p)) {
+         AppendHex(o, p.Header(), 4);
+         o += 'h';
+       }
+     },
+     QV_CRC_KEY(p.Header())},
+    {"Data Objects or Ex Data", "Data Objects (Extended=0) or Extended Data Bytes (Extended=1)", kHidden, 200,
+     28, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (!GatePC(p)) return;
+       if (p.IsExtended()) {
+         AppendExtendedDataText(o, p);
+       } else {
+         for (int i = 0; i < p.NumDataObjects(); ++i) AppendDataObjectText(o, p, i);
+       }
+     },
+     nullptr},
+    {"Payload", "Data Payload", kHidden, 200, 34, kMessage, kText,
+     [](T& o, P p, bool) {
+       if (GateP(p)) AppendSymbolsText(o, p);
+     },
+     nullptr},
+    {"CRC", "CRC", kHidden, 80, 29, kMessage, kKey,
+     [](T& o, P p, bool) {
+       if (GateP(p)) AppendCrcText(o, p);
+     },
+     [](P p) -> int64_t { return p.receivedCrc; }},
+    {"Edges", "Number of CC Edges", kHidden, 60, 30, kMessage, kKey,  //
+     [](T& o, P p, bool) { AppendDec(o, p.edgeCount); }, [](P p) -> int64_t { return p.edgeCount; }},
+    {"CC1 Vol[V]", "CC1 Voltage [V]", kHidden, 70, 6, kReading, kKey,
+     [](T& o, P p, bool) { AppendCcVoltage(o, p, 0); }, [](P p) { return ReadSnapshot(p).cc1Mv; }},
+    {"CC1 Curr[A]", "CC1 Current [A]", kHidden, 70, 7, kReading, kKey,
+     [](T& o, P p, bool rev) { AppendCcCurrent(o, p, 0, rev); }, [](P p) { return ReadSnapshot(p).cc1Ma; }},
+    {"CC2 Vol[V]", "CC2 Voltage [V]", kHidden, 70, 8, kReading, kKey,
+     [](T& o, P p, bool) { AppendCcVoltage(o, p, 1); }, [](P p) { return ReadSnapshot(p).cc2Mv; }},
+    {"CC2 Cur[A]", "CC2 Current [A]", kHidden, 70, 9, kReading, kKey,
+     [](T& o, P p, bool rev) { AppendCcCurrent(o, p, 1, rev); }, [](P p) { return ReadSnapshot(p).cc2Ma; }},
+    {"BMC", "BMC", kHidden, 200, 33, kMessage, kText,  //
+     [](T& o, P p, bool) { AppendBmcText(o, p); }, nullptr},
+    {"Preamble Len", "Preamble Length [bits]", kHidden, 80, 32, kMessage, kText,
+     [](T& o, P p, bool) { AppendDec(o, p.preambleLength); },
+     [](P p) -> int64_t { return p.preambleFound ? p.preambleLength : -1; }},
+    {"Ave.UI[us]", "Average Unit Interval [us]", kHidden, 80, 31, kMessage, kText,
+     [](T& o, P p, bool) { AppendUnitInterval(o, p); },
+     [](P p) -> int64_t { return p.preambleFound ? static_cast<int64_t>(p.unitInterval * 1000) : -1; }},
+    {"Message Bytes (HEX)", "PD Message Bytes (HEX)", kHidden, 190, 35, kMessage, kText,
+     [](T& o, P p, bool) { AppendHexText(o, p); }, nullptr},
+    {"Message Bytes (ASCII)", "PD Message Bytes (ASCII)", kHidden, 190, 36, kMessage, kText,
+     [](T& o, P p, bool) { AppendAsciiText(o, p); }, nullptr},
+    {"VBUS Watt[W]", "VBUS Wattage [W]", kHidden, 70, 37, kReading, kKey,
+     [](T& o, P p, bool rev) { AppendVbusPower(o, p, rev); },
+     [](P p) {
+       const Snapshot s = ReadSnapshot(p);
+       return s.vbusMa * s.vbusMv;
+     }},
+};
+static_assert(std::size(kCatalogue) == kColumnCount, "one catalogue row per column id");
+
+#undef QV_GATED_DEC
+#undef QV_EXT_DEC
+#undef QV_EXT_KEY
+#undef QV_CRC_KEY
+
 }  // namespace
 
-const char* GetColumnShortTitle(int columnId) {
-  return ValidId(columnId) ? kColumns[columnId].shortTitle : "";
+const ColumnDescriptor* GetColumn(int columnId) {
+  return ValidId(columnId) ? &kCatalogue[columnId] : nullptr;
 }
 
-const char* GetColumnLongTitle(int columnId) { return ValidId(columnId) ? kColumns[columnId].longTitle : ""; }
+const char* GetColumnShortTitle(int columnId) {
+  return ValidId(columnId) ? kCatalogue[columnId].shortTitle : "";
+}
+
+const char* GetColumnLongTitle(int columnId) {
+  return ValidId(columnId) ? kCatalogue[columnId].longTitle : "";
+}
 
 bool GetColumnDefaults(int columnId, ColumnInfo& out) {
   if (!ValidId(columnId)) return false;
-  const ColumnDef& d = kColumns[columnId];
+  const ColumnDescriptor& d = kCatalogue[columnId];
   out.shown = d.shown ? 1 : 0;
   out.width = d.width;
   out.order = d.order;
@@ -220,154 +349,45 @@ ColumnTable GetDefaultColumnTable() {
   return t;
 }
 
-bool IsReadingColumn(int columnId) {
-  switch (columnId) {
-    case kColVbusVoltage:
-    case kColVbusCurrent:
-    case kColCc1Voltage:
-    case kColCc1Current:
-    case kColCc2Voltage:
-    case kColCc2Current:
-    case kColVbusPower:
-      return true;
-    default:
-      return false;
+bool IsReadingColumn(int columnId) { return ValidId(columnId) && kCatalogue[columnId].reading; }
+
+bool SortsByKey(int columnId) { return ValidId(columnId) && kCatalogue[columnId].sort == ColumnSort::kByKey; }
+
+std::vector<int> ColumnsInDisplayOrder(const ColumnTable& columns, bool shownOnly, bool withReadings,
+                                       OrderTies ties) {
+  std::vector<int> ids;
+  for (int k = 0; k < kColumnCount; ++k) {
+    for (int id = 0; id < kColumnCount; ++id) {
+      const ColumnInfo& c = columns[static_cast<size_t>(id)];
+      if (c.order != k || (shownOnly && !c.shown) || (!withReadings && kCatalogue[id].reading)) continue;
+      ids.push_back(id);
+      if (ties == OrderTies::kFirst) break;
+    }
   }
+  return ids;
+}
+
+void ShortenListText(std::string& text) {
+  constexpr size_t kLimit = kListTextLimit, kEnd = kListTextEnd;
+  if (text.size() <= kLimit) return;  // no more bytes than the limit: no more characters either
+  // A UTF-8 continuation byte starts no character.
+  auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  const size_t count = static_cast<size_t>(std::count_if(text.begin(), text.end(), starts));
+  if (count <= kLimit) return;
+  auto offsetOf = [&](size_t n) {  // byte offset of character n
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (starts(text[i]) && seen++ == n) return i;
+    }
+    return text.size();
+  };
+  const size_t head = offsetOf(kEnd);
+  const size_t tail = offsetOf(count - kEnd);
+  text.replace(head, tail - head, "...");
 }
 
 void AppendColumnText(std::string& out, const CCCPacket& p, int columnId, bool reverseCurrent) {
-  switch (columnId) {
-    case kColNumber:
-      AppendDec(out, p.index);
-      return;
-    case kColIdleTime:
-      AppendTimeSpan(out, static_cast<int64_t>(p.idleTime));
-      return;
-    case kColTimestamp:
-      AppendTimeSpan(out, static_cast<int64_t>(p.time - static_cast<uint64_t>(TimeOrigin(p))));
-      return;
-    case kColPacketLength:
-      AppendDec(out, PacketDurationUs(p));
-      return;
-    case kColVbusVoltage:
-      AppendVbusVoltage(out, p);
-      return;
-    case kColVbusCurrent:
-      AppendVbusCurrent(out, p, reverseCurrent);
-      return;
-    case kColChannel:
-      out += "CC";
-      AppendDec(out, static_cast<int64_t>(p.ccLine) + 1);
-      return;
-    case kColOrderedSet:
-      if (GateP(p)) out += GetOrderedSetName(p.type);
-      return;
-    case kColPowerRole:
-      if (GatePC(p) && p.type == kTypeSop) out += GetPowerRoleBit(p) ? "Source" : "Sink";
-      return;
-    case kColDataRole:
-      if (GatePC(p) && p.type == kTypeSop) out += GetDataRoleBit(p) ? "DFP" : "UFP";
-      return;
-    case kColCablePlug:
-      if (GatePC(p) && (p.type == kTypeSopPrime || p.type == kTypeSopDoublePrime)) {
-        out += GetPowerRoleBit(p) ? "Cable Plug" : "UFP or DFP";
-      }
-      return;
-    case kColMessageType:
-      if (GatePC(p)) AppendMessageTypeName(out, p);
-      return;
-    case kColMessageId:
-      if (GatePC(p)) AppendDec(out, GetMessageId(p));
-      return;
-    case kColRevision:
-      if (GatePC(p)) out += GetRevisionText(p);
-      return;
-    case kColNumDataObjects:
-      if (GatePC(p)) AppendDec(out, p.NumDataObjects());
-      return;
-    case kColExtended:
-      if (GatePC(p) && (p.Header() & 0x0080)) AppendDec(out, GetExtendedBit(p));
-      return;
-    case kColExHeader:
-      if (GatePC(p) && p.IsExtended()) {
-        AppendHex(out, p.ExtHeader(), 4);
-        out += 'h';
-      }
-      return;
-    case kColExChunked:
-      if (GatePC(p) && p.IsExtended()) AppendDec(out, GetExtChunked(p));
-      return;
-    case kColExChunkNumber:
-      if (GatePC(p) && p.IsExtended()) AppendDec(out, GetExtChunkNumber(p));
-      return;
-    case kColExRequestChunk:
-      if (GatePC(p) && p.IsExtended()) AppendDec(out, GetExtRequestChunk(p));
-      return;
-    case kColExDataSize:
-      if (GatePC(p) && p.IsExtended()) AppendDec(out, GetExtDataSize(p));
-      return;
-    case kColDescription:
-      if (GatePC(p)) AppendDescription(out, p);
-      return;
-    case kColMessageSize:
-      if (GateP(p)) AppendDec(out, p.byteCount);
-      return;
-    case kColHeader:
-      if (GatePC(p)) {
-        AppendHex(out, p.Header(), 4);
-        out += 'h';
-      }
-      return;
-    case kColDataObjects:
-      if (!GatePC(p)) return;
-      if (p.IsExtended()) {
-        AppendExtendedDataText(out, p);
-      } else {
-        for (int i = 0; i < p.NumDataObjects(); ++i) AppendDataObjectText(out, p, i);
-      }
-      return;
-    case kColPayload:
-      if (GateP(p)) AppendSymbolsText(out, p);
-      return;
-    case kColCrc:
-      if (GateP(p)) AppendCrcText(out, p);
-      return;
-    case kColEdges:
-      AppendDec(out, p.edgeCount);
-      return;
-    case kColCc1Voltage:
-      AppendCcVoltage(out, p, 0);
-      return;
-    case kColCc1Current:
-      AppendCcCurrent(out, p, 0, reverseCurrent);
-      return;
-    case kColCc2Voltage:
-      AppendCcVoltage(out, p, 1);
-      return;
-    case kColCc2Current:
-      AppendCcCurrent(out, p, 1, reverseCurrent);
-      return;
-    case kColBmc:
-      AppendBmcText(out, p);
-      return;
-    case kColPreambleLength:
-      AppendDec(out, p.preambleLength);
-      return;
-    case kColUnitInterval:
-      AppendUnitInterval(out, p);
-      return;
-    case kColHexBytes:
-      AppendHexText(out, p);
-      return;
-    case kColAsciiBytes:
-      AppendAsciiText(out, p);
-      return;
-    case kColVbusPower:
-      AppendVbusPower(out, p, reverseCurrent);
-      return;
-    default:
-      return;
-  }
+  if (ValidId(columnId)) kCatalogue[columnId].appendText(out, p, reverseCurrent);
 }
 
 std::string GetColumnText(const CCCPacket& p, int columnId, bool reverseCurrent) {
@@ -377,77 +397,8 @@ std::string GetColumnText(const CCCPacket& p, int columnId, bool reverseCurrent)
 }
 
 int64_t GetColumnSortKey(const CCCPacket& p, int columnId) {
-  const bool crc = p.crcOk;
-  switch (columnId) {
-    case kColNumber:
-      return p.index;
-    case kColIdleTime:
-      return static_cast<int64_t>(p.idleTime);
-    case kColTimestamp:
-      return static_cast<int64_t>(p.time);
-    case kColPacketLength:
-      return PacketDurationUs(p);
-    case kColVbusVoltage:
-      return ReadSnapshot(p).vbusMv;
-    case kColVbusCurrent:
-      return ReadSnapshot(p).vbusMa;
-    case kColChannel:
-      return p.ccLine;
-    case kColOrderedSet:
-      return p.type;
-    case kColPowerRole:
-      return crc ? GetPowerRoleBit(p) : -1;
-    case kColDataRole:
-      return crc ? GetDataRoleBit(p) : -1;
-    case kColCablePlug:
-      return crc && (p.type == kTypeSopPrime || p.type == kTypeSopDoublePrime) ? GetPowerRoleBit(p) : -1;
-    case kColMessageType:
-      return crc ? p.GetMessageType() : -1;
-    case kColMessageId:
-      return crc ? GetMessageId(p) : -1;
-    case kColRevision:
-      return crc ? GetSpecRevision(p) : -1;
-    case kColNumDataObjects:
-      return crc ? p.NumDataObjects() : -1;
-    case kColExtended:
-      return crc && GetSpecRevision(p) >= 2 ? GetExtendedBit(p) : -1;
-    case kColExHeader:
-      return crc && p.IsExtended() ? p.ExtHeader() : -1;
-    case kColExChunked:
-      return crc && p.IsExtended() ? GetExtChunked(p) : -1;
-    case kColExChunkNumber:
-      return crc && p.IsExtended() ? GetExtChunkNumber(p) : -1;
-    case kColExRequestChunk:
-      return crc && p.IsExtended() ? GetExtRequestChunk(p) : -1;
-    case kColExDataSize:
-      return crc && p.IsExtended() ? GetExtDataSize(p) : -1;
-    case kColMessageSize:
-      return crc ? p.byteCount : -1;
-    case kColHeader:
-      return crc ? p.Header() : -1;
-    case kColCrc:
-      return p.receivedCrc;
-    case kColEdges:
-      return p.edgeCount;
-    case kColCc1Voltage:
-      return ReadSnapshot(p).cc1Mv;
-    case kColCc1Current:
-      return ReadSnapshot(p).cc1Ma;
-    case kColCc2Voltage:
-      return ReadSnapshot(p).cc2Mv;
-    case kColCc2Current:
-      return ReadSnapshot(p).cc2Ma;
-    case kColPreambleLength:
-      return p.preambleFound ? p.preambleLength : -1;
-    case kColUnitInterval:
-      return p.preambleFound ? static_cast<int64_t>(p.unitInterval * 1000) : -1;
-    case kColVbusPower: {
-      const Snapshot s = ReadSnapshot(p);
-      return s.vbusMa * s.vbusMv;
-    }
-    default:  // 21, 24, 25, 32, 35, 36 and unknown ids
-      return -1;
-  }
+  if (!ValidId(columnId) || kCatalogue[columnId].sortKey == nullptr) return -1;
+  return kCatalogue[columnId].sortKey(p);
 }
 
 int FindColumnText(const CCCPacket& p, std::string_view text, bool reverseCurrent) {
@@ -475,16 +426,7 @@ void AppendCsvQuoted(std::string& out, std::string_view text) {
 }
 
 std::vector<int> GetCsvColumnIds(const ColumnTable& columns, bool visibleOnly) {
-  std::vector<int> ids;
-  for (int k = 0; k < kColumnCount; ++k) {
-    for (int id = 0; id < kColumnCount; ++id) {
-      if (columns[id].order != k || (visibleOnly && !columns[id].shown)) continue;
-      if (IsReadingColumn(id)) continue;  // the export writes the readings apart
-      ids.push_back(id);
-      break;
-    }
-  }
-  return ids;
+  return ColumnsInDisplayOrder(columns, visibleOnly, false);
 }
 
 void AppendCsvCells(std::string& out, const CCCPacket& p, std::span<const int> columnIds,

@@ -1,6 +1,8 @@
 #pragma once
-// The 38 columns of the PD message list: titles, defaults, the text each renders for a message, its sort key,
-// the text search over all columns and the CSV cells of one message.
+// The column catalogue of the PD message list: one descriptor per column (titles, defaults, reading flag, how
+// the list sorts it, its text and sort key), the display order of a column table and the list's shortening
+// of long texts. The list view, the CLI and the export read the columns from here only; adding a column is
+// one row of the catalogue (and its id below).
 //
 // Threads: every function here reads the packet only, except that the reading columns (4, 5, 28-31, 37) may
 // fill the packet's VBUS/CC snapshot once (see EnsureVbusSnapshot); they may run on the UI thread and on an
@@ -59,6 +61,23 @@ enum ColumnId : int {
 static_assert(kColumnCount == 38);
 static_assert(sizeof(ColumnInfo) == 12);
 
+enum class ColumnSort : uint8_t { kByKey, kByText };
+
+struct ColumnDescriptor {
+  const char* shortTitle;  // list header
+  const char* longTitle;   // column settings dialog
+  bool shown;              // default
+  int32_t width;           // default, pixels
+  int32_t order;           // default display position
+  bool reading;            // a VBUS/CC reading: the export writes these apart
+  ColumnSort sort;         // what the list orders the rows by
+  void (*appendText)(std::string& out, const CCCPacket& p, bool reverseCurrent);
+  int64_t (*sortKey)(const CCCPacket& p);  // null: the column has no key (-1)
+};
+
+// The descriptor of a column; null for an id outside 0-37.
+const ColumnDescriptor* GetColumn(int columnId);
+
 // List header text; "" for an id outside 0-37.
 const char* GetColumnShortTitle(int columnId);
 // Column settings dialog text; "" for an id outside 0-37.
@@ -69,6 +88,22 @@ ColumnTable GetDefaultColumnTable();
 
 // The VBUS/CC reading columns 4, 5, 28, 29, 30, 31, 37 (the export writes them apart).
 bool IsReadingColumn(int columnId);
+// True when the list sorts the column by its sort key, false when by its text.
+bool SortsByKey(int columnId);
+
+// The column ids of a table in display order: for each order value 0-37 the first column id with that order
+// (kFirst: the list, the CSV cells) or every such id, increasing (kAll: the export file), taking shown ones
+// only when `shownOnly` and leaving the reading columns out unless `withReadings`. The two differ only on a
+// table where columns share an order value.
+enum class OrderTies : uint8_t { kFirst, kAll };
+std::vector<int> ColumnsInDisplayOrder(const ColumnTable& columns, bool shownOnly, bool withReadings = true,
+                                       OrderTies ties = OrderTies::kFirst);
+
+// The list's form of a long text: more than kListTextLimit characters (UTF-8 code points) show as the first
+// and the last kListTextEnd characters around "...".
+constexpr int kListTextLimit = 260;
+constexpr int kListTextEnd = 120;
+void ShortenListText(std::string& text);
 
 // Text of one column; "" for an unknown id or a failed gate. `reverseCurrent` negates currents and power.
 std::string GetColumnText(const CCCPacket& p, int columnId, bool reverseCurrent);
@@ -86,8 +121,8 @@ std::string GetCsvCells(const CCCPacket& p, const ColumnTable& columns, bool vis
                         bool reverseCurrent);
 void AppendCsvCells(std::string& out, const CCCPacket& p, const ColumnTable& columns, bool visibleOnly,
                     bool reverseCurrent);
-// The ids GetCsvCells emits, in order: for each display position the first matching column that is not a
-// reading column. Compute once per export and pass to the overload below.
+// The ids GetCsvCells emits: ColumnsInDisplayOrder without the readings. Compute once per export and pass to
+// the overload below.
 std::vector<int> GetCsvColumnIds(const ColumnTable& columns, bool visibleOnly);
 void AppendCsvCells(std::string& out, const CCCPacket& p, std::span<const int> columnIds,
                     bool reverseCurrent);

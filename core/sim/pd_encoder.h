@@ -8,18 +8,19 @@
 #include <vector>
 
 #include "core/sim/sim_random.h"
+#include "core/util/pd_vocabulary.h"
 
 namespace qv::sim {
 
 // Ordered-set kinds, numbered as the packet record's `type`.
 enum class OrderedSet : uint8_t {
-  kSop = 1,
-  kSopPrime = 2,
-  kSopDoublePrime = 3,
-  kHardReset = 4,
-  kCableReset = 5,
-  kSopPrimeDebug = 6,
-  kSopDoublePrimeDebug = 7,
+  kSop = kTypeSop,
+  kSopPrime = kTypeSopPrime,
+  kSopDoublePrime = kTypeSopDoublePrime,
+  kHardReset = kTypeHardReset,
+  kCableReset = kTypeCableReset,
+  kSopPrimeDebug = kTypeSopPrimeDebug,
+  kSopDoublePrimeDebug = kTypeSopDoublePrimeDebug,
 };
 
 // 5-bit line codes of the K-codes, with bit 0 as the first bit on the wire (the usual tables write the same

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/sim/pd_encoder.h"
+#include "core/util/pd_vocabulary.h"
 
 namespace qv::sim {
 
@@ -16,69 +17,11 @@ struct PdMessage {
   uint16_t Header() const { return bytes.size() >= 2 ? static_cast<uint16_t>(bytes[0] | bytes[1] << 8) : 0; }
 };
 
-// Message types (5-bit values of the header's type field).
-enum ControlType : int {
-  kCtrlGoodCrc = 1,
-  kCtrlGotoMin = 2,
-  kCtrlAccept = 3,
-  kCtrlReject = 4,
-  kCtrlPing = 5,
-  kCtrlPsRdy = 6,
-  kCtrlGetSourceCap = 7,
-  kCtrlGetSinkCap = 8,
-  kCtrlDrSwap = 9,
-  kCtrlPrSwap = 10,
-  kCtrlVconnSwap = 11,
-  kCtrlWait = 12,
-  kCtrlSoftReset = 13,
-  kCtrlDataReset = 14,
-  kCtrlDataResetComplete = 15,
-  kCtrlNotSupported = 16,
-  kCtrlGetSourceCapExtended = 17,
-  kCtrlGetStatus = 18,
-  kCtrlFrSwap = 19,
-  kCtrlGetPpsStatus = 20,
-  kCtrlGetCountryCodes = 21,
-  kCtrlGetSinkCapExtended = 22,
-  kCtrlGetSourceInfo = 23,
-  kCtrlGetRevision = 24,
-};
-enum DataType : int {
-  kDataSourceCapabilities = 1,
-  kDataRequest = 2,
-  kDataBist = 3,
-  kDataSinkCapabilities = 4,
-  kDataBatteryStatus = 5,
-  kDataAlert = 6,
-  kDataGetCountryInfo = 7,
-  kDataEnterUsb = 8,
-  kDataEprRequest = 9,
-  kDataEprMode = 10,
-  kDataSourceInfo = 11,
-  kDataRevision = 12,
-  kDataVendorDefined = 15,
-};
-enum ExtendedType : int {
-  kExtSourceCapabilitiesExtended = 1,
-  kExtStatus = 2,
-  kExtGetBatteryCap = 3,
-  kExtGetBatteryStatus = 4,
-  kExtBatteryCapabilities = 5,
-  kExtGetManufacturerInfo = 6,
-  kExtManufacturerInfo = 7,
-  kExtSecurityRequest = 8,
-  kExtSecurityResponse = 9,
-  kExtFirmwareUpdateRequest = 10,
-  kExtFirmwareUpdateResponse = 11,
-  kExtPpsStatus = 12,
-  kExtCountryInfo = 13,
-  kExtCountryCodes = 14,
-  kExtSinkCapabilitiesExtended = 15,
-  kExtExtendedControl = 16,
-  kExtEprSourceCapabilities = 17,
-  kExtEprSinkCapabilities = 18,
-  kExtVendorDefinedExtended = 19,
-};
+// Message type numbers: those of the protocol vocabulary, also reachable as qv::sim::kCtrl* and so on.
+using enum qv::ControlType;
+using enum qv::DataType;
+using enum qv::ExtendedType;
+
 // Specification revision field values.
 enum : int { kRev10 = 0, kRev20 = 1, kRev30 = 2 };
 

@@ -277,6 +277,35 @@ class CStressScenario : public CSimScenario {
   int64_t nextLevel = 0;
 };
 
+// --- plug ---
+class CPlugScenario : public CScriptedScenario {
+ public:
+  using CScriptedScenario::CScriptedScenario;
+  const char* Name() const override { return "plug"; }
+  int64_t DefaultDurationUs() const override { return 10000 * kMs; }
+  void Configure(GeneratorConfig& cfg) const override {
+    cfg.sampleIntervalUs = 10000;
+    cfg.noiseMv = 6;
+    cfg.noiseMa = 4;
+  }
+
+ protected:
+  // One cycle: plugged in, a 5 V contract, powered for about a second, unplugged for about a second.
+  void Step(CSignalGenerator& gen) override {
+    int64_t at = cursor + rng.Range(60 * kMs, 80 * kMs);
+    conv.emplace(gen, rng, 0);  // a new attach starts the protocol afresh
+    int64_t settled = Attach(gen, at, false);
+    CPdConversation& c = *conv;
+    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    Negotiate(gen, ChargerPdos(false), 1, static_cast<int>(rng.Range(50, 200)) * 10);
+    int64_t off = c.Now() + rng.Range(900 * kMs, 1100 * kMs);
+    gen.QueueVbus(off, 0, 0, 30 * kMs);
+    gen.QueueCc(off + 30 * kMs, 0, {CcTermination::kNone, CcTermination::kNone, 0, 0});
+    power = {};
+    cursor = off + rng.Range(900 * kMs, 1100 * kMs);
+  }
+};
+
 // --- live ---
 class CLiveScenario : public CScriptedScenario {
  public:
@@ -422,6 +451,9 @@ std::unique_ptr<CSimScenario> MakeLongScenario(uint64_t seed) {
 }
 std::unique_ptr<CSimScenario> MakeStressScenario(uint64_t seed) {
   return std::make_unique<CStressScenario>(seed);
+}
+std::unique_ptr<CSimScenario> MakePlugScenario(uint64_t seed) {
+  return std::make_unique<CPlugScenario>(seed);
 }
 std::unique_ptr<CSimScenario> MakeLiveScenario(uint64_t seed) {
   return std::make_unique<CLiveScenario>(seed);

@@ -10,5 +10,6 @@ std::unique_ptr<CSimScenario> MakeNegotiateScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeLongScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeStressScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeLiveScenario(uint64_t seed);
+std::unique_ptr<CSimScenario> MakePlugScenario(uint64_t seed);
 
 }  // namespace qv::sim

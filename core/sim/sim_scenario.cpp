@@ -23,7 +23,7 @@ GeneratorConfig Configured(const CSimScenario& scenario, const GeneratorConfig& 
 }  // namespace
 
 const std::vector<std::string>& ScenarioNames() {
-  static const std::vector<std::string> names = {"negotiate", "long", "stress", "live"};
+  static const std::vector<std::string> names = {"negotiate", "long", "stress", "live", "plug"};
   return names;
 }
 
@@ -32,6 +32,7 @@ std::unique_ptr<CSimScenario> MakeScenario(const std::string& name, uint64_t see
   if (name == "long") return MakeLongScenario(seed);
   if (name == "stress") return MakeStressScenario(seed);
   if (name == "live") return MakeLiveScenario(seed);
+  if (name == "plug") return MakePlugScenario(seed);
   return nullptr;
 }
 

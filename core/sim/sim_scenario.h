@@ -10,6 +10,8 @@
 //              samples every 1 ms
 //   live       attach, negotiate, Discover Identity/SVIDs/Modes, a PR_Swap, EPR entry with a chunked
 //              EPR_Source_Capabilities, then periodic keep-alive traffic and load changes
+//   plug       a cable plugged in and out again and again: attach, a 5 V contract, about a second powered,
+//              detach, about a second unplugged; samples every 10 ms
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +34,7 @@ class CSimScenario {
   virtual void Schedule(CSignalGenerator& gen, int64_t untilUs) = 0;
 };
 
-// "negotiate", "long", "stress", "live"; null for another name.
+// "negotiate", "long", "stress", "live", "plug"; null for another name.
 std::unique_ptr<CSimScenario> MakeScenario(const std::string& name, uint64_t seed);
 const std::vector<std::string>& ScenarioNames();
 

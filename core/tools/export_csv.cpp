@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/pd/pd_columns.h"
 #include "core/pd/pd_format.h"
 
 namespace qv {
@@ -95,15 +96,7 @@ class CCsvFile {
 }  // namespace
 
 std::vector<int> CsvPdColumns(const ColumnTable& columns, bool visibleOnly) {
-  std::vector<int> ids;
-  for (int k = 0; k < kColumnCount; ++k) {
-    for (int id = 0; id < kColumnCount; ++id) {
-      const ColumnInfo& c = columns[static_cast<size_t>(id)];
-      if (c.order != k || (visibleOnly && !c.shown) || IsReadingColumn(id)) continue;
-      ids.push_back(id);
-    }
-  }
-  return ids;
+  return ColumnsInDisplayOrder(columns, visibleOnly, false, OrderTies::kAll);
 }
 
 std::string CsvHeaderLine(const CsvExportOptions& o) {

@@ -6,97 +6,13 @@
 namespace qv {
 
 namespace {
-constexpr MessageKind C = MessageKind::kControl;
-constexpr MessageKind D = MessageKind::kData;
-constexpr MessageKind E = MessageKind::kExtended;
-}  // namespace
-
-const std::array<MessageTypeFlag, kMessageTypeFlagCount> kMessageTypeFlags = {{
-    {C, 1, "GoodCRC"},
-    {C, 2, "GotoMin"},
-    {C, 3, "Accept"},
-    {C, 4, "Reject"},
-    {C, 5, "Ping"},
-    {C, 6, "PS_RDY"},
-    {C, 7, "Get_Source_Cap"},
-    {C, 8, "Get_Sink_Cap"},
-    {C, 9, "DR_Swap"},
-    {C, 10, "PR_Swap"},
-    {C, 11, "VCONN_Swap"},
-    {C, 12, "Wait"},
-    {C, 13, "Soft_Reset"},
-    {C, 14, "Data_Reset"},
-    {C, 15, "Data_Reset_Complete"},
-    {C, 16, "Not_Supported"},
-    {C, 17, "Get_Source_Cap_Extended"},
-    {C, 18, "Get_Status"},
-    {C, 19, "FR_Swap"},
-    {C, 20, "Get_PPS_Status"},
-    {C, 21, "Get_Country_Codes"},
-    {C, 22, "Get_Sink_Cap_Extended"},
-    {C, 23, "Get_Source_Info"},
-    {C, 24, "Get_Revision"},
-    {D, 1, "Source_Capabilities"},
-    {D, 2, "Request"},
-    {D, 3, "BIST"},
-    {D, 4, "Sink_Capabilities"},
-    {D, 5, "Battery_Status"},
-    {D, 6, "Alert"},
-    {D, 7, "Get_Country_Info"},
-    {D, 8, "Enter_USB"},
-    {D, 9, "EPR_Request"},
-    {D, 10, "EPR_Mode"},
-    {D, 11, "Source_Info"},
-    {D, 12, "Revision"},
-    {D, 15, "Vendor_Defined"},
-    {E, 1, "Source_Capabilities_Extended"},
-    {E, 2, "Status"},
-    {E, 3, "Get_Battery_Cap"},
-    {E, 4, "Get_Battery_Status"},
-    {E, 5, "Battery_Capabilities"},
-    {E, 6, "Get_Manufacturer_Info"},
-    {E, 7, "Manufacturer_Info"},
-    {E, 8, "Security_Request"},
-    {E, 9, "Security_Response"},
-    {E, 10, "Firmware_Update_Request"},
-    {E, 11, "Firmware_Update_Response"},
-    {E, 12, "PPS_Status"},
-    {E, 13, "Country_Info"},
-    {E, 14, "Country_Codes"},
-    {E, 15, "Sink_Capabilities_Extended"},
-    {E, 16, "Extended_Control"},
-    {E, 17, "EPR_Source_Capabilities"},
-    {E, 18, "EPR_Sink_Capabilities"},
-    {E, 30, "Vendor_Defined_Extended"},
-}};
-
-namespace {
-// Flag index by kind and 5-bit type number, built once from the table.
-struct FlagLookup {
-  std::array<std::array<int8_t, 32>, 3> index;
-  FlagLookup() {
-    for (auto& k : index) k.fill(-1);
-    for (int i = 0; i < kMessageTypeFlagCount; ++i) {
-      const auto& f = kMessageTypeFlags[static_cast<size_t>(i)];
-      index[static_cast<size_t>(f.kind)][static_cast<size_t>(f.number)] = static_cast<int8_t>(i);
-    }
-  }
-};
-const FlagLookup& Lookup() {
-  static const FlagLookup lookup;
-  return lookup;
-}
-
 int FlagIndexOf(const CCCPacket& p) {
   MessageClass c = ClassifyHeader(p.Header());
   return MessageTypeFlagIndex(c.kind, c.number);
 }
 }  // namespace
 
-int MessageTypeFlagIndex(MessageKind kind, int number) {
-  if (number < 0 || number > 31) return -1;
-  return Lookup().index[static_cast<size_t>(kind)][static_cast<size_t>(number)];
-}
+int MessageTypeFlagIndex(MessageKind kind, int number) { return MessageTypeIndex(kind, number); }
 
 std::array<int, kMessageTypeFlagCount> MessageTypeBoxOrder() {
   std::array<int, kMessageTypeFlagCount> order{};
@@ -107,8 +23,8 @@ std::array<int, kMessageTypeFlagCount> MessageTypeBoxOrder() {
     return out;
   };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return lower(kMessageTypeFlags[static_cast<size_t>(a)].label) <
-           lower(kMessageTypeFlags[static_cast<size_t>(b)].label);
+    return lower(kMessageTypeFlags[static_cast<size_t>(a)].name) <
+           lower(kMessageTypeFlags[static_cast<size_t>(b)].name);
   });
   return order;
 }

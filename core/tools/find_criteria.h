@@ -11,20 +11,15 @@
 
 #include "core/capture/capture_records.h"
 #include "core/pd/pd_columns.h"  // column ids the find match reports
+#include "core/util/pd_vocabulary.h"
 
 namespace qv {
 
-enum class MessageKind : uint8_t { kControl, kData, kExtended };
-
-struct MessageTypeFlag {
-  MessageKind kind;
-  int number;         // the message type number the header carries
-  const char* label;  // the check box text
-};
-
-constexpr int kMessageTypeFlagCount = 56;
-// Control messages first, then data, then extended, each in increasing type number.
-extern const std::array<MessageTypeFlag, kMessageTypeFlagCount> kMessageTypeFlags;
+// The message-type check boxes: every known message type, in the vocabulary's order (control, data,
+// extended, each in increasing type number), labelled with its name.
+using MessageTypeFlag = MessageTypeEntry;
+constexpr int kMessageTypeFlagCount = kMessageTypeCount;
+inline constexpr const std::array<MessageTypeFlag, kMessageTypeFlagCount>& kMessageTypeFlags = kMessageTypes;
 
 // Position of the flag for this kind and type number in kMessageTypeFlags, or -1 when there is none.
 int MessageTypeFlagIndex(MessageKind kind, int number);

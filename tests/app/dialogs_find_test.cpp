@@ -16,7 +16,7 @@ namespace {
 
 int FlagOf(const char* label) {
   for (int i = 0; i < qv::kMessageTypeFlagCount; ++i)
-    if (QString::fromUtf8(qv::kMessageTypeFlags[static_cast<size_t>(i)].label) == QString::fromUtf8(label))
+    if (QString::fromUtf8(qv::kMessageTypeFlags[static_cast<size_t>(i)].name) == QString::fromUtf8(label))
       return i;
   return -1;
 }
@@ -71,7 +71,7 @@ class DialogsFindTest : public QObject {
     for (int k = 0; k < qv::kMessageTypeFlagCount; ++k) {
       QCheckBox* box = dlg.MessageTypeBox(order[static_cast<size_t>(k)]);
       QVERIFY(box->isVisible());
-      QCOMPARE(box->text(), QString::fromUtf8(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].label));
+      QCOMPARE(box->text(), QString::fromUtf8(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].name));
       xs.insert(box->x());
       // Down a column the boxes follow the alphabet; each column starts level with the first.
       if (k % 14 != 0) QVERIFY(box->y() > dlg.MessageTypeBox(order[static_cast<size_t>(k - 1)])->y());

@@ -46,6 +46,8 @@ qv::AppSettings DefaultSettings() {
 }
 
 QString Std(const std::string& s) { return QString::fromStdString(s); }
+// The list's form of a long text, written out here as the user sees it.
+QString ListForm(const QString& s) { return s.size() > 260 ? s.left(120) + "..." + s.right(120) : s; }
 
 // Rows of messages that are neither resets nor erroneous, so that their colours come from the marks alone.
 std::vector<int> PlainRows(const CCaptureStore& store) {
@@ -109,8 +111,7 @@ class LogViewListTest : public QObject {
       QCOMPARE(f.view->PacketAtRow(row), p);
       QCOMPARE(f.view->CellText(row, qv::kColNumber), QString::number(row));
       for (int id : expectedColumns)
-        QCOMPARE(f.view->CellText(row, id),
-                 CPLLogModel::ShortenLongText(Std(qv::GetColumnText(*p, id, false))));
+        QCOMPARE(f.view->CellText(row, id), ListForm(Std(qv::GetColumnText(*p, id, false))));
       // Undamaged messages: resets in yellow, the rest alternating.
       const QString os = f.view->CellText(row, qv::kColOrderedSet);
       QColor expected = row % 2 == 0 ? QColor(240, 240, 240) : QColor(255, 255, 255);
@@ -218,26 +219,16 @@ class LogViewListTest : public QObject {
     QVERIFY(status.isEmpty());
   }
 
-  void longTextsKeepTheirEnds_data() {
-    QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("empty") << 0 << true;
-    QTest::newRow("260") << 260 << true;
-    QTest::newRow("261") << 261 << false;
-    QTest::newRow("600") << 600 << false;
-  }
-  void longTextsKeepTheirEnds() {
-    QFETCH(int, length);
-    QFETCH(bool, whole);
-    QString text;
-    for (int i = 0; i < length; ++i) text += QChar('a' + i % 26);
-    const QString shown = CPLLogModel::ShortenLongText(text);
-    if (whole) {
-      QCOMPARE(shown, text);
-    } else {
-      QCOMPARE(shown.size(), 243);
-      QCOMPARE(shown, text.left(120) + "..." + text.right(120));
-    }
+  void longCellsShowTheirEnds() {
+    Fixture f(capture);
+    f.settings.columns[qv::kColBmc].shown = 1;
+    f.view->RebuildColumns();
+    if (f.view->RowCount() == 0) f.view->AppendNewRows();
+    const CCCPacket* p = f.view->PacketAtRow(0);
+    QVERIFY(p != nullptr);
+    const QString whole = Std(qv::GetColumnText(*p, qv::kColBmc, false));
+    QVERIFY(whole.size() > 260);
+    QCOMPARE(f.view->CellText(0, qv::kColBmc), whole.left(120) + "..." + whole.right(120));
   }
 
   void removedPacketsEmptyTheListBeforeAnyRead() {

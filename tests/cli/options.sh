@@ -26,6 +26,7 @@ export -o --items --from --to --columns --reverse-current
 simulate --output --seconds --mb --seed
 capture -o --simulate --seconds --max-mb --multi --usb-ids
 stitch --through -o --force
+remote --window
 LIST
 
 expect() {  # expect STDERR-LINE -- ARGS...: exit 1 and exactly this one line

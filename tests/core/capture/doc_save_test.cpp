@@ -296,7 +296,7 @@ TEST_F(DocSaveTest, MarkersComeBackOnTheDecodedMessages) {
     qv::sim::HeaderBits h;
     h.messageId = i;
     gen.QueueMessage(20000 + 3000 * i, i % 2,
-                     qv::sim::ControlMessage(qv::sim::OrderedSet::kSop, qv::sim::kCtrlGoodCrc, h));
+                     qv::sim::ControlMessage(qv::sim::OrderedSet::kSop, qv::kCtrlGoodCrc, h));
   }
   Bytes bytes(64, 0);
   qv::WriteU16(bytes.data(), qv::kTagBlockWord);

@@ -149,7 +149,7 @@ TEST_F(RoundTrip, OtherTickDividerDecodes) {
 }
 
 TEST_F(RoundTrip, DamagedMessagesGetTheirVerdicts) {
-  const PdMessage source = qv::sim::DataMessage(OrderedSet::kSop, qv::sim::kDataSourceCapabilities, {},
+  const PdMessage source = qv::sim::DataMessage(OrderedSet::kSop, qv::kDataSourceCapabilities, {},
                                                 {qv::sim::FixedSupplyPdo(5000, 3000), qv::sim::FixedSupplyPdo(9000, 3000)});
   struct Case {
     const char* name;

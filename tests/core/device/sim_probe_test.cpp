@@ -154,10 +154,10 @@ TEST(SimProbe, CapturedFileDecodesToTheMessagesTheScenarioSent) {
                          : controlTypes)
         .insert(p.GetMessageType());
   }
-  EXPECT_TRUE(controlTypes.count(sim::kCtrlPrSwap));
-  EXPECT_TRUE(dataTypes.count(sim::kDataVendorDefined));
-  EXPECT_TRUE(dataTypes.count(sim::kDataEprMode));
-  EXPECT_TRUE(extendedTypes.count(sim::kExtEprSourceCapabilities));
+  EXPECT_TRUE(controlTypes.count(qv::kCtrlPrSwap));
+  EXPECT_TRUE(dataTypes.count(qv::kDataVendorDefined));
+  EXPECT_TRUE(dataTypes.count(qv::kDataEprMode));
+  EXPECT_TRUE(extendedTypes.count(qv::kExtEprSourceCapabilities));
 }
 
 }  // namespace

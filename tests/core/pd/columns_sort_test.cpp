@@ -1,6 +1,8 @@
 // Sort keys: the value each sortable column orders by, -1 where a column has no value.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/capture/capture_store.h"
 #include "core/pd/pd_columns.h"
 
@@ -110,6 +112,28 @@ TEST(SortKeys, GatesGiveMinusOne) {
   // Without a snapshot the readings sort as 0.
   p.hasVbus = false;
   EXPECT_EQ(qv::GetColumnSortKey(p, qv::kColVbusPower), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SortKeys, WhichColumnsSortByKey) {
+  // The list orders these by their key and every other column by its text.
+  const std::vector<int> byKey = {0, 1, 2, 3, 4, 5, 6, 7, 12, 14, 15, 22, 23, 26, 27, 28, 29, 30, 31, 37};
+  std::vector<int> got;
+  for (int id = 0; id < qv::kColumnCount; ++id)
+    if (qv::SortsByKey(id)) got.push_back(id);
+  EXPECT_EQ(got, byKey);
+  EXPECT_FALSE(qv::SortsByKey(-1));
+  EXPECT_FALSE(qv::SortsByKey(qv::kColumnCount));
+}
+
+TEST(ReadingColumns, TheVbusAndCcColumns) {
+  std::vector<int> got;
+  for (int id = 0; id < qv::kColumnCount; ++id)
+    if (qv::IsReadingColumn(id)) got.push_back(id);
+  EXPECT_EQ(got, (std::vector<int>{4, 5, 28, 29, 30, 31, 37}));
 }
 
 }  // namespace

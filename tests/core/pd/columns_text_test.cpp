@@ -463,3 +463,83 @@ TEST(ColumnTable, TitlesAndDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListText, LongTextsKeepTheirEnds) {
+  auto letters = [](int n, const char* unit = nullptr) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      if (unit != nullptr) {
+        s += unit;
+      } else {
+        s += static_cast<char>('a' + i % 26);
+      }
+    }
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"empty", "", ""},
+      {"260 characters stay whole", letters(260), letters(260)},
+      {"261 characters", letters(261), letters(261).substr(0, 120) + "..." + letters(261).substr(141)},
+      {"600 characters", letters(600), letters(600).substr(0, 120) + "..." + letters(600).substr(480)},
+      // Characters, not bytes: 200 two-byte characters are 400 bytes and stay whole.
+      {"200 two-byte characters", letters(200, "\xC2\xB5"), letters(200, "\xC2\xB5")},
+      {"260 two-byte characters", letters(260, "\xC2\xB5"), letters(260, "\xC2\xB5")},
+      {"261 two-byte characters", letters(261, "\xC2\xB5"),
+       letters(120, "\xC2\xB5") + "..." + letters(120, "\xC2\xB5")},
+      {"mixed ends", "\xE2\x82\xAC" + letters(300) + "\xE2\x82\xAC",
+       "\xE2\x82\xAC" + letters(119) + "..." + letters(300).substr(181) + "\xE2\x82\xAC"},
+  };
+  for (Case& c : cases) {
+    std::string s = c.text;
+    qv::ShortenListText(s);
+    EXPECT_EQ(s, c.shown) << c.what;
+  }
+}
+
+TEST(ColumnTable, DisplayOrderAndTies) {
+  qv::ColumnTable t{};
+  for (int id = 0; id < qv::kColumnCount; ++id) t[id] = {0, 10, qv::kColumnCount - 1 - id};  // reversed
+  t[qv::kColCrc].shown = t[qv::kColNumber].shown = t[qv::kColVbusPower].shown = 1;
+  // Every order once: each id in reverse, with or without the readings, shown ones only on request.
+  std::vector<int> all = qv::ColumnsInDisplayOrder(t, false);
+  ASSERT_EQ(all.size(), 38u);
+  EXPECT_EQ(all.front(), qv::kColVbusPower);
+  EXPECT_EQ(all.back(), qv::kColNumber);
+  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, true),
+            (std::vector<int>{qv::kColVbusPower, qv::kColCrc, qv::kColNumber}));
+  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, true, false), (std::vector<int>{qv::kColCrc, qv::kColNumber}));
+  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, false, false).size(), 31u);
+  // Columns sharing an order value: the list takes the first id, the export every one of them; a reading
+  // left out makes room for the next id at that position.
+  t[qv::kColNumber].order = t[qv::kColVbusPower].order = t[qv::kColCrc].order;
+  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, true), (std::vector<int>{qv::kColNumber}));
+  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, true, true, qv::OrderTies::kAll),
+            (std::vector<int>{qv::kColNumber, qv::kColCrc, qv::kColVbusPower}));
+  t[qv::kColNumber].shown = 0;
+  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, true, false), (std::vector<int>{qv::kColCrc}));
+  EXPECT_EQ(qv::GetCsvColumnIds(t, true), (std::vector<int>{qv::kColCrc}));
+}
+
+TEST(ColumnTable, EveryDescriptorComplete) {
+  for (int id = 0; id < qv::kColumnCount; ++id) {
+    const qv::ColumnDescriptor* d = qv::GetColumn(id);
+    ASSERT_NE(d, nullptr) << id;
+    EXPECT_NE(std::string(d->shortTitle), "") << id;
+    EXPECT_NE(std::string(d->longTitle), "") << id;
+    EXPECT_NE(d->appendText, nullptr) << id;
+    // A column the list sorts by key has a key.
+    if (d->sort == qv::ColumnSort::kByKey) {
+      EXPECT_NE(d->sortKey, nullptr) << id;
+    }
+  }
+  EXPECT_EQ(qv::GetColumn(-1), nullptr);
+  EXPECT_EQ(qv::GetColumn(qv::kColumnCount), nullptr);
+}
+
+}  // namespace

@@ -203,3 +203,25 @@ TEST(Scenarios, RecordFileBySizeAndErrors) {
   EXPECT_FALSE(WriteScenarioRecord(testing::TempDir() + "no/such/folder/x.plc", n, {}, res, err));
   EXPECT_NE(err.find("no/such/folder"), std::string::npos);
 }
+
+TEST(Scenarios, PlugAttachesAndDetachesAgainAndAgain) {
+  SimRun r = Simulate("plug", 3, 9000000);
+  // VBUS crossing 1 V as the capture thread sees it: up, down, up, down...
+  std::vector<simtest::Sample> s = simtest::Samples(r.bytes);
+  ASSERT_FALSE(s.empty());
+  std::vector<bool> edges;
+  bool present = false;
+  for (const auto& x : s) {
+    if ((x.vbusMv >= 1000) != present) {
+      present = !present;
+      edges.push_back(present);
+    }
+  }
+  ASSERT_GE(edges.size(), 6u);
+  for (size_t i = 0; i < edges.size(); ++i) EXPECT_EQ(edges[i], i % 2 == 0);
+  // Each attach negotiates a fresh contract: Source_Capabilities with message id 0.
+  int freshCaps = 0;
+  for (const auto& m : r.sent)
+    if (Tag(m) == "D1" && ((m.message.Header() >> 9) & 7) == 0) ++freshCaps;
+  EXPECT_GE(freshCaps, 3);
+}

@@ -38,7 +38,7 @@ std::unique_ptr<CCCPacket> Msg(uint32_t os, uint16_t header) {
 
 int FlagOf(const char* label) {
   for (int i = 0; i < qv::kMessageTypeFlagCount; ++i)
-    if (std::string(qv::kMessageTypeFlags[static_cast<size_t>(i)].label) == label) return i;
+    if (std::string(qv::kMessageTypeFlags[static_cast<size_t>(i)].name) == label) return i;
   return -1;
 }
 
@@ -99,7 +99,7 @@ TEST(FindCriteria, MessageTypeFlagsAndClassification) {
       EXPECT_EQ(idx, -1) << std::hex << c.header;
     } else {
       ASSERT_GE(idx, 0) << c.label;
-      EXPECT_STREQ(qv::kMessageTypeFlags[static_cast<size_t>(idx)].label, c.label);
+      EXPECT_STREQ(qv::kMessageTypeFlags[static_cast<size_t>(idx)].name, c.label);
     }
   }
   // The dialog's boxes: every flag once, alphabetical whatever the case.
@@ -108,7 +108,7 @@ TEST(FindCriteria, MessageTypeFlagsAndClassification) {
   for (int i : order) ++seen[static_cast<size_t>(i)];
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), qv::kMessageTypeFlagCount);
   auto label = [&](size_t k) {
-    return std::string(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].label);
+    return std::string(qv::kMessageTypeFlags[static_cast<size_t>(order[k])].name);
   };
   EXPECT_EQ(label(0), "Accept");
   EXPECT_EQ(label(1), "Alert");
@@ -382,7 +382,7 @@ TEST(FindCriteria, ControlStatesFromStatistics) {
   for (int i = 0; i < qv::kMessageTypeFlagCount; ++i) {
     bool want = i == FlagOf("FR_Swap") || i == FlagOf("PPS_Status") || i == FlagOf("Vendor_Defined");
     EXPECT_EQ(s.messageTypes[static_cast<size_t>(i)], want)
-        << qv::kMessageTypeFlags[static_cast<size_t>(i)].label;
+        << qv::kMessageTypeFlags[static_cast<size_t>(i)].name;
   }
   EXPECT_TRUE(s.invalidPacket);
   EXPECT_FALSE(s.crcError);
