@@ -255,11 +255,11 @@ void CExportDlg::ApplyStates(const qv::ExportControlStates& s) {
   fileButton->setEnabled(s.fileButton);
   exportButton->setEnabled(s.exportButton);
   abortButton->setEnabled(s.abortButton);
-  // A "To" number past the last message has been corrected to it.
-  const QString to = QString::number(model.toPacket);
-  if (model.toMode == CExportModel::kToPacketNumber && toPacketEdit->text() != to) {
+  // A "To" number past the last message has been corrected to it (a field being typed stays as it is).
+  const std::optional<int32_t> typed = qv::ParseDialogInt(toPacketEdit->text().toStdString());
+  if (model.toMode == CExportModel::kToPacketNumber && typed && *typed != model.toPacket) {
     const bool focused = toPacketEdit->hasFocus();
-    toPacketEdit->setText(to);
+    toPacketEdit->setText(QString::number(model.toPacket));
     if (focused) toPacketEdit->end(false);
   }
 }

@@ -21,17 +21,9 @@
 #include "core/capture/pl_doc.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
-#include "core/sim/sim_scenario.h"
+#include "sim_capture.h"
 
 namespace {
-
-bool WriteCapture(const QString& path, const char* scenario) {
-  qv::sim::CSimSession session(qv::sim::MakeScenario(scenario, 11));
-  qv::sim::RecordLimits limits;
-  qv::sim::RecordResult result;
-  std::string error;
-  return qv::sim::WriteScenarioRecord(path.toStdString(), session, limits, result, error) && result.messages > 0;
-}
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -48,7 +40,7 @@ class DialogsExportTest : public QObject {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     capture = dir->filePath(QStringLiteral("capture.plc"));
-    QVERIFY(WriteCapture(capture, "negotiate"));
+    QVERIFY(qv::test::WriteSimCapture(capture, "negotiate", 11));
     doc = std::make_unique<CPLDoc>();
     QVERIFY(doc->OpenDocument(capture.toStdString()));
     QVERIFY(doc->store.PacketCount() > 2);
@@ -95,6 +87,9 @@ class DialogsExportTest : public QObject {
     QVERIFY(dlg.toPacketEdit->isEnabled());
     dlg.toPacketEdit->setFocus();
     dlg.toPacketEdit->selectAll();
+    QTest::keyClick(dlg.toPacketEdit, Qt::Key_Backspace);
+    QCOMPARE(dlg.toPacketEdit->text(), QString());  // an empty field is left to the user
+    QVERIFY(!dlg.exportButton->isEnabled());
     QTest::keyClicks(dlg.toPacketEdit, QStringLiteral("99999"));
     QCOMPARE(dlg.toPacketEdit->text(), QString::number(last));
     QCOMPARE(dlg.Model().toPacket, last);
@@ -133,6 +128,37 @@ class DialogsExportTest : public QObject {
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QVERIFY(!QFileInfo::exists(dir->filePath(QStringLiteral("mine.csv"))));
     QVERIFY(messages.isEmpty());
+  }
+
+  void MarkerRange() {
+    CCaptureStore& store = doc->store;
+    const int64_t last = store.PacketCount() - 1;
+    store.markerA = store.packets[static_cast<size_t>(last - 1)].get();
+    store.markerB = store.packets[1].get();
+    CExportDlg dlg(settings);
+    dlg.Prepare(doc.get());
+    QVERIFY(dlg.InitDialog(false));
+    dlg.show();
+    // In time order, B first; "From" selects the first entry, "To" the last.
+    QCOMPARE(dlg.fromMarkerList->count(), 2);
+    QVERIFY(dlg.fromMarkerList->itemText(0).startsWith(QStringLiteral("Marker B (")));
+    QVERIFY(dlg.fromMarkerList->itemText(1).startsWith(QStringLiteral("Marker A (")));
+    QCOMPARE(dlg.fromMarkerList->currentIndex(), 0);
+    QCOMPARE(dlg.toMarkerList->currentIndex(), 1);
+    QVERIFY(!dlg.fromMarkerList->isEnabled());
+    dlg.fromMarker->click();
+    dlg.toMarker->click();
+    QVERIFY(dlg.fromMarkerList->isEnabled() && dlg.toMarkerList->isEnabled() && dlg.exportButton->isEnabled());
+    QCOMPARE(dlg.Model().rangeStart, store.DisplayTime(store.markerB->time));
+    QCOMPARE(dlg.Model().rangeEnd, store.DisplayTime(store.markerA->time));
+    // Both ends on marker A: one message wide; the ends swapped: nothing to export.
+    dlg.fromMarkerList->setCurrentIndex(1);
+    emit dlg.fromMarkerList->activated(1);
+    QVERIFY(dlg.exportButton->isEnabled());
+    QCOMPARE(dlg.Model().rangeStart, dlg.Model().rangeEnd);
+    dlg.toMarkerList->setCurrentIndex(0);
+    emit dlg.toMarkerList->activated(0);
+    QVERIFY(!dlg.exportButton->isEnabled());
   }
 
   void ExportMatchesTheCli_data() {

@@ -31,19 +31,11 @@
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
-#include "core/sim/sim_scenario.h"
+#include "sim_capture.h"
 
 using namespace qv::cmd;
 
 namespace {
-
-bool WriteCapture(const QString& path) {
-  qv::sim::CSimSession session(qv::sim::MakeScenario("negotiate", 5));
-  qv::sim::RecordLimits limits;
-  qv::sim::RecordResult result;
-  std::string error;
-  return qv::sim::WriteScenarioRecord(path.toStdString(), session, limits, result, error) && result.messages > 0;
-}
 
 CLaunchDriverInstallerDlg* OpenPrompt(QWidget* frame) {
   for (auto* dlg : frame->findChildren<CLaunchDriverInstallerDlg*>())
@@ -61,7 +53,7 @@ class MainFrameDialogsTest : public QObject {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     capture = dir->filePath(QStringLiteral("capture.plc"));
-    QVERIFY(WriteCapture(capture));
+    QVERIFY(qv::test::WriteSimCapture(capture, "negotiate", 5));
     settings = qv::AppSettings{};
     settings.columns = qv::GetDefaultColumnTable();
     settings.launchDriverInstaller = false;

@@ -117,8 +117,11 @@ TEST(SimProbe, CapturedFileDecodesToTheMessagesTheScenarioSent) {
     ASSERT_TRUE(ctl.IsConnected());
     std::string error;
     ASSERT_TRUE(ctl.Run(error)) << error;
-    // About three seconds of the scenario: attach, contract, VDMs, PR_Swap, EPR entry and its chunks.
-    while (link.StreamTimeUs() < 3000000) {
+    // About three seconds of the scenario (attach, contract, VDMs, PR_Swap, EPR entry and its chunks),
+    // waited for by what was decoded, not by the clock: a loaded machine generates in large steps.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((link.StreamTimeUs() < 3000000 || doc.store.PacketCount() <= 40) &&
+           std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ctl.Tick();
     }
