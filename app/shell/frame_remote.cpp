@@ -1,5 +1,6 @@
 #include "app/shell/frame_remote.h"
 
+#include <QString>
 #include <chrono>
 #include <thread>
 
@@ -48,5 +49,13 @@ RemoteReply CFrameRemote::StopExternal() {
 }
 
 RemoteReply CFrameRemote::ExportAutomatic() {
-  return RemoteReply::Refused("The automatic export is not available in this build.");
+  // Right after a stop the window's last decode pass may still be due (it runs on the timer): run it now,
+  // so that the export holds the whole capture.
+  CCaptureControl* capture = frame.Capture();
+  if (capture != nullptr && !capture->thread.capturing.load() && capture->thread.stoppedWithData.load())
+    frame.OnTimer();
+  QString why;
+  if (frame.StartAutomaticExport(&why)) return RemoteReply::Accepted();
+  std::string reason = "The automatic export did not start: " + why.toStdString() + ".";
+  return RemoteReply::Refused(reason);
 }

@@ -29,6 +29,12 @@ constexpr uint32_t kRdoEprCapable = 1u << 22;
 class CScriptedScenario : public CSimScenario {
  public:
   explicit CScriptedScenario(uint64_t seed) : rng(seed ^ 0x5CE7A210ull) {}
+  // Samples every 10 ms with a little noise, as on a quiet bench.
+  void Configure(GeneratorConfig& cfg) const override {
+    cfg.sampleIntervalUs = 10000;
+    cfg.noiseMv = 6;
+    cfg.noiseMa = 4;
+  }
   void Schedule(CSignalGenerator& gen, int64_t untilUs) override {
     if (!conv) conv.emplace(gen, rng, 0);
     while (cursor <= untilUs && cursor != kEnd) {
@@ -138,11 +144,6 @@ class CNegotiateScenario : public CScriptedScenario {
   using CScriptedScenario::CScriptedScenario;
   const char* Name() const override { return "negotiate"; }
   int64_t DefaultDurationUs() const override { return 1500 * kMs; }
-  void Configure(GeneratorConfig& cfg) const override {
-    cfg.sampleIntervalUs = 10000;
-    cfg.noiseMv = 6;
-    cfg.noiseMa = 4;
-  }
 
  protected:
   void Step(CSignalGenerator& gen) override {
@@ -166,11 +167,6 @@ class CLongScenario : public CScriptedScenario {
   using CScriptedScenario::CScriptedScenario;
   const char* Name() const override { return "long"; }
   int64_t DefaultDurationUs() const override { return 60000 * kMs; }
-  void Configure(GeneratorConfig& cfg) const override {
-    cfg.sampleIntervalUs = 10000;
-    cfg.noiseMv = 6;
-    cfg.noiseMa = 4;
-  }
 
  protected:
   void Step(CSignalGenerator& gen) override {
@@ -283,11 +279,6 @@ class CPlugScenario : public CScriptedScenario {
   using CScriptedScenario::CScriptedScenario;
   const char* Name() const override { return "plug"; }
   int64_t DefaultDurationUs() const override { return 10000 * kMs; }
-  void Configure(GeneratorConfig& cfg) const override {
-    cfg.sampleIntervalUs = 10000;
-    cfg.noiseMv = 6;
-    cfg.noiseMa = 4;
-  }
 
  protected:
   // One cycle: plugged in, a 5 V contract, powered for about a second, unplugged for about a second.
@@ -312,11 +303,6 @@ class CLiveScenario : public CScriptedScenario {
   using CScriptedScenario::CScriptedScenario;
   const char* Name() const override { return "live"; }
   int64_t DefaultDurationUs() const override { return 30000 * kMs; }
-  void Configure(GeneratorConfig& cfg) const override {
-    cfg.sampleIntervalUs = 10000;
-    cfg.noiseMv = 6;
-    cfg.noiseMa = 4;
-  }
 
  protected:
   void Step(CSignalGenerator& gen) override {

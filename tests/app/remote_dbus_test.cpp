@@ -177,6 +177,40 @@ class CRemoteDBusTest : public QObject {
     QCOMPARE(fileDialogShown, 1);
   }
 
+  // Stop, then export: the export dialog runs in automatic mode over the whole capture and closes itself;
+  // no export while recording or without a record file.
+  void automaticExportWritesItsFile() {
+    Window& w = MakeWindow();
+    Answer a = Call(qv::kRemoteExport);
+    QVERIFY(!a.accepted);
+    QVERIFY2(a.reason.contains(QStringLiteral("no record file")), qPrintable(a.reason));
+    QVERIFY(TickUntil(w, [&] { return w.frame->IsConnected(); }));
+    const QString out = dir->filePath(QStringLiteral("bench"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(Call(qv::kRemoteSetFolder, out).accepted);
+    QVERIFY(Call(qv::kRemoteSetName, QStringLiteral("cut")).accepted);
+    QVERIFY(Call(qv::kRemoteRun).accepted);
+    QVERIFY(TickUntil(w, [&] { return w.frame->Document().store.PacketCount() >= 20; }));
+    a = Call(qv::kRemoteExport);
+    QVERIFY(!a.accepted);
+    QVERIFY2(a.reason.contains(QStringLiteral("capture is running")), qPrintable(a.reason));
+    QVERIFY(Call(qv::kRemoteStop).accepted);
+    a = Call(qv::kRemoteExport);  // at once: the window's last decode pass is not waited for
+    QVERIFY2(a.accepted, qPrintable(a.reason));
+    QVERIFY(w.frame->AutomaticExportDialog() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(w.frame->AutomaticExportDialog() == nullptr, 15000);
+
+    // The whole capture, as the record file decodes: every message and every sample, one row each.
+    CPLDoc decoded;
+    QVERIFY(decoded.OpenDocument((out + QStringLiteral("/cut.plc")).toStdString()));
+    QFile csv(out + QStringLiteral("/cut_export.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    QVERIFY(lines.front().startsWith("\"Timestamp[us]\",\"VBUS Voltage[V]\""));
+    const qsizetype rows = lines.size() - 2;  // the header and the empty piece after the last line end
+    QCOMPARE(rows, decoded.store.PacketCount() + decoded.store.SampleCount());
+  }
+
   // VBUS attach and detach reach a listener on the bus with the calibrated voltages of the moment.
   void attachAndDetachArriveAsSignals() {
     settings.calVbusVolRatio = 2000000;  // calibrated VBUS: twice what the probe sends

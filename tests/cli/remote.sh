@@ -78,6 +78,14 @@ n=$(wc -l <"$dir/msgs.jsonl")
 # Only a message that Run or Stop cut in two may be incomplete.
 bad=$(sed '1d;$d' "$dir/msgs.jsonl" | grep -v '"crc_ok": true')
 [ -z "$bad" ] || say "messages without a good CRC: $bad"
+# The automatic export: beside the record file, every message of the capture, then the dialog closes.
+"$cli" remote export 2>"$dir/err" || say "remote export: $(cat "$dir/err")"
+csv="$dir/rec/bench_export.csv"
+for _ in $(seq 150); do [ -f "$csv" ] && break; sleep 0.1; done
+[ -f "$csv" ] || say "no export file: $(ls "$dir/rec")"
+head -n 1 "$csv" | grep -q '^"Timestamp\[us\]","VBUS Voltage\[V\]"' || say "export header: $(head -n 1 "$csv")"
+rows=$(grep -c 'GoodCRC' "$csv")
+[ "$rows" -gt 0 ] && [ "$rows" = "$(grep -c GoodCRC <("$cli" decode "$f"))" ] || say "export has $rows GoodCRC rows"
 # Stop cleared the name: a second run does nothing.
 expect 3 "No external record file name is set" -- remote run
 
