@@ -6,6 +6,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
+#include "core/pd/field_list.h"
 #include "core/pd/field_rows.h"
 #include "core/pd/packet_parts.h"
 
@@ -91,12 +92,12 @@ int RunFields(const Args& args) {
   PrintParts(out, parts, 0);
   const PartRange range = PartSelectorRange(packet, selector);
   for (const FieldRow& row : GetFieldRows(packet, range.startBit, range.bitCount, range.fromBlock)) {
-    for (const std::string* text :
-         {&row.offset, &row.length, &row.name, &row.value, &row.description, &row.hex}) {
-      out += *text;
-      out += '\t';
+    const char* separator = "";
+    for (const FieldColumn& column : FieldColumns()) {
+      out += separator;
+      out += row.*column.text;
+      separator = "\t";
     }
-    out += row.ascii;
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

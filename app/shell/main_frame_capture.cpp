@@ -189,7 +189,7 @@ void CMainFrame::RefreshCtrlView() {
   state.hasSamples = !loading && doc.store.SampleCount() > 0;
   ctrlView->UpdateButtons(state);
   const bool live = state.connected && state.threadRunning && !state.paused;
-  ctrlView->SetReadouts(thread, live, loading ? nullptr : &doc.store.extremes);
+  ctrlView->SetReadouts(thread.CalibratedReadouts(), live, loading ? nullptr : &doc.store.extremes);
 }
 
 void CMainFrame::CaptureTick() {

@@ -3,20 +3,17 @@
 #include <QHeaderView>
 #include <QList>
 
+#include "core/pd/field_list.h"
 #include "core/pd/field_rows.h"
 #include "core/pd/packet_parts.h"
 
 CPDPacketListView::CPDPacketListView(QWidget* parent) : QTreeWidget(parent) {
-  static const struct {
-    const char* title;
-    int width;
-  } kColumns[] = {{"Offset [bits]", 50}, {"Length [bits]", 50}, {"Field name", 200}, {"Value", 200},
-                  {"Description", 300},  {"HEX", 100},          {"ASCII", 100}};
-  setColumnCount(7);
+  const auto columns = qv::FieldColumns();
+  setColumnCount(static_cast<int>(columns.size()));
   QStringList titles;
-  for (const auto& c : kColumns) titles << QString::fromUtf8(c.title);
+  for (const qv::FieldColumn& c : columns) titles << QString::fromUtf8(c.title);
   setHeaderLabels(titles);
-  for (int i = 0; i < 7; ++i) setColumnWidth(i, kColumns[i].width);
+  for (int i = 0; i < columnCount(); ++i) setColumnWidth(i, columns[static_cast<size_t>(i)].width);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -39,9 +36,9 @@ void CPDPacketListView::SetPart(const CCCPacket* packet, uint32_t selector) {
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const qv::FieldRow& row : rows) {
     auto* item = new QTreeWidgetItem;
-    const std::string* texts[] = {&row.offset,      &row.length, &row.name, &row.value,
-                                  &row.description, &row.hex,    &row.ascii};
-    for (int i = 0; i < 7; ++i) item->setText(i, QString::fromStdString(*texts[i]));
+    int column = 0;
+    for (const qv::FieldColumn& c : qv::FieldColumns())
+      item->setText(column++, QString::fromStdString(row.*c.text));
     items.append(item);
   }
   addTopLevelItems(items);

@@ -7,7 +7,6 @@
 #include "app/dialogs/font_settings.h"
 #include "app/views/power_flow_picture.h"
 #include "core/capture/capture_store.h"
-#include "core/device/capture_thread.h"
 #include "core/settings/app_settings.h"
 
 namespace {
@@ -115,12 +114,6 @@ void CPLCtrlView::SetReadouts(const std::array<int32_t, 6>& calibrated, bool liv
                               const qv::SampleExtremes* peaks) {
   texts = qv::ComputeCtrlTexts(calibrated, live, settings.vbusCurrDirReverse, peaks);
   ShowTexts();
-}
-
-void CPLCtrlView::SetReadouts(const CCaptureThread& thread, bool live, const qv::SampleExtremes* peaks) {
-  std::array<int32_t, 6> values{};
-  for (size_t i = 0; i < values.size(); ++i) values[i] = thread.calibrated[i].load();
-  SetReadouts(values, live, peaks);
 }
 
 void CPLCtrlView::ShowTexts() {

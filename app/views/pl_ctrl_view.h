@@ -10,12 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/views/ctrl_readouts.h"
+#include "core/pd/ctrl_readouts.h"
 
 class QLabel;
 class CPowerFlowPicture;
 class QToolButton;
-class CCaptureThread;
 namespace qv {
 struct AppSettings;
 struct SampleExtremes;
@@ -38,8 +37,6 @@ class CPLCtrlView : public QWidget {
   // One refresh of the readouts: `calibrated` in qv::ReadoutIndex order, `live` when the probe is connected,
   // the capture thread runs and the capture is not paused; `peaks` null when there is no document.
   void SetReadouts(const std::array<int32_t, 6>& calibrated, bool live, const qv::SampleExtremes* peaks);
-  // The same, reading the capture thread's calibrated readouts.
-  void SetReadouts(const CCaptureThread& thread, bool live, const qv::SampleExtremes* peaks);
 
   const qv::CtrlTexts& Texts() const { return texts; }
   QLabel* Label(int controlId) const;

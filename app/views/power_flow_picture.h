@@ -3,7 +3,7 @@
 // direction VBUS current flows (forward, reverse) or VBUS present without current.
 #include <QWidget>
 
-#include "app/views/ctrl_readouts.h"
+#include "core/pd/ctrl_readouts.h"
 
 class CPowerFlowPicture : public QWidget {
   Q_OBJECT

@@ -13,6 +13,7 @@
 
 #include "core/capture/frame_format.h"
 #include "core/capture/pl_doc.h"
+#include "core/util/fd.h"
 #include "core/util/strfmt.h"
 
 namespace {
@@ -20,21 +21,7 @@ namespace {
 constexpr char kSaveFileError[] = "Save File Error";
 constexpr size_t kCopyBlock = 1 << 20;
 
-struct CFd {
-  int fd = -1;
-  explicit CFd(int f) : fd(f) {}
-  ~CFd() {
-    if (fd >= 0) ::close(fd);
-  }
-  CFd(const CFd&) = delete;
-  CFd& operator=(const CFd&) = delete;
-  // Closes now and reports whether the close lost anything.
-  bool Close() {
-    const int f = fd;
-    fd = -1;
-    return f < 0 || ::close(f) == 0;
-  }
-};
+using qv::CFd;
 
 bool WriteAt(int fd, const uint8_t* p, size_t n, uint64_t at) {
   while (n > 0) {

@@ -59,6 +59,12 @@ StopCause CCaptureThread::LastStopCause() const {
   return lastCause;
 }
 
+std::array<int32_t, 6> CCaptureThread::CalibratedReadouts() const {
+  std::array<int32_t, 6> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = calibrated[i].load();
+  return values;
+}
+
 std::string CCaptureThread::LastStopReason() const {
   std::lock_guard<std::mutex> guard(stopReasonLock);
   return lastReason;

@@ -19,7 +19,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
 #include "app/shell/recent_file_list.h"
-#include "app/views/ctrl_readouts.h"
+#include "core/pd/ctrl_readouts.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_model.h"
 #include "app/views/pl_log_view.h"

@@ -5,7 +5,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/views/ctrl_readouts.h"
+#include "core/pd/ctrl_readouts.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/power_flow_picture.h"
 #include "core/capture/capture_store.h"

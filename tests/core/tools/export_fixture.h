@@ -1,6 +1,8 @@
 #pragma once
 // A small hand-built capture for the export tests: samples and messages placed directly in a store, so the
 // expected table depends on nothing but the column texts.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,10 @@
 
 namespace qv::test {
 
+// A fresh folder of this process: test programs of other builds run beside this one on the same machine.
 inline std::string TempDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("qv_export_test_" + name);
+  auto dir =
+      std::filesystem::temp_directory_path() / ("qv_export_test_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

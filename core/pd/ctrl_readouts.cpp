@@ -1,4 +1,4 @@
-#include "app/views/ctrl_readouts.h"
+#include "core/pd/ctrl_readouts.h"
 
 #include <cstdlib>
 
