@@ -4,6 +4,7 @@
 // and reads its options with CCommandOptions (cli_options.h).
 // Run functions return the exit code: 0 success, 1 usage error, 2 input/output error.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ struct Registration {
 int Fail(int code, const std::string& message);
 int UsageError(const std::string& message);  // exit 1
 int IoError(const std::string& message);     // exit 2
+
+// Runs a worker job to its end as its dialog would, polling it ten times a second: Ctrl+C requests the
+// abort, and the job's status text is the progress line on stderr when that is a terminal. `start` false:
+// nothing ran. `poll` returns true once the job has ended.
+struct WorkerJob {
+  std::function<bool()> start;
+  std::function<bool(std::string& statusText)> poll;
+  std::function<void()> abort;
+};
+bool RunWorkerJob(const WorkerJob& job);
 
 // Number parsing shared by the commands (C syntax: 0x... is hexadecimal).
 bool ParseInt64(const std::string& s, long long& out);

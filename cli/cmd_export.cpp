@@ -1,13 +1,9 @@
 // quorvane-cli export: a time range of a record file as a CSV table or as a shorter record file, written by
 // the same export job as the window's export dialog, with the dialog's default range and items.
-#include <atomic>
 #include <cctype>
 #include <charconv>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
@@ -23,9 +19,6 @@ const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
     "[--reverse-current]   (T: display time in us, or with the suffix ms or s; #N: message number N)";
-
-std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) { interrupted = true; }
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
   std::string tail(suffix);
@@ -142,23 +135,14 @@ int RunExport(const Args& args) {
   if (toTime) m.rangeEnd = to.time;
   if (m.rangeEnd < m.rangeStart) return UsageError("export: the range ends before it starts");
 
-  interrupted = false;
-  auto previous = std::signal(SIGINT, OnInterrupt);
-  if (!m.StartWorker()) {
-    std::signal(SIGINT, previous);
-    return IoError("export: the export could not start");
-  }
-  const bool terminal = StderrIsTerminal();
-  ExportTimerReport report;
-  for (;;) {
-    if (interrupted) m.RequestAbort();
-    report = m.OnTimer();
-    if (report.finished) break;
-    if (terminal) std::fprintf(stderr, "\r%s\033[K", report.statusText.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::signal(SIGINT, previous);
-  if (terminal) std::fprintf(stderr, "\r\033[K");
+  const bool ran = RunWorkerJob({[&] { return m.StartWorker(); },
+                                 [&](std::string& status) {
+                                   const ExportTimerReport r = m.OnTimer();
+                                   status = r.statusText;
+                                   return r.finished;
+                                 },
+                                 [&] { m.RequestAbort(); }});
+  if (!ran) return IoError("export: the export could not start");
   if (m.failed.load()) return IoError("Export Aborted. (" + m.failureReason + ")");
   return 0;
 }

@@ -1,14 +1,11 @@
 // quorvane-cli stitch: joins a series of record files (Name_0001.plc, Name_0002.plc, ...) into one, with the
 // stitch dialog's lists, selection, naming and worker.
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
 #include "cli/cli_options.h"
 #include "core/tools/stitch_model.h"
 #include "core/util/strfmt.h"
@@ -21,9 +18,6 @@ const char kUsage[] =
     "stitch BASE_0001.plc [--through N] [-o OUT.plc] [--force]   (N: the number of the last file, as in "
     "its name)";
 
-std::atomic<bool> interrupted{false};
-extern "C" void OnStitchInterrupt(int) { interrupted = true; }
-
 // "--through 12" names the file ending "_0012.plc".
 bool ParseThrough(const std::string& text, int& seriesIndex) {
   long long n = 0;
@@ -34,24 +28,20 @@ bool ParseThrough(const std::string& text, int& seriesIndex) {
 
 int RunStitch(const Args& args) {
   CCommandOptions o("stitch", kUsage,
-                    "Joins a series of record files (NAME_0001.plc, NAME_0002.plc, ...) into one, from the given "
-                    "file on; prints the joined file's name.");
-  o.Add()("through", "the number of the last file to join (default: the end of the series)", Text(), "N")(
-      "o", "the joined file (default: a free name in the folder)", Text(), "OUT.plc")(
-      "force", "replace OUT.plc if it exists");
-  o.missingValue = [](const std::string& option) { return "stitch: " + option + " needs a value"; };
+                    "Joins a series of record files (NAME_0001.plc, NAME_0002.plc, ...) into one record file, "
+                    "as File > Stitch Record Files does, and prints its path.");
+  o.Add()("through", "the number of the last file to join (default: every file that follows without a gap)",
+          Text(), "N")("o", "the output (default: Stitched_NAME_0001-000N.plc beside the series)", Text(), "OUT")(
+      "force", "replace an existing output");
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  if (o.Positional().size() > 1) return UsageError("stitch: only one base file (the others follow from its name)");
+  const std::string base = o.Positional().empty() ? std::string() : o.Positional()[0];
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
   const std::string through = o.Has("through") ? o.Value("through") : std::string();
   const bool force = o.Has("force");
-  if (o.Has("o") && out.empty()) return UsageError("stitch: -o needs a value");
-  if (o.Has("through") && through.empty()) return UsageError("stitch: --through needs a value");
-  if (o.Positional().size() > 1)
-    return UsageError("stitch: only one base file (the others follow from its name)");
-  const std::string base = o.Positional().empty() ? std::string() : o.Positional()[0];
   if (base.empty()) return UsageError(std::string("usage: quorvane-cli ") + kUsage);
   int throughIndex = -1;
-  if (!through.empty() && !ParseThrough(through, throughIndex))
+  if (o.Has("through") && !ParseThrough(through, throughIndex))
     return UsageError("stitch: --through needs a file number from 1 to 9999");
 
   namespace fs = std::filesystem;
@@ -107,24 +97,17 @@ int RunStitch(const Args& args) {
   }
   if (m.outputPath.empty()) return IoError("stitch: no free output name in " + m.folder);
 
-  interrupted = false;
-  auto previous = std::signal(SIGINT, OnStitchInterrupt);
-  if (!m.StartStitching()) {
-    std::signal(SIGINT, previous);
-    return IoError("stitch: the stitch could not start");
-  }
-  const bool terminal = StderrIsTerminal();
-  StitchTimerReport report;
-  for (;;) {
-    if (interrupted) m.RequestAbort();
-    report = m.OnTimer();
-    if (report.finished) break;
-    if (terminal) std::fprintf(stderr, "\r%s\033[K", report.statusText.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::signal(SIGINT, previous);
-  if (terminal) std::fprintf(stderr, "\r\033[K");
-  if (m.failed.load()) return IoError(report.messageBox + " (" + m.failureReason + ")");
+  std::string box;
+  const bool ran = RunWorkerJob({[&] { return m.StartStitching(); },
+                                 [&](std::string& status) {
+                                   const StitchTimerReport r = m.OnTimer();
+                                   status = r.statusText;
+                                   box = r.messageBox;
+                                   return r.finished;
+                                 },
+                                 [&] { m.RequestAbort(); }});
+  if (!ran) return IoError("stitch: the stitch could not start");
+  if (m.failed.load()) return IoError(box + " (" + m.failureReason + ")");
   std::printf("%s\n", m.outputPath.c_str());
   return 0;
 }

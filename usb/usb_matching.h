@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/settings/usb_ids.h"
+
 namespace qv::usb {
 
 inline constexpr char kProbeInterfaceGuid[] = "{7F7EFD4B-8D48-4D18-9731-71B28A594441}";
 
-// Unparsable entries are skipped.
-std::vector<std::pair<uint16_t, uint16_t>> ParseUsbIds(const std::string& list);
+using qv::ParseUsbIds;
 
 // Where a device's MS OS 2.0 descriptor set is fetched from, read out of its BOS descriptor.
 struct MsOs20Location {

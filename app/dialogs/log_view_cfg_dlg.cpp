@@ -101,10 +101,11 @@ void CLogViewCfgDlg::Refill() {
   list->setRowCount(model.RowCount());
   for (int row = 0; row < model.RowCount(); ++row) {
     const int id = model.ColumnAt(row);
+    const qv::ColumnDescriptor& column = *qv::GetColumn(id);  // the catalogue's titles
     const int order = model.OrderOfRow(row);
     const QString texts[] = {order >= 0 ? QString::number(order) : QString(),
-                             QString::fromUtf8(qv::GetColumnShortTitle(id)),
-                             QString::fromUtf8(qv::GetColumnLongTitle(id)), QString::number(model.Width(id)),
+                             QString::fromUtf8(column.shortTitle), QString::fromUtf8(column.longTitle),
+                             QString::number(model.Width(id)),
                              model.IsShown(id) ? QStringLiteral("Show") : QStringLiteral("Hide")};
     for (int c = 0; c < static_cast<int>(std::size(texts)); ++c) {
       QTableWidgetItem* item = list->item(row, c);

@@ -147,6 +147,8 @@ class CMainFrame : public QMainWindow {
   const CFindCriteria& FindCriteria() const { return findCriteria; }
   const CFindCriteria& FilterCriteria() const { return filterCriteria; }
   std::function<void(CStitchFileDlg&)> execStitchRecordFiles;
+  // Starts another program without waiting (program, arguments, working folder); QProcess when not set.
+  std::function<bool(const QString&, const QStringList&, const QString&)> startProgram;
 
   // Dialogs of main_frame_dialogs.cpp: export, current direction, About, the driver-install prompt.
   //

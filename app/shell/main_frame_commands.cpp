@@ -30,15 +30,24 @@ using namespace qv::cmd;
 
 namespace {
 
-// The installer of the probe's driver, beside the program.
+// The installer of the probe's driver: driver/ beside the program (the build tree, Windows), else its
+// installed folder relative to the program. Found from the program's own path, never the current folder.
 QString InstallerPath() {
-  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/driver/");
 #ifdef Q_OS_WIN
   const bool wide = QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"));
-  return dir + (wide ? QStringLiteral("Instaro64.exe") : QStringLiteral("Instaro32.exe"));
+  const QString name = wide ? QStringLiteral("Instaro64.exe") : QStringLiteral("Instaro32.exe");
 #else
-  return dir + QStringLiteral("instaro");
+  const QString name = QStringLiteral("instaro");
 #endif
+  const QString appDir = QCoreApplication::applicationDirPath();
+  QStringList dirs{appDir + QStringLiteral("/driver")};
+#ifdef QV_INSTALLED_DRIVER_DIR
+  dirs << QDir::cleanPath(appDir + QLatin1Char('/') + QStringLiteral(QV_INSTALLED_DRIVER_DIR));
+#endif
+  for (const QString& dir : dirs) {
+    if (QFileInfo(dir + QLatin1Char('/') + name).isFile()) return dir + QLatin1Char('/') + name;
+  }
+  return dirs.front() + QLatin1Char('/') + name;
 }
 
 }  // namespace
@@ -150,7 +159,12 @@ void CMainFrame::OnInstallDriver() {
         QString::fromStdString(qv::Format("Driver Installer files not found.\n\n \"%s\"", shown.c_str())));
     return;
   }
-  if (!QProcess::startDetached(path, {QStringLiteral("FromPLApp")}))
+  // Started in its own folder, where it finds the driver package it ships with; not waited for.
+  const QStringList args{QStringLiteral("FromPLApp")};
+  const QString folder = QFileInfo(path).absolutePath();
+  const bool started =
+      startProgram ? startProgram(path, args, folder) : QProcess::startDetached(path, args, folder);
+  if (!started)
     Message(QString::fromStdString(
         qv::Format("Driver Installer could not be started.\n\n \"%s\"", shown.c_str())));
 }

@@ -12,6 +12,7 @@
 #include "core/settings/layout_block.h"
 #include "core/settings/log_font.h"
 #include "core/settings/settings_backend.h"
+#include "core/settings/usb_ids.h"
 
 namespace qv {
 
@@ -53,7 +54,7 @@ struct AppSettings {
   int32_t calCC2CurrRatio = kCalibrationUnity;
   ColumnTable columns{};  // filled from the caller's defaults by Load
   LogFont graphFont = DefaultGraphFont();
-  std::string probeUsbIds;  // "VID:PID" list the USB backend matches probes by; empty = none
+  std::string probeUsbIds = kDefaultProbeUsbIds;  // "VID:PID" list the USB backend matches probes by
 
   // Not persisted.
   std::string externalRecordFolder;  // set by another program for the captures it starts

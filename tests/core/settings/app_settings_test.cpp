@@ -95,7 +95,7 @@ TEST_F(AppSettingsTest, EmptyProfileGivesEveryDefault) {
     EXPECT_EQ(r, 1000000);
   EXPECT_EQ(s.columns, TestColumnDefaults());
   EXPECT_EQ(s.graphFont, qv::DefaultGraphFont());
-  EXPECT_EQ(s.probeUsbIds, "");
+  EXPECT_EQ(s.probeUsbIds, qv::kDefaultProbeUsbIds);
 }
 
 TEST_F(AppSettingsTest, SavedSettingsComeBackExceptLimitsAndCalibration) {

@@ -1,0 +1,27 @@
+#include "installer/instaro_app.h"
+
+#include <QCoreApplication>
+
+#include "installer/instaro_dlg.h"
+
+#if defined(_WIN32)
+#include "installer/difx_install_backend.h"
+#else
+#include "core/driver/udev_rules.h"
+#endif
+
+bool CInstaroApp::InitInstance() {
+  CInstaroDlg dlg(MakeBackend(), arguments.join(QLatin1Char(' ')));
+  dlg.exec();
+  return false;
+}
+
+std::unique_ptr<qv::driver::InstallBackend> CInstaroApp::MakeBackend() {
+#if defined(_WIN32)
+  return std::make_unique<CDifxInstallBackend>();
+#else
+  // Without root rights the copy is done by this very program, started again through pkexec.
+  return std::make_unique<qv::driver::CUdevInstallBackend>(
+      qv::driver::SystemUdevSettings(QCoreApplication::applicationFilePath().toStdString()));
+#endif
+}
