@@ -27,6 +27,7 @@
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
+#include "core/driver/udev_rules.h"
 #include "core/settings/app_settings.h"
 
 namespace {
@@ -70,6 +71,10 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   filterCriteria.mode = CFindCriteria::kModeFilter;
   filterCriteria.SetAll(true);
   graphProfile = profile;
+#ifdef __linux__
+  // Here the "driver" is the probe's device rule: once it is installed the prompt has nothing to offer.
+  driverInstalled = [this] { return qv::driver::IsDeviceRuleInstalled(this->settings.probeUsbIds); };
+#endif
   CreateViews();
   commands = std::make_unique<CCommandRouter>(*this);
   CreateMenus();
