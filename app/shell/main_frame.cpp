@@ -21,11 +21,13 @@
 #include "app/shell/recent_file_list.h"
 #include "app/shell/status_line_sink.h"
 #include "app/shell/toolbar_icons.h"
+#include "app/views/graph_view.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
+#include "core/driver/udev_rules.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
 
@@ -39,7 +41,8 @@ constexpr int kAutoCtrlHeightLimit = 100;
 
 }  // namespace
 
-CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent)
+CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent,
+                       qv::SettingsBackend* profile)
     : QMainWindow(parent),
       settings(settings),
       recentFiles(recentFiles),
@@ -59,6 +62,11 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   // A display filter switched on before its dialog was ever confirmed must pass every message.
   filterCriteria.mode = CFindCriteria::kModeFilter;
   filterCriteria.SetAll(true);
+  graphProfile = profile;
+#ifdef __linux__
+  // Here the "driver" is the probe's device rule: once it is installed the prompt has nothing to offer.
+  driverInstalled = [this] { return qv::driver::IsDeviceRuleInstalled(this->settings.probeUsbIds); };
+#endif
   CreateViews();
   commands = std::make_unique<CCommandRouter>(*this);
   CreateMenus();
@@ -93,6 +101,7 @@ CMainFrame::~CMainFrame() {
   SaveLayout();
   doc.onCleared = nullptr;
   doc.onRedraw = nullptr;
+  doc.graphMarkers = nullptr;
   doc.status = &qv::NullStatusSink();
 }
 
@@ -133,9 +142,17 @@ void CMainFrame::CreateViews() {
     UpdateCommandStates();
   });
 
-  graphPane = new QDockWidget(QStringLiteral("Graph"), this);
-  graphPane->setObjectName(QStringLiteral("Graph"));
-  graphPane->setWidget(new QWidget);  // the graph views come with the graph
+  auto* dock = new CDockableGraph(settings, graphProfile, this);
+  graphPane = dock;
+  graphView = dock->View();
+  graphView->Attach(&doc);
+  connect(logView, &CPLLogView::packetSelected, graphView, &CGraphView::SetSelectedPacket);
+  connect(logView, &CPLLogView::packetActivated, graphView, &CGraphView::CentreOn);
+  connect(logView, &CPLLogView::timeOriginShifted, graphView, &CGraphView::ShiftTimes);
+  connect(logView, &CPLLogView::markersChanged, graphView, qOverload<>(&QWidget::update));
+  connect(graphView, &CGraphView::modified, this, &CMainFrame::MarkModified);
+  connect(graphView, &CGraphView::messageChosen, logView, &CPLLogView::SelectPacketIndex);
+  connect(graphView, &CGraphView::originRequested, this, &CMainFrame::SetOriginFromGraph);
   addDockWidget(Qt::BottomDockWidgetArea, graphPane);
   resizeDocks({graphPane}, {300}, Qt::Vertical);
   connect(graphPane, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
@@ -212,7 +229,19 @@ void CMainFrame::RedrawViews() {
   logView->viewport()->update();
   treeView->viewport()->update();
   fieldView->viewport()->update();
-  if (graphPane->widget() != nullptr) graphPane->widget()->update();
+  graphView->Refresh();
+}
+
+CGraphView* CMainFrame::GraphView() const { return graphView; }
+
+void CMainFrame::SetOriginFromGraph(bool relative, int64_t t) {
+  const int64_t shift = doc.store.SetTimeOrigin(t, relative);
+  graphView->ShiftTimes(shift);
+  // Every row is rebuilt with times relative to the new origin.
+  logView->ResetRows();
+  logView->AppendNewRows();
+  MarkModified();
+  RedrawViews();
 }
 
 bool CMainFrame::CaptureActive() const { return capture && capture->CaptureActive(); }

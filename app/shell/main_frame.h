@@ -40,6 +40,8 @@ class CStatusLineSink;
 class CCaptureControl;
 class CCaptureFilenameDlg;
 class CConfigDlg;
+class CDockableGraph;
+class CGraphView;
 class CExportDlg;
 class CVbusCurrentDirCfg;
 class CAboutDlg;
@@ -50,6 +52,7 @@ class CLogViewCfgDlg;
 class CPacketFindDlg;
 namespace qv {
 struct AppSettings;
+class SettingsBackend;
 }
 
 class CMainFrame : public QMainWindow {
@@ -58,7 +61,9 @@ class CMainFrame : public QMainWindow {
  public:
   static constexpr int kTimerIntervalMs = 1000;
 
-  CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent = nullptr);
+  // `profile` (may be null) holds the graph's appearance keys; the graph writes its area switches back there.
+  CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent = nullptr,
+             qv::SettingsBackend* profile = nullptr);
   ~CMainFrame() override;
 
   CPLDoc& Document() { return doc; }
@@ -69,6 +74,7 @@ class CMainFrame : public QMainWindow {
   CPDPacketTreeView* TreeView() const { return treeView; }
   CPDPacketListView* FieldView() const { return fieldView; }
   QDockWidget* GraphPane() const { return graphPane; }
+  CGraphView* GraphView() const;
   QSplitter* MainSplitter() const { return mainSplitter; }
   QSplitter* DetailSplitter() const { return detailSplitter; }
   QToolBar* StandardToolBar() const { return toolBar; }
@@ -250,6 +256,7 @@ class CMainFrame : public QMainWindow {
   void Message(const QString& text);
   void MarkModified();
   void InstallDocumentHooks();
+  void SetOriginFromGraph(bool relative, int64_t t);
 
   qv::AppSettings& settings;
   CRecentFileList& recentFiles;
@@ -266,6 +273,8 @@ class CMainFrame : public QMainWindow {
   CPDPacketTreeView* treeView = nullptr;
   CPDPacketListView* fieldView = nullptr;
   QDockWidget* graphPane = nullptr;
+  CGraphView* graphView = nullptr;
+  qv::SettingsBackend* graphProfile = nullptr;
   QToolBar* toolBar = nullptr;
   QLabel* statusLabel = nullptr;
   QTimer* timer = nullptr;

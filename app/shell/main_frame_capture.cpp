@@ -9,6 +9,7 @@
 #include "app/dialogs/config_dlg.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
+#include "app/views/graph_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
@@ -210,6 +211,7 @@ void CMainFrame::CaptureTick() {
     RedrawViews();
   }
   logView->AppendNewRows();
+  if (settings.graphAutoScroll && capture->thread.capturing.load()) graphView->AutoScrollStep();
   UpdateCommandStates();
   RefreshCtrlView();
 

@@ -18,6 +18,7 @@
 #include "app/shell/command_router.h"
 #include "app/shell/command_table.h"
 #include "app/shell/main_frame.h"
+#include "app/views/graph_view.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
@@ -140,6 +141,7 @@ void CMainFrame::OnGraphFontSettings() {
   const bool ok = chooseFont ? chooseFont(font) : qv::ChooseFont(this, font);
   if (!ok) return;
   settings.graphFont = qv::QFontToLogFont(font);
+  graphView->SetGraphFont(font);
   RedrawViews();
 }
 

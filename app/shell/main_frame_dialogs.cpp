@@ -10,6 +10,7 @@
 #include "app/dialogs/vbus_current_dir_cfg.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
+#include "app/views/graph_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
@@ -74,6 +75,7 @@ void CMainFrame::OnCurrentDirection() {
   if (!loading) logView->RebuildColumns();
   RefreshCtrlView();
   ctrlView->update();
+  graphView->CurrentDirectionChanged();
   if (refreshGraphs) refreshGraphs();
   RedrawViews();
 }

@@ -13,6 +13,7 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
+#include "app/views/graph_view.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
@@ -40,6 +41,11 @@ void CMainFrame::UpdateTitle() {
 void CMainFrame::InstallDocumentHooks() {
   doc.onCleared = [this] { OnDocumentCleared(); };
   doc.onRedraw = [this] { RedrawViews(); };
+  doc.graphMarkers = [this](uint64_t& o, uint64_t& x) {
+    o = static_cast<uint64_t>(graphView->Model().markerO);
+    x = static_cast<uint64_t>(graphView->Model().markerX);
+    return true;
+  };
 }
 
 void CMainFrame::OnDocumentCleared() {
@@ -47,6 +53,7 @@ void CMainFrame::OnDocumentCleared() {
   logView->ResetRows();
   treeView->SetPacket(nullptr);
   fieldView->SetPart(nullptr, 0);
+  graphView->Attach(&doc);
 }
 
 void CMainFrame::MarkModified() {
@@ -112,6 +119,8 @@ void CMainFrame::StartBackgroundOpen(const QString& path) {
   mainSplitter->replaceWidget(mainSplitter->indexOf(logView), listStandIn);
   doc.onCleared = nullptr;
   doc.onRedraw = nullptr;
+  doc.graphMarkers = nullptr;
+  graphView->Attach(nullptr);
   loading = true;
   UpdateCommandStates();
   openWorker = std::thread([this, path] {
@@ -153,6 +162,7 @@ void CMainFrame::FinishOpen(const QString& path, bool ok) {
                 .arg(Native(path), why.isEmpty() ? QString() : QStringLiteral("\n") + why));
   }
   logView->AppendNewRows();
+  graphView->Attach(&doc);
   UpdateTitle();
   RedrawViews();
   UpdateCommandStates();

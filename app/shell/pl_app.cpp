@@ -89,7 +89,7 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
 
   settings.Load(*backend, qv::GetDefaultColumnTable());
   recentFiles.Load(*profile);
-  frame = std::make_unique<CMainFrame>(settings, recentFiles);
+  frame = std::make_unique<CMainFrame>(settings, recentFiles, nullptr, backend.get());
   if (simulate) {
     qv::SimProbeOptions options;
     options.scenario = scenario.toStdString();

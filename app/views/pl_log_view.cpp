@@ -185,6 +185,14 @@ void CPLLogView::SelectRow(int row) {
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void CPLLogView::SelectPacketIndex(int64_t index) {
+  const int row = listModel->RowOfIndex(static_cast<int32_t>(index));
+  if (row < 0) return;
+  clearSelection();
+  SelectRow(row);
+  EnsureRowVisible(row);
+}
+
 void CPLLogView::OnSelectionChanged() {
   const CCCPacket* p = SelectedPacket();
   emit packetSelected(p);

@@ -79,6 +79,8 @@ class CPLLogView : public QTableView {
   QColor RowTextColor(int row) const;
   // Scrolls so that the row and its neighbours are visible.
   void EnsureRowVisible(int row);
+  // Selects the first row of the message with this store index alone and shows it (the graph's double click).
+  void SelectPacketIndex(int64_t index);
 
   // Whether a recording is running (auto scroll follows the last row only then); empty = never.
   std::function<bool()> recordingActive;

@@ -17,7 +17,9 @@ constexpr int64_t kMs = 1000, kS = 1000000, kMin = 60 * kS, kH = 60 * kMin, kDay
 constexpr uint32_t kBlack = 0;
 constexpr uint32_t kGrey = Rgb(150, 150, 150);
 
-int Trunc(float v) { return static_cast<int>(v); }
+// Truncation toward zero; values far outside any window (a sample hours off-screen at full zoom) are held at
+// a billion pixels rather than overflowing.
+int Trunc(float v) { return static_cast<int>(std::clamp(v, -1e9f, 1e9f)); }
 int ScaleOf(int32_t v, float scale) { return Trunc(static_cast<float>(v) * scale); }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -653,13 +655,15 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
   std::vector<std::pair<int, std::string>> labels;
   if (a == kAreaVoltage) {
     const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, fontHeight);
+    // Grid lines closer than 3 pixels would only paint the area solid (a small pane): then only the labelled ones.
+    const bool allLines = look.volAxisEnabled && ScaleOf(st.minor, sc) >= 3;
     std::vector<int> major, minor;
     for (int v = 0; v <= 80000; v += st.minor) {
       if (ScaleOf(v, sc) + offset[a] > plotHeight) break;
       const int y = zeroY[a] - ScaleOf(v, sc);
       const bool lab = v == 0 || (st.labelStep > 0 && v % st.labelStep == 0);
       if (v == 0) major.push_back(y);
-      else if (look.volAxisEnabled || lab) minor.push_back(y);
+      else if (allLines || lab) minor.push_back(y);
       if (lab) labels.emplace_back(y, Format("%1.1fV", v / 1000.0));
     }
     s.BeginLines(look.colorVolAxis, 2);
@@ -677,7 +681,7 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
   const ValueAxisStep st = curr ? CurrentAxisStep(plotHeight, sc, fontHeight) : WattageAxisStep(plotHeight, sc, fontHeight);
   const int limit = curr ? 6000 : 240000;
   const uint32_t lineColor = curr ? look.colorCurrAxis : look.colorWattAxis;
-  const bool allLines = curr ? look.currAxisEnabled : look.wattAxisEnabled;
+  const bool allLines = (curr ? look.currAxisEnabled : look.wattAxisEnabled) && ScaleOf(st.minor, sc) >= 3;
   std::vector<int> minor;
   int zeroLine = zeroY[a];
   for (int k = st.minor; k <= limit; k += st.minor) {
@@ -721,9 +725,17 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     std::string label;
   };
   std::vector<Special> specials;
-  s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
-  int lastX = INT32_MIN, lastEnd = INT32_MIN;
-  uint32_t lastColor = 0;
+  struct Wide {
+    int x, w;
+    uint32_t color;
+    const CCCPacket* p;
+  };
+  std::vector<Wide> wide;
+  // Bars up to 50 pixels wide carry no text: painted in order, each pixel column ends up in the colour of the
+  // last bar covering it, so the band is painted as runs of those colours (thousands of bars share a column
+  // when zoomed out).
+  std::vector<const CCCPacket*> column(static_cast<size_t>(plotWidth), nullptr);
+  auto name = [](const CCCPacket& p) { return "#" + std::to_string(p.index) + " " + GetMessageTypeName(p); };
   const int64_t n = store->PacketCount();
   for (; i < n; ++i) {
     const CCCPacket& p = *store->Packets()[static_cast<size_t>(i)];
@@ -734,21 +746,39 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     if (t + dur < visibleStart) continue;
     const int x = plotLeft + Trunc(static_cast<float>(t - visibleStart) * zoom);
     const int w = std::max(1, Trunc(static_cast<float>(dur) * zoom));
-    const uint32_t color = PdBarColor(p, store->MarkerA(), store->MarkerB(), selected);
-    const bool special = &p == store->MarkerA() || &p == store->MarkerB() || &p == selected;
-    // Thousands of messages share a column when zoomed out: a bar inside the last one of its colour adds nothing.
-    if (!special && w <= 50 && color == lastColor && x >= lastX && x + w <= lastEnd) continue;
-    s.Fill(x, y, w, h, color);
-    lastX = x, lastEnd = x + w, lastColor = color;
-    const std::string name = "#" + std::to_string(p.index) + " " + GetMessageTypeName(p);
-    if (w > 50) s.Text(x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, name);
-    if (special) {
+    if (w > 50) {
+      wide.push_back({x, w, PdBarColor(p, store->MarkerA(), store->MarkerB(), selected), &p});
+    } else {
+      const int from = std::max(x, plotLeft) - plotLeft, to = std::min(x + w, plotLeft + plotWidth) - plotLeft;
+      for (int c = from; c < to; ++c) column[static_cast<size_t>(c)] = &p;
+    }
+    if (&p == store->MarkerA() || &p == store->MarkerB() || &p == selected) {
+      const uint32_t color = PdBarColor(p, store->MarkerA(), store->MarkerB(), selected);
       const char* prefix = &p == store->MarkerA() ? "A " : &p == store->MarkerB() ? "B " : "";
-      specials.push_back({x, color, prefix + name});
+      specials.push_back({x, color, prefix + name(p)});
     }
   }
+  s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
+  // Colours only for the bars that stay visible.
+  constexpr uint32_t kNoBar = 0xFFFFFFFFu;
+  std::vector<uint32_t> colors(column.size(), kNoBar);
+  for (size_t c = 0; c < column.size(); ++c)
+    if (column[c] != nullptr)
+      colors[c] = c > 0 && column[c] == column[c - 1] ? colors[c - 1]
+                                                       : PdBarColor(*column[c], store->MarkerA(), store->MarkerB(), selected);
+  for (int c = 0; c < plotWidth;) {
+    const uint32_t color = colors[static_cast<size_t>(c)];
+    int e = c + 1;
+    while (e < plotWidth && colors[static_cast<size_t>(e)] == color) ++e;
+    if (color != kNoBar) s.Fill(plotLeft + c, y, e - c, h, color);
+    c = e;
+  }
+  for (const Wide& b : wide) {
+    s.Fill(b.x, y, b.w, h, b.color);
+    s.Text(b.x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, b.color, name(*b.p));
+  }
   s.NoClip();
-  // Labels of the markers and the selection sit in rows above the plot's content so that neighbours do not overlap.
+  // Labels of the markers and the selection sit in rows from the top so that neighbours do not overlap.
   int row = 0;
   for (auto& sp : specials) {
     const int top = plotTop + 1 + row * fontHeight;

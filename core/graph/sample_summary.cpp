@@ -27,10 +27,19 @@ void SeriesRange::Reset() {
 }
 
 void SeriesRange::Add(const CVbusInfo& s) {
+  // Straight-line form of SeriesValue for every series: this runs for every sample a column walks.
+  const int32_t v[kSeriesCount] = {s.vbusMv,
+                                   s.cc1Mv,
+                                   s.cc2Mv,
+                                   s.vbusMa,
+                                   s.cc1Ma,
+                                   s.cc2Ma,
+                                   static_cast<int32_t>(s.vbusMa) * static_cast<int32_t>(s.vbusMv) / 1000,
+                                   static_cast<int32_t>(s.cc1Ma) * s.cc1Mv / 1000,
+                                   static_cast<int32_t>(s.cc2Ma) * s.cc2Mv / 1000};
   for (int k = 0; k < kSeriesCount; ++k) {
-    const int32_t v = SeriesValue(s, k);
-    lo[k] = std::min(lo[k], v);
-    hi[k] = std::max(hi[k], v);
+    lo[k] = std::min(lo[k], v[k]);
+    hi[k] = std::max(hi[k], v[k]);
   }
 }
 
@@ -49,6 +58,12 @@ void CSampleSummary::Reset() {
   peakHighValue = peakLowValue = 0;
 }
 
+// Grows a level by a quarter at a time: the summary stays well within an eighth of the samples' memory.
+static void Push(std::vector<SeriesRange>& level, const SeriesRange& r) {
+  if (level.size() == level.capacity()) level.reserve(level.size() + level.size() / 4 + 16);
+  level.push_back(r);
+}
+
 static bool SameSample(const CVbusInfo& a, const CVbusInfo& b) {
   return a.time == b.time && a.frameOffset == b.frameOffset && a.vbusMv == b.vbusMv && a.vbusMa == b.vbusMa &&
          a.cc1Mv == b.cc1Mv && a.cc2Mv == b.cc2Mv;
@@ -64,7 +79,8 @@ void CSampleSummary::Sync(const std::vector<CVbusInfo>& samples) {
 void CSampleSummary::Append(const std::vector<CVbusInfo>& samples, int64_t from) {
   const int64_t n = static_cast<int64_t>(samples.size());
   for (int64_t i = from; i < n; ++i) {
-    const int32_t p = SeriesValue(samples[static_cast<size_t>(i)], kSeriesVbusMw);
+    const CVbusInfo& v = samples[static_cast<size_t>(i)];
+    const int32_t p = static_cast<int32_t>(v.vbusMa) * static_cast<int32_t>(v.vbusMv) / 1000;
     if (p > peakHighValue) peakHighValue = p, peakHigh = i;
     if (p < peakLowValue) peakLowValue = p, peakLow = i;
   }
@@ -75,13 +91,13 @@ void CSampleSummary::Append(const std::vector<CVbusInfo>& samples, int64_t from)
     SeriesRange r;
     r.Reset();
     for (int64_t i = b * base; i < (b + 1) * base; ++i) r.Add(samples[static_cast<size_t>(i)]);
-    levels[0].push_back(r);
+    Push(levels[0], r);
     // Carry pairs upward.
     for (size_t k = 0; levels[k].size() % 2 == 0; ++k) {
       if (k + 1 == levels.size()) levels.emplace_back();
       SeriesRange m = levels[k][levels[k].size() - 2];
       m.Merge(levels[k].back());
-      levels[k + 1].push_back(m);
+      Push(levels[k + 1], m);
     }
   }
   built = n;
@@ -124,11 +140,11 @@ void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& su
   if (i0 < 0 || i1 < i0 || i1 >= static_cast<int64_t>(samples.size())) return;
   auto xOf = [&](int64_t i) {
     const int64_t d = static_cast<int64_t>(samples[static_cast<size_t>(i)].time - origin) - visibleStart;
-    return static_cast<int>(static_cast<float>(d) * zoom);
+    return static_cast<int>(std::clamp(static_cast<float>(d) * zoom, -1e9f, 1e9f));
   };
   const int64_t count = i1 - i0 + 1;
   const bool raw = count < static_cast<int64_t>(rawPerColumn) * (plotWidth + 2);
-  int64_t cur = i0;
+  int64_t cur = i0, lastCount = 1;
   while (cur <= i1) {
     GraphColumn c;
     c.x = xOf(cur);
@@ -139,14 +155,34 @@ void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& su
       next = cur;
       while (next <= i1 && xOf(next) == c.x) c.range.Add(samples[static_cast<size_t>(next++)]);
     } else {
-      // Gallop, then bisect, for the first sample on a later column (x never decreases with time).
-      int64_t lo = cur, step = 1, hi = cur + 1;
-      while (hi <= i1 && xOf(hi) == c.x) {
-        lo = hi;
-        step *= 2;
-        hi = cur + step;
+      // x never decreases with time. Samples come at a steady rate, so the last column's count is a good
+      // guess for this one: search outward from it (each probe of a large list is a cache miss), then bisect
+      // between an index on the column (lo) and one past it (hi).
+      const int64_t guess = std::min(cur + std::max<int64_t>(lastCount, 1), i1 + 1);
+      int64_t lo = cur, hi = i1 + 1;
+      if (guess <= i1 && xOf(guess) == c.x) {
+        lo = guess;
+        for (int64_t step = 1;; step *= 2) {
+          const int64_t probe = guess + step;
+          if (probe > i1) break;
+          if (xOf(probe) != c.x) {
+            hi = probe;
+            break;
+          }
+          lo = probe;
+        }
+      } else {
+        hi = guess;
+        for (int64_t step = 1;; step *= 2) {
+          const int64_t probe = guess - step;
+          if (probe <= cur) break;
+          if (xOf(probe) == c.x) {
+            lo = probe;
+            break;
+          }
+          hi = probe;
+        }
       }
-      if (hi > i1 + 1) hi = i1 + 1;
       while (hi - lo > 1) {
         const int64_t mid = lo + (hi - lo) / 2;
         if (xOf(mid) == c.x) lo = mid; else hi = mid;
@@ -155,6 +191,7 @@ void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& su
       summary.RangeOf(samples, cur, next, c.range);
     }
     c.lastIndex = next - 1;
+    lastCount = next - cur;
     out.push_back(c);
     cur = next;
   }

@@ -14,21 +14,11 @@
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
+#include "sim_capture_file.h"
 #include "core/util/strfmt.h"
 
 namespace {
 
-// Negotiation, VDMs, a power role swap and EPR entry with a chunked EPR_Source_Capabilities.
-std::string WriteLiveCapture(const QString& folder) {
-  const std::string path = (folder + "/live.plc").toStdString();
-  qv::sim::GeneratorConfig base;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("live", 1), base);
-  qv::sim::RecordLimits limits;
-  limits.durationUs = 1800000;
-  qv::sim::RecordResult result;
-  std::string error;
-  return qv::sim::WriteScenarioRecord(path, session, limits, result, error) ? path : std::string();
-}
 
 // The tree as indented lines, as `quorvane-cli fields` prints it.
 QStringList TreeLines(const QTreeWidget& tree) {

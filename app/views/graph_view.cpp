@@ -1,0 +1,540 @@
+#include "app/views/graph_view.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <mutex>
+
+#include "core/capture/pl_doc.h"
+#include "core/settings/app_settings.h"
+#include "app/dialogs/font_settings.h"
+
+namespace {
+
+QColor Q(uint32_t c) { return QColor(qv::ColorRed(c), qv::ColorGreen(c), qv::ColorBlue(c)); }
+
+// Images of the buttons: a dark face with a label (and the series colour for series buttons), dimmed when
+// the switch is off; the compact variant uses a smaller type.
+struct ButtonLook {
+  int id;
+  const char* label;
+  int series;  // colour source: -1 none, else 0..8 of the series table below
+};
+constexpr ButtonLook kLooks[] = {
+    {qv::kBtnVoltArea, "Voltage", -1}, {qv::kBtnVbusVol, "VBUS", 0},   {qv::kBtnCc1Vol, "CC1", 1},
+    {qv::kBtnCc2Vol, "CC2", 2},        {qv::kBtnVolZoomIn, "+", -1},   {qv::kBtnVolZoomOut, "\u2212", -1},
+    {qv::kBtnVolUp, "\u25B2", -1},     {qv::kBtnVolDown, "\u25BC", -1}, {qv::kBtnVolFit, "Fit", -1},
+    {qv::kBtnVbusCurr, "VBUS", 3},     {qv::kBtnCc1Curr, "CC1", 4},    {qv::kBtnCc2Curr, "CC2", 5},
+    {qv::kBtnCurrZoomIn, "+", -1},     {qv::kBtnCurrZoomOut, "\u2212", -1}, {qv::kBtnCurrUp, "\u25B2", -1},
+    {qv::kBtnCurrDown, "\u25BC", -1},  {qv::kBtnCurrFit, "Fit", -1},   {qv::kBtnFlip, "Flip", -1},
+    {qv::kBtnCurrArea, "Current", -1}, {qv::kBtnWattArea, "Wattage", -1}, {qv::kBtnScrollBack, "\u25C0", -1},
+    {qv::kBtnScrollForward, "\u25B6", -1}, {qv::kBtnZoomOut, "\u2212", -1}, {qv::kBtnZoomIn, "+", -1},
+    {qv::kBtnTimeFit, "Fit", -1},
+};
+
+uint32_t SeriesColor(const qv::GraphAppearance& a, int series) {
+  switch (series) {
+    case 0: return a.colorVBusVol;
+    case 1: return a.colorCC1Vol;
+    case 2: return a.colorCC2Vol;
+    case 3: return a.colorVBusCurr;
+    case 4: return a.colorCC1Curr;
+    case 5: return a.colorCC2Curr;
+    default: return 0xFFFFFF;
+  }
+}
+
+}  // namespace
+
+// ---- buttons --------------------------------------------------------------------------------------------
+
+CGraphButton::CGraphButton(int buttonId, const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent), id(buttonId) {
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void CGraphButton::SetLook(bool isOn, bool isCompact, const QString& text, uint32_t c) {
+  if (on == isOn && compact == isCompact && label == text && color == c) return;
+  on = isOn, compact = isCompact, label = text, color = c;
+  update();
+}
+
+void CGraphButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = rect().adjusted(0, 0, -1, -1);
+  const bool down = isDown();
+  p.fillRect(r, down ? QColor(90, 90, 110) : on ? QColor(60, 60, 66) : QColor(170, 170, 170));
+  p.setPen(on ? QColor(140, 140, 150) : QColor(120, 120, 120));
+  p.drawRect(r);
+  QFont f = font();
+  f.setPixelSize(compact ? 10 : 13);
+  f.setBold(on);
+  p.setFont(f);
+  QRect text = r.adjusted(3, 0, -3, 0);
+  if (color != 0xFFFFFF) {
+    // A swatch of the series' colour in front of its name.
+    const int sw = compact ? 10 : 16;
+    p.fillRect(QRect(text.left(), r.center().y() - 2, sw, 4), on ? Q(color) : QColor(130, 130, 130));
+    text.setLeft(text.left() + sw + 4);
+  }
+  p.setPen(on ? QColor(235, 235, 235) : QColor(90, 90, 90));
+  p.drawText(text, Qt::AlignCenter, label);
+}
+
+// ---- view -----------------------------------------------------------------------------------------------
+
+static qv::GraphAppearance LoadLook(qv::SettingsBackend* profile) {
+  qv::GraphAppearance a;
+  if (profile != nullptr) a.Load(*profile);
+  return a;
+}
+
+CGraphView::CGraphView(qv::AppSettings& s, qv::SettingsBackend* p, QWidget* parent)
+    : QWidget(parent), settings(s), profile(p), model(LoadLook(p)) {
+  setObjectName(QStringLiteral("GraphView"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  font = qv::LogFontToQFont(settings.graphFont);
+  model.measuringPoints = settings.graphShowPlots;
+  model.pdBandShown = settings.graphShowPDPackets;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const ButtonLook& look = kLooks[i];
+    buttons[i] = new CGraphButton(look.id, QString(), this);
+    connect(buttons[i], &QPushButton::clicked, this, [this, id = look.id] { OnButton(id); });
+  }
+  // Window texts are the captions of the button table.
+  for (const qv::GraphButton& b : model.Buttons()) Button(b.id)->setText(QString::fromLatin1(b.caption));
+  DoLayout();
+}
+
+CGraphView::~CGraphView() {
+  if (profile == nullptr) return;
+  qv::GraphAppearance switches = model.look;
+  switches.enableGraphVoltage = model.areaOn[0];
+  switches.enableGraphCurrent = model.areaOn[1];
+  switches.enableGraphWattage = model.areaOn[2];
+  switches.SaveAreaSwitches(*profile);
+}
+
+CGraphButton* CGraphView::Button(int id) const {
+  for (CGraphButton* b : buttons)
+    if (b->Id() == id) return b;
+  return nullptr;
+}
+
+void CGraphView::Attach(CPLDoc* d) {
+  doc = d;
+  selected = nullptr;
+  DoLayout();
+  if (doc == nullptr) {
+    model.Attach(nullptr, settings.vbusCurrDirReverse);
+  } else {
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    model.Attach(&doc->store, settings.vbusCurrDirReverse);
+  }
+  fitted = true;
+  UpdateButtons();
+  update();
+}
+
+void CGraphView::Refresh() {
+  model.measuringPoints = settings.graphShowPlots;
+  model.pdBandShown = settings.graphShowPDPackets;
+  if (doc != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    model.reverseCurrent = settings.vbusCurrDirReverse;
+    model.RefreshRanges();
+  }
+  update();
+}
+
+void CGraphView::CurrentDirectionChanged() {
+  if (doc != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    model.reverseCurrent = settings.vbusCurrDirReverse;
+    model.RefreshRanges();
+    for (int a : {qv::kAreaCurrent, qv::kAreaWattage})
+      if (model.areaOn[a]) model.FitArea(a);
+  }
+  update();
+}
+
+void CGraphView::AutoScrollStep() {
+  if (doc == nullptr) return;
+  {
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    model.AutoScrollStep();
+  }
+  update();
+}
+
+void CGraphView::CentreOn(int64_t t) {
+  model.CentreOn(t);
+  Untouch();
+  update();
+}
+
+void CGraphView::ShiftTimes(int64_t shift) {
+  model.ShiftTimes(shift);
+  if (doc != nullptr) doc->NoteMarkersChanged();  // the origin is saved with the markers
+  update();
+}
+
+void CGraphView::SetMeasuringPoints(bool on) {
+  model.measuringPoints = on;
+  update();
+}
+
+void CGraphView::SetPdBandShown(bool on) {
+  model.pdBandShown = on;
+  update();
+}
+
+void CGraphView::SetGraphFont(const QFont& f) {
+  font = f;
+  DoLayout();
+  update();
+}
+
+void CGraphView::SetSelectedPacket(const CCCPacket* packet) {
+  if (selected == packet) return;
+  selected = packet;
+  update();
+}
+
+static int FontHeightOf(const QFont& f) {
+  return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+}
+
+void CGraphView::DoLayout() {
+  if (model.Layout(width(), height(), FontHeightOf(font))) {
+    for (const qv::GraphButton& b : model.Buttons()) Button(b.id)->setGeometry(b.x, b.y, b.w, b.h);
+  }
+  UpdateButtons();
+}
+
+void CGraphView::UpdateButtons() {
+  const bool compact = model.Compact();
+  const auto list = model.Buttons();
+  for (size_t i = 0; i < list.size(); ++i) {
+    CGraphButton* b = Button(list[i].id);
+    const ButtonLook& look = kLooks[i];
+    b->setVisible(list[i].visible);
+    b->SetLook(list[i].on, compact, QString::fromUtf8(look.label), SeriesColor(model.look, look.series));
+  }
+}
+
+void CGraphView::resizeEvent(QResizeEvent*) {
+  DoLayout();
+  if (fitted && doc != nullptr) {
+    // Until the user navigates, the picture follows the pane's size.
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    model.FitAll();
+    model.FitOnAreas();
+  }
+}
+
+void CGraphView::paintEvent(QPaintEvent*) {
+  DoLayout();
+  {
+    // The scene is a copy of what this paint needs: the decode pass waits no longer than that.
+    if (doc != nullptr) {
+      std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+      model.BuildScene(scene, selected);
+    } else {
+      model.BuildScene(scene, nullptr);
+    }
+  }
+  QPainter p(this);
+  p.fillRect(rect(), Q(model.look.colorGraph));
+  p.setFont(font);
+  const QFontMetrics fm(font);
+  std::vector<QLine> lines;
+  for (const qv::GraphOp& op : scene.ops) {
+    switch (op.kind) {
+      case qv::GraphOp::kFill:
+        p.fillRect(op.x, op.y, op.w, op.h, Q(op.color));
+        break;
+      case qv::GraphOp::kLines: {
+        lines.clear();
+        lines.reserve(op.count);
+        for (size_t i = op.first; i < op.first + op.count; ++i) {
+          const qv::GraphSegment& s = scene.segments[i];
+          lines.emplace_back(s.x1, s.y1, s.x2, s.y2);
+        }
+        p.setPen(QPen(Q(op.color), op.width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+        break;
+      }
+      case qv::GraphOp::kCircles:
+      case qv::GraphOp::kSquares: {
+        const bool circles = op.kind == qv::GraphOp::kCircles;
+        p.setPen(QPen(Q(op.color), op.width));
+        p.setBrush(Qt::NoBrush);
+        for (size_t i = op.first; i < op.first + op.count; ++i) {
+          const qv::GraphPoint& pt = scene.points[i];
+          if (circles) p.drawEllipse(pt.x - 2, pt.y - 2, 4, 4);
+          else p.drawRect(pt.x - 3, pt.y - 3, 6, 6);
+        }
+        break;
+      }
+      case qv::GraphOp::kText: {
+        const QString text = QString::fromStdString(op.text);
+        const int w = fm.horizontalAdvance(text), h = fm.height();
+        int x = op.x, top = op.y;
+        if (op.align & qv::GraphOp::kHCenter) x -= w / 2;
+        else if (op.align & qv::GraphOp::kRight) x -= w;
+        if (op.align & qv::GraphOp::kBottom) top -= h;
+        else if (op.align & qv::GraphOp::kBaseline) top -= fm.ascent();
+        if (op.bg >= 0) p.fillRect(x, top, w, h, Q(static_cast<uint32_t>(op.bg)));
+        p.setPen(Q(op.color));
+        p.drawText(x, top + fm.ascent(), text);
+        break;
+      }
+      case qv::GraphOp::kClip:
+        p.setClipRect(op.x, op.y, op.w, op.h);
+        break;
+      case qv::GraphOp::kNoClip:
+        p.setClipping(false);
+        break;
+    }
+  }
+}
+
+// ---- input ----------------------------------------------------------------------------------------------
+
+void CGraphView::MarkersTouched() {
+  if (!model.markersChanged) return;
+  model.markersChanged = false;
+  if (doc != nullptr) doc->NoteMarkersChanged();
+  emit modified();
+}
+
+static bool InsidePlot(const qv::CGraphModel& m, QPoint p) {
+  return p.x() >= m.plotLeft && p.x() <= m.plotLeft + m.plotWidth && p.y() >= m.plotTop &&
+         p.y() <= m.plotTop + m.plotHeight;
+}
+
+void CGraphView::mousePressEvent(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  setFocus();
+  if (e->button() == Qt::LeftButton) {
+    leftDown = true;
+    draggingMarker = model.highlightO || model.highlightX;
+    if (!draggingMarker) model.BeginDrag(pos.x(), pos.y());
+    setCursor(draggingMarker ? Qt::SizeHorCursor : Qt::SizeAllCursor);
+  } else if (e->button() == Qt::RightButton) {
+    rightDown = true;
+    wheelZoomed = false;
+    rightPress = pos;
+    model.rightClickValid = InsidePlot(model, pos);
+    model.rightClickTime = model.TimeAtX(pos.x());
+    model.rubberBand = true;
+    model.bandX0 = pos.x(), model.bandY0 = pos.y();
+    model.pointerX = pos.x(), model.pointerY = pos.y();
+    setCursor(Qt::CrossCursor);
+  } else if (e->button() == Qt::MiddleButton) {
+    if (doc != nullptr) {
+      std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+      model.FitAll();
+    } else {
+      model.FitAll();
+    }
+    update();
+  }
+}
+
+void CGraphView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  model.pointerX = pos.x(), model.pointerY = pos.y();
+  model.pointerInside = InsidePlot(model, pos);
+  if (leftDown) {
+    if (draggingMarker) {
+      model.DragMarker(pos.x());
+      MarkersTouched();
+    } else {
+      model.DragTo(pos.x(), pos.y());
+      Untouch();
+    }
+    update();
+    return;
+  }
+  if (rightDown) {
+    update();
+    return;
+  }
+  if (model.UpdateHighlight(pos.x()) || model.cursorShown) update();
+}
+
+void CGraphView::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  if (e->button() == Qt::LeftButton) {
+    leftDown = draggingMarker = false;
+    setCursor(Qt::ArrowCursor);
+  } else if (e->button() == Qt::RightButton && rightDown) {
+    rightDown = false;
+    model.rubberBand = false;
+    setCursor(Qt::ArrowCursor);
+    if (wheelZoomed) {
+      update();
+      return;
+    }
+    if (pos == rightPress) {
+      update();
+      QMenu menu(this);
+      FillContextMenu(menu);
+      QAction* chosen = menu.exec(mapToGlobal(pos));
+      if (chosen != nullptr) RunMenuCommand(chosen->data().toInt());
+      return;
+    }
+    if (model.RubberBandZoom(rightPress.x(), rightPress.y(), pos.x(), pos.y())) Untouch();
+    update();
+  }
+}
+
+void CGraphView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const QPoint pos = e->position().toPoint();
+  if (!InsidePlot(model, pos)) return;
+  const int64_t t = model.TimeAtX(pos.x());
+  model.CentreOn(t);
+  Untouch();
+  int64_t index = -1;
+  if (doc != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    index = model.NearestMessage(t);
+  }
+  update();
+  if (index >= 0) emit messageChosen(index);
+}
+
+void CGraphView::wheelEvent(QWheelEvent* e) {
+  const bool up = e->angleDelta().y() > 0;
+  if (e->angleDelta().y() == 0) return;
+  if (e->buttons() & Qt::RightButton) {
+    wheelZoomed = true;
+    model.rubberBand = false;
+    up ? model.ZoomIn() : model.ZoomOut();
+  } else {
+    up ? model.ScrollForward() : model.ScrollBack();
+  }
+  Untouch();
+  update();
+}
+
+void CGraphView::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_PageUp: model.ZoomIn(); break;
+    case Qt::Key_PageDown: model.ZoomOut(); break;
+    case Qt::Key_Home:
+      if (doc != nullptr) {
+        std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+        model.FitAll();
+      } else {
+        model.FitAll();
+      }
+      break;
+    case Qt::Key_Left: model.ScrollBack(); break;
+    case Qt::Key_Right: model.ScrollForward(); break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      for (int a = 0; a < 3; ++a) model.MoveArea(a, e->key() == Qt::Key_Up);
+      break;
+    default:
+      QWidget::keyPressEvent(e);
+      return;
+  }
+  Untouch();
+  update();
+}
+
+void CGraphView::leaveEvent(QEvent*) {
+  model.pointerInside = false;
+  update();
+}
+
+void CGraphView::OnButton(int id) {
+  if (doc != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
+    model.PressButton(id);
+  } else {
+    model.PressButton(id);
+  }
+  Untouch();
+  UpdateButtons();
+  update();
+}
+
+// ---- context menu ---------------------------------------------------------------------------------------
+
+void CGraphView::FillContextMenu(QMenu& menu) {
+  menu.setTitle(QStringLiteral("Graph"));
+  auto add = [&](QMenu& m, int id, const char* text, bool enabled, int checked = -1) {
+    QAction* a = m.addAction(QString::fromLatin1(text));
+    a->setData(id);
+    a->setEnabled(enabled);
+    if (checked >= 0) {
+      a->setCheckable(true);
+      a->setChecked(checked != 0);
+    }
+  };
+  const bool inside = model.rightClickValid;
+  add(menu, qv::kMenuSetMarkerO, "Set Marker O", inside);
+  add(menu, qv::kMenuSetMarkerX, "Set Marker X", inside);
+  QMenu* origin = menu.addMenu(QStringLiteral("Set Time Stamp Origin"));
+  add(*origin, qv::kMenuOriginAbsolute, "Absolute", doc != nullptr);
+  add(*origin, qv::kMenuOriginHere, "Current Position", inside);
+  menu.addSeparator();
+  add(menu, qv::kMenuVoltArea, "Enable Voltage Graph (with Fitting)", true, model.areaOn[0]);
+  add(menu, qv::kMenuCurrArea, "Enable Current Graph  (with Fitting)", true, model.areaOn[1]);
+  add(menu, qv::kMenuWattArea, "Enable Wattage Graph (with Fitting)", true, model.areaOn[2]);
+  add(menu, qv::kMenuFitAll, "Fit All Graphs", true);
+  menu.addSeparator();
+  add(menu, qv::kMenuCursor, "Enable Cursor", true, model.cursorShown);
+}
+
+void CGraphView::RunMenuCommand(int id) {
+  std::unique_lock<std::recursive_mutex> guard;
+  if (doc != nullptr) guard = std::unique_lock<std::recursive_mutex>(doc->store.Lock());
+  switch (id) {
+    case qv::kMenuSetMarkerO:
+    case qv::kMenuSetMarkerX:
+      if (!model.rightClickValid) return;
+      model.SetMarker(id == qv::kMenuSetMarkerX, model.rightClickTime);
+      MarkersTouched();
+      break;
+    case qv::kMenuOriginAbsolute:
+      if (doc == nullptr) return;
+      guard = {};
+      emit originRequested(false, 0);
+      break;
+    case qv::kMenuOriginHere:
+      if (!model.rightClickValid) return;
+      guard = {};
+      emit originRequested(true, model.rightClickTime);
+      break;
+    case qv::kMenuVoltArea: model.ToggleArea(qv::kAreaVoltage); break;
+    case qv::kMenuCurrArea: model.ToggleArea(qv::kAreaCurrent); break;
+    case qv::kMenuWattArea: model.ToggleArea(qv::kAreaWattage); break;
+    case qv::kMenuFitAll: model.FitOnAreas(); break;
+    case qv::kMenuCursor: model.cursorShown = !model.cursorShown; break;
+    default: return;
+  }
+  UpdateButtons();
+  update();
+}
+
+// ---- pane -----------------------------------------------------------------------------------------------
+
+CDockableGraph::CDockableGraph(qv::AppSettings& settings, qv::SettingsBackend* profile, QWidget* parent)
+    : QDockWidget(QStringLiteral("Graph"), parent) {
+  setObjectName(QStringLiteral("Graph"));
+  view = new CGraphView(settings, profile, this);
+  setWidget(view);
+  setFocusProxy(view);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+}
