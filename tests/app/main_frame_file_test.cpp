@@ -80,6 +80,8 @@ class CMainFrameFileTest : public QObject {
     QTest::addColumn<int>("messages");
     const QDir shared(QStringLiteral(QV_SHARED_DIR "/captures"));
     const QStringList files = shared.entryList({QStringLiteral("*.plc")}, QDir::Files, QDir::Name);
+    // A clone without the shared captures has nothing to fetch; an empty table would abort the program.
+    if (files.isEmpty()) QSKIP("the shared captures are not beside this checkout");
     for (const QString& name : files) {
       // The expected decode holds one line per message in store order.
       QFile expected(shared.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".expected.jsonl")));
