@@ -21,7 +21,7 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/memory_settings_backend.h"
 #include "core/sim/sim_scenario.h"
-#include "sim_capture_file.h"
+#include "sim_capture.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ class ViewsGraphTest : public QObject {
 
   void windowWiring() {
     QTemporaryDir dir;
-    const std::string path = WriteLiveCapture(dir.path());
+    const std::string path = qv::test::WriteLiveCapture(dir.path());
     QVERIFY(!path.empty());
     qv::AppSettings settings;
     settings.columns = qv::GetDefaultColumnTable();
@@ -278,7 +278,7 @@ class ViewsGraphTest : public QObject {
       QApplication::processEvents();
       frame.grab().save(out + "/window_real.png");
     }
-    const std::string live = WriteLiveCapture(dir.path(), 20000000);
+    const std::string live = qv::test::WriteLiveCapture(dir.path(), 20000000);
     QVERIFY(!live.empty());
     CPLDoc doc;
     QVERIFY(doc.OpenDocument(live));

@@ -14,7 +14,7 @@
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
-#include "sim_capture_file.h"
+#include "sim_capture.h"
 #include "core/util/strfmt.h"
 
 namespace {
@@ -71,7 +71,7 @@ class ViewsPanesTest : public QObject {
   void initTestCase() {
     qRegisterMetaType<const CCCPacket*>();
     QVERIFY(dir.isValid());
-    const std::string path = WriteLiveCapture(dir.path());
+    const std::string path = qv::test::WriteLiveCapture(dir.path());
     QVERIFY(!path.empty());
     QVERIFY(doc.OpenDocument(path));
     settings.columns = qv::GetDefaultColumnTable();
