@@ -27,6 +27,7 @@ bool OpenRecordFile(CPLDoc& doc, const std::string& path) {
     return false;
   }
   progress.SetStatusText("");
+  if (doc.openNotice.Any()) std::fprintf(stderr, "quorvane-cli: %s: %s\n", path.c_str(), doc.openNotice.text.c_str());
   return true;
 }
 

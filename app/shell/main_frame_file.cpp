@@ -166,6 +166,8 @@ void CMainFrame::FinishOpen(const QString& path, bool ok) {
   UpdateTitle();
   RedrawViews();
   UpdateCommandStates();
+  if (ok && doc.openNotice.Any())
+    Message(QStringLiteral("\"%1\": %2").arg(Native(path), QString::fromStdString(doc.openNotice.text)));
   emit documentOpened(ok);
   if (closeAfterLoad) {
     closeAfterLoad = false;

@@ -33,6 +33,7 @@ bool CPLDoc::OpenDocument(const std::string& path) {
   ClearDocument();
   documentPath = path;
   lastError.clear();
+  openNotice = {};
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
   pass.SetRecordFile(path);
   ResetStoreAndPass();

@@ -10,6 +10,7 @@
 
 #include "core/capture/capture_store.h"
 #include "core/capture/decode_pass.h"
+#include "core/capture/open_notice.h"
 #include "core/util/status_sink.h"
 
 class CPLDoc {
@@ -50,6 +51,7 @@ class CPLDoc {
   bool captureRunning = false;  // no "Decoding..." progress while a capture feeds the file
 
   std::string lastError;  // why the last open failed (the system's error text)
+  qv::OpenNotice openNotice;  // what the last open that succeeded still has to say
 
   qv::StatusSink* status = &qv::NullStatusSink();
   // Hooks to the views; each may be empty.
