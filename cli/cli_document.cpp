@@ -17,7 +17,10 @@ class CTerminalProgress final : public qv::StatusSink {
     if (StderrIsTerminal()) std::fprintf(stderr, "\r\033[K");
   }
 };
+bool decodeStopped = false;
 }  // namespace
+
+bool DecodeStopped() { return decodeStopped; }
 
 bool OpenRecordFile(CPLDoc& doc, const std::string& path) {
   static CTerminalProgress progress;
@@ -27,6 +30,7 @@ bool OpenRecordFile(CPLDoc& doc, const std::string& path) {
     return false;
   }
   progress.SetStatusText("");
+  if (doc.openNotice.Stopped()) decodeStopped = true;
   if (doc.openNotice.Any()) std::fprintf(stderr, "quorvane-cli: %s: %s\n", path.c_str(), doc.openNotice.text.c_str());
   return true;
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cli/cli_command.h"
+#include "cli/cli_document.h"
 
 namespace qv::cli {
 
@@ -82,5 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Args args(argv + 2, argv + argc);
-  return it->second.run(args);
+  const int rc = it->second.run(args);
+  // The output covers only part of a record file (memory limit, out of memory): said on stderr already.
+  return rc == 0 && DecodeStopped() ? kExitDecodeStopped : rc;
 }

@@ -1,6 +1,7 @@
 // BMC cells: cell classes, the pairing repair and the trial of doubtful cells, bits and the preamble.
 #include "core/capture/bmc_cells.h"
 
+#include "core/capture/alloc_sites.h"
 #include "core/capture/line_code.h"
 
 #include <algorithm>
@@ -20,48 +21,139 @@ namespace qv {
 namespace {
 
 // A trial of doubtful cells can in principle branch on every one of them; real traffic needs a handful of
-// repairs, so a budget keeps hostile input from running for ever.
+// repairs, so a budget of trials per run keeps hostile input from running for ever (and the file's
+// SearchBudget bounds the work of all runs together).
 constexpr int kSearchBudget = 4096;
 
 bool IsHalfLike(int cls) { return cls == kClsHalf || cls == kClsAsHalf; }
 
-// The trial of doubtful cells undoes its changes through a log instead of copying every cell at every level.
+// The unresolved stretches Repair leaves are maximal runs of role-less cells, each bounded by cells with a
+// role, and Repair leaves each of them exactly as it found it. A trial changes one doubtful cell, so only
+// the stretch holding it can change: the trial repairs that stretch alone, counts the role-less cells to
+// know whether everything is resolved, and undoes its changes through a log.
 struct CSearch {
-  explicit CSearch(CCCPacket& packet) : p(packet) {}
-  CCCPacket& p;
-  int budget = kSearchBudget;
-  std::vector<std::pair<int, EdgeCell>> undo;
+  CSearch(CCCPacket& packet, SearchBudget* file) : p(packet), fileBudget(file) {
+    for (int i = 1; i < p.edgeCount; ++i) roleless += p.edges[i].Role() == kRoleNone;
+    Spend(static_cast<uint64_t>(p.edgeCount));
+  }
+  struct Stretch {
+    int from, to;  // cells from..to, inclusive
+  };
 
+  CCCPacket& p;
+  SearchBudget* fileBudget;
+  int budget = kSearchBudget;
+  int roleless = 0;  // role-less cells from cell 1 on
+  std::vector<std::pair<int, EdgeCell>> undo;
+  std::vector<Stretch> left;  // unresolved stretches of all open trials, each trial's on top of its parent's
+
+  void Spend(uint64_t steps) {
+    if (fileBudget) fileBudget->used += steps;
+  }
+  bool FileBudgetLeft() const { return !fileBudget || fileBudget->used < fileBudget->allowed; }
+
+  EdgeCell& Touch(int i) {
+    undo.emplace_back(i, p.edges[i]);
+    return p.edges[i];
+  }
+  void GiveRole(int i, int role) {
+    EdgeCell& e = Touch(i);
+    if (e.Role() == kRoleNone) --roleless;
+    e.SetRole(role);
+  }
   void Rollback(size_t mark) {
     while (undo.size() > mark) {
-      p.edges[undo.back().first] = undo.back().second;
+      EdgeCell& e = p.edges[undo.back().first];
+      if (undo.back().second.Role() == kRoleNone && e.Role() != kRoleNone) ++roleless;
+      e = undo.back().second;
       undo.pop_back();
     }
   }
 
-  bool Run(int mode) {
-    if (--budget < 0) return false;
-    const size_t mark = undo.size();
-    const int n = p.edgeCount;
-    int first = -1;
-    for (int i = 0; i < n; ++i) {
-      if (p.edges[i].Class() == kClsBetween) {
-        first = i;
-        break;
+  // Repair's rules on the role-less stretch from..to alone; the stretches it leaves unresolved go to `left`.
+  void RepairStretch(int a, int end) {
+    EdgeCell* c = p.edges.get();
+    auto pair = [&](int i) {
+      if (c[i].Class() == kClsBetween) Touch(i).SetClass(kClsAsHalf);
+      if (c[i + 1].Class() == kClsBetween) Touch(i + 1).SetClass(kClsAsHalf);
+      GiveRole(i, kRoleOneFirst);
+      GiveRole(i + 1, kRoleOneSecond);
+    };
+    auto halfOrBetween = [&](int i) { return IsHalfLike(c[i].Class()) || c[i].Class() == kClsBetween; };
+    uint64_t steps = 0;
+    while (a <= end) {
+      ++steps;
+      const int cls = c[a].Class();
+      if (cls == kClsFull || cls == kClsAsFull) {
+        GiveRole(a, kRoleZero);
+        ++a;
+        continue;
       }
+      if (a == end) {  // a single role-less cell
+        if (cls == kClsBetween) {
+          Touch(a).SetClass(kClsAsFull);
+          GiveRole(a, kRoleZero);
+        } else {
+          GiveRole(a, kRoleUnusable);
+        }
+        ++a;
+        continue;
+      }
+      if (IsHalfLike(cls) && halfOrBetween(a + 1)) {
+        pair(a);
+        a += 2;
+        continue;
+      }
+      bool shrunk = false;
+      while (end - a + 1 >= 2 && IsHalfLike(c[end].Class()) && halfOrBetween(end - 1)) {
+        ++steps;
+        pair(end - 1);
+        end -= 2;
+        shrunk = true;
+      }
+      if (shrunk) continue;
+      left.push_back({a, end});
+      break;
     }
-    if (first < 0) return false;
-    undo.emplace_back(first, p.edges[first]);
-    p.edges[first].SetClass(mode);
-    if (RepairCells(p, &undo) == 0) {
-      if (ExtractBits(p)) return true;
-      Rollback(mark);
-      return false;
+    Spend(steps);
+  }
+
+  // The stretch holding role-less cell f: from the trial that made `parentLeft` (its unresolved stretches
+  // start there), else by walking to the neighbours with a role.
+  Stretch StretchOf(int f, size_t parentLeft) {
+    for (size_t k = parentLeft; k < left.size(); ++k)
+      if (left[k].from <= f && f <= left[k].to) return left[k];
+    Stretch s{f, f};
+    while (s.from > 1 && p.edges[s.from - 1].Role() == kRoleNone) --s.from;
+    while (s.to + 1 < p.edgeCount && p.edges[s.to + 1].Role() == kRoleNone) ++s.to;
+    Spend(static_cast<uint64_t>(s.to - s.from + 1));
+    return s;
+  }
+
+  // One trial: the first doubtful cell at or after `from` taken as `mode`; `parentLeft` indexes the
+  // stretches its parent trial left.
+  bool Run(int mode, int from, size_t parentLeft) {
+    if (--budget < 0 || !FileBudgetLeft()) return false;
+    const size_t mark = undo.size();
+    const size_t leftMark = left.size();
+    const int n = p.edgeCount;
+    int f = from;
+    while (f < n && p.edges[f].Class() != kClsBetween) ++f;
+    Spend(static_cast<uint64_t>(f - from + 1));
+    if (f >= n) return false;
+    const Stretch s = StretchOf(f, parentLeft);
+    Touch(f).SetClass(mode);
+    RepairStretch(s.from, s.to);
+    bool ok = false;
+    if (roleless == 0) {
+      Spend(static_cast<uint64_t>(n));
+      ok = ExtractBits(p);
+    } else {
+      ok = Run(kClsAsHalf, f + 1, leftMark) || Run(kClsAsFull, f + 1, leftMark);
     }
-    if (Run(kClsAsHalf)) return true;
-    if (Run(kClsAsFull)) return true;
-    Rollback(mark);
-    return false;
+    left.resize(leftMark);
+    if (!ok) Rollback(mark);
+    return ok;
   }
 };
 
@@ -173,7 +265,7 @@ thread_local uint16_t tCellOfBit[kMaxEdgeCells + 1];
 thread_local uint8_t tBits[(kMaxEdgeCells / 64 + 1) * 8];
 
 bool AllocateBits(CCCPacket& p) {
-  p.bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(p.edgeCount / 8 + 1)]);
+  p.bits.reset(AllocationRefused(AllocSite::kBits) ? nullptr : new (std::nothrow) uint8_t[static_cast<size_t>(p.edgeCount / 8 + 1)]);
   // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
   return p.bits != nullptr;
 }
@@ -417,9 +509,9 @@ int RepairCells(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
   return log ? RepairImpl<true>(p, log) : RepairImpl<false>(p, nullptr);
 }
 
-bool Search(CCCPacket& p, int mode) {
-  CSearch search(p);
-  return search.Run(mode);
+bool Search(CCCPacket& p, int mode, SearchBudget* fileBudget) {
+  CSearch search(p, fileBudget);
+  return search.Run(mode, 0, 0);
 }
 
 bool ExtractBits(CCCPacket& p) {

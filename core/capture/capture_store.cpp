@@ -24,6 +24,7 @@ void CCaptureStore::Clear(qv::StatusSink& sink) {
   statistics = PacketStatistics{};
   extremes = qv::SampleExtremes{};
   lastSampleTime = 0;
+  packetBytes = 0;
 
   const size_t sampleCount = samples.size();
   for (size_t i = 0; i < sampleCount; i += 100)
@@ -42,17 +43,35 @@ void CCaptureStore::Clear(qv::StatusSink& sink) {
 
 void CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
   if (!packet) return;
+  // Room first, so that an allocation failure leaves the store as it was (std::bad_alloc to the caller).
+  if (qv::AllocationRefused(qv::AllocSite::kPacketList)) throw std::bad_alloc();
+  const bool inOrder = late.empty() && (packets.empty() || packets.back()->time <= packet->time);
+  if (!inOrder) {
+    // Out of order: a line whose times lie far from the other's (or a flipped stamp bit) would otherwise
+    // cost a shift of the list and a renumbering per message. The list keeps room for the late ones, so
+    // that settling them never allocates.
+    const size_t need = packets.size() + late.size() + 1;
+    if (packets.capacity() < need) packets.reserve(std::max(need, packets.capacity() * 2));
+    late.reserve(late.size() + 1);
+  }
   packet->store = this;
   qv::CountStatistics(*packet, statistics);
+  packetBytes += PacketBytes(*packet);
   ++filingSteps;
-  if (late.empty() && (packets.empty() || packets.back()->time <= packet->time)) {
+  if (inOrder) {
     packet->index = static_cast<int32_t>(packets.size());
     packets.push_back(std::move(packet));
-    return;
+  } else {
+    late.push_back(std::move(packet));
   }
-  // Out of order: a line whose times lie far from the other's (or a flipped stamp bit) would otherwise
-  // cost a shift of the list and a renumbering per message.
-  late.push_back(std::move(packet));
+}
+
+uint64_t CCaptureStore::PacketBytes(const CCCPacket& p) {
+  uint64_t bytes = sizeof(CCCPacket);
+  if (p.bits) bytes += qv::HeapBlockBytes(static_cast<uint64_t>(p.edgeCount / 8 + 1));
+  if (p.symbols) bytes += qv::HeapBlockBytes(static_cast<uint64_t>((p.bitCount + 4) / 5));
+  if (p.ownsChunkBuffer && p.chunkShared) bytes += qv::HeapBlockBytes(p.chunkShared->size()) + 48;
+  return bytes;
 }
 
 void CCaptureStore::Settle() const {
@@ -62,7 +81,8 @@ void CCaptureStore::Settle() const {
   const auto byTime = [](const std::unique_ptr<CCCPacket>& x, const std::unique_ptr<CCCPacket>& y) {
     return x->time < y->time;
   };
-  packets.reserve(packets.size() + late.size());  // the only allocation that can fail; nothing moved yet
+  // InsertPacket kept room in the list; the sort and the merge fall back to working in place when they get
+  // no buffer, so settling never fails.
   std::stable_sort(late.begin(), late.end(), byTime);
   const size_t old = packets.size();
   const size_t from = static_cast<size_t>(
@@ -80,6 +100,7 @@ void CCaptureStore::Settle() const {
 }
 
 void CCaptureStore::AppendSample(const CVbusInfo& v, uint64_t deviceTime) {
+  if (qv::AllocationRefused(qv::AllocSite::kSample)) throw std::bad_alloc();
   samples.push_back(v);
   lastSampleTime = deviceTime;
 
@@ -147,6 +168,7 @@ void CCaptureStore::Trim(const CCCPacket** outsideRef) {
     if (static_cast<double>(packets.size()) > limits.maxPackets * 1.1) {
       size_t n = packets.size() - maxPackets;
       ForgetRefsTo(n, outsideRef);
+      for (size_t i = 0; i < n; ++i) packetBytes -= PacketBytes(*packets[i]);
       packets.erase(packets.begin(), packets.begin() + static_cast<ptrdiff_t>(n));
       packetsRemoved = true;
     }

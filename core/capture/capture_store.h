@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/capture/alloc_sites.h"
 #include "core/capture/capture_records.h"
 #include "core/util/status_sink.h"
 
@@ -21,6 +22,7 @@ struct StoreLimits {
   int32_t maxPackets = 99999;
   bool autoRemovePackets = false;  // RecordPDPacketAutoRemove
   bool autoRemoveSamples = false;  // RecordVbusInfoAutoRemove
+  uint64_t memoryBudget = DefaultMemoryBudget();  // bytes a decode may fill the store with (RecordMemoryLimitMB)
 };
 
 struct SampleExtremes {
@@ -60,7 +62,7 @@ class CCaptureStore {
   // aside and merged with the others held when the list is next read (or settled).
   void InsertPacket(std::unique_ptr<CCCPacket> packet);
   // Merges the packets held aside into the list. Every reader does it; the decode pass does it at the end
-  // of each pass so that a view holding a packet reads its settled `index`. May throw std::bad_alloc.
+  // of each pass so that a view holding a packet reads its settled `index`. Never allocates.
   void Settle() const;
   // Appends a sample (time order is the caller's) taken at extended device time `deviceTime`.
   void AppendSample(const CVbusInfo& sample, uint64_t deviceTime);
@@ -115,6 +117,12 @@ class CCaptureStore {
   bool SamplesFull() const { return samplesFull; }
   // Work of filing: list entries placed, moved or renumbered so far (tests bound it).
   uint64_t FilingSteps() const { return filingSteps; }
+  // Memory the store holds for its packets and samples, in bytes (what the decode's budget counts).
+  uint64_t MemoryUsed() const {
+    return packetBytes + samples.size() * sizeof(CVbusInfo) + (packets.capacity() + late.capacity()) * sizeof(void*);
+  }
+  // What one filed packet costs: the record, its bit and symbol arrays and a reassembly buffer it owns.
+  static uint64_t PacketBytes(const CCCPacket& p);
 
   std::recursive_mutex& Lock() const { return lock; }
 
@@ -127,6 +135,7 @@ class CCaptureStore {
   mutable std::vector<std::unique_ptr<CCCPacket>> packets;
   mutable std::vector<std::unique_ptr<CCCPacket>> late;
   mutable uint64_t filingSteps = 0;
+  uint64_t packetBytes = 0;  // PacketBytes of every packet held
   std::vector<CVbusInfo> samples;
   uint64_t timeOrigin = 0;
   CCCPacket* markerA = nullptr;

@@ -50,6 +50,15 @@ void CDecodePass::Reset() {
   pendingTimeOrigin = 0;
   marks = qv::FileMarks{};
   outOfMemory = nullptr;
+  runOutOfMemory = false;
+  stopKind = qv::OpenNotice::Kind::None;
+  stopOffset = 0;
+}
+
+void CDecodePass::Stop(qv::OpenNotice::Kind kind, uint64_t offset) {
+  if (stopKind != qv::OpenNotice::Kind::None && offset >= stopOffset) return;
+  stopKind = kind;
+  stopOffset = offset;
 }
 
 void CDecodePass::ReserveFor(const std::string& path) {
@@ -83,7 +92,7 @@ void CDecodePass::RunToEnd(bool live, qv::StatusSink& sink) {
 bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   endReached = false;
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
-  if (recordFile.empty()) return false;
+  if (recordFile.empty() || stopKind != qv::OpenNotice::Kind::None) return false;
   CFd file(::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) return false;
   struct stat st {};
@@ -138,6 +147,10 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   position = pos + frames * qv::kFrameSize;
   store.Settle();  // a view reads the list (and the packets' numbers) after each pass
   endReached = got < kBlockSize;
+  if (stopKind != qv::OpenNotice::Kind::None) {
+    position = stopOffset;
+    endReached = true;
+  }
   return true;
 }
 
@@ -174,8 +187,9 @@ void CDecodePass::DecodeClosedRuns() {
     // A run from before the capture origin (or before any sample) has no time: it goes.
     if (parser.captureOrigin != qv::kNone64 && p->absTime >= parser.captureOrigin) {
       if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store)) {
+        // The record shows its fixed text; the decode stops after this frame and says why.
         outOfMemory = text;
-        status->ShowMessage(text);
+        runOutOfMemory = true;
       }
       parser.edgeArrays.Return(std::move(p->edges));
       store.InsertPacket(std::move(p));
@@ -188,20 +202,55 @@ void CDecodePass::DecodeClosedRuns() {
 
 void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos) {
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
-  // Tag blocks and samples of the whole block first, so every message finds its samples stored.
-  for (uint64_t i = 0; i < frames; ++i) {
-    const uint8_t* f = buf + i * qv::kFrameSize;
-    switch (qv::KindOf(f)) {
-      case qv::FrameKind::kTagBlock: ReadTagBlock(f); break;
-      case qv::FrameKind::kSample: qv::ParseSampleFrame(parser, store, f, pos + i * qv::kFrameSize); break;
-      case qv::FrameKind::kEdge: break;
+  using Kind = qv::OpenNotice::Kind;
+  // Tag blocks and samples of the whole block first, so every message finds its samples stored. Where the
+  // memory budget is reached or an allocation fails, decoding ends at that frame: the edges of the frames
+  // before it are still decoded, so every message before the offset given is there.
+  uint64_t limit = frames;
+  uint64_t i = 0;
+  try {
+    for (; i < frames; ++i) {
+      const uint8_t* f = buf + i * qv::kFrameSize;
+      switch (qv::KindOf(f)) {
+        case qv::FrameKind::kTagBlock: ReadTagBlock(f); break;
+        case qv::FrameKind::kSample:
+          if (OverBudget()) {
+            Stop(Kind::MemoryBudget, pos + i * qv::kFrameSize);
+            limit = i;
+            i = frames;
+            continue;
+          }
+          qv::ParseSampleFrame(parser, store, f, pos + i * qv::kFrameSize);
+          break;
+        case qv::FrameKind::kEdge: break;
+      }
     }
+  } catch (const std::bad_alloc&) {
+    Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
+    limit = i;
   }
-  for (uint64_t i = 0; i < frames; ++i) {
-    const uint8_t* f = buf + i * qv::kFrameSize;
-    if (qv::KindOf(f) != qv::FrameKind::kEdge) continue;
-    qv::ParseEdgeFrame(parser, f, pos + i * qv::kFrameSize);
-    if (!parser.closed.empty()) DecodeClosedRuns();
+  try {
+    for (i = 0; i < limit; ++i) {
+      const uint8_t* f = buf + i * qv::kFrameSize;
+      if (qv::KindOf(f) != qv::FrameKind::kEdge) continue;
+      if (OverBudget()) {
+        Stop(Kind::MemoryBudget, pos + i * qv::kFrameSize);
+        break;
+      }
+      qv::ParseEdgeFrame(parser, f, pos + i * qv::kFrameSize);
+      if (!parser.closed.empty()) DecodeClosedRuns();
+      if (parser.outOfMemory) {  // the frame's runs could not all be collected
+        Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
+        break;
+      }
+      if (runOutOfMemory) {  // the frame's runs are filed, one of them without its bits or symbols
+        Stop(Kind::OutOfMemory, pos + (i + 1) * qv::kFrameSize);
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    parser.closed.clear();
+    Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/capture/capture_store.h"
 #include "core/capture/frame_parser.h"
+#include "core/capture/open_notice.h"
 #include "core/capture/packet_decoder.h"
 #include "core/util/status_sink.h"
 #include "core/util/work_queue.h"
@@ -52,9 +53,16 @@ class CDecodePass {
   const qv::FileMarks& Marks() const { return marks; }
   // Set when a decoded run could not get its memory (the text a record shows for it).
   const char* OutOfMemory() const { return outOfMemory; }
+  // Why decoding stopped before the end of the file (the store's memory budget, an allocation that failed)
+  // and the record-file offset of the first frame not decoded; None while it goes on. Further passes
+  // decode nothing until Reset.
+  qv::OpenNotice::Kind StopKind() const { return stopKind; }
+  uint64_t StopOffset() const { return stopOffset; }
 
  private:
   void DecodeClosedRuns();
+  bool OverBudget() const { return store.MemoryUsed() >= store.Limits().memoryBudget; }
+  void Stop(qv::OpenNotice::Kind kind, uint64_t offset);
   qv::CWorkQueue& Helper();
   void WaitForReadAhead();
   void PrefaultSamples();
@@ -67,6 +75,9 @@ class CDecodePass {
   uint64_t pendingTimeOrigin = 0;
   qv::FileMarks marks;
   const char* outOfMemory = nullptr;
+  bool runOutOfMemory = false;  // a run decoded in this frame could not get its bits or symbols
+  qv::OpenNotice::Kind stopKind = qv::OpenNotice::Kind::None;
+  uint64_t stopOffset = 0;
   qv::StatusSink* status = &qv::NullStatusSink();  // of the pass running now
 
   std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes

@@ -130,7 +130,10 @@ uint32_t SumOfBytes(const uint8_t* a, int from, int to) {
 }  // namespace
 
 std::unique_ptr<EdgeCell[]> CEdgeArrays::Take() {
-  if (spare.empty()) return std::unique_ptr<EdgeCell[]>(new (std::nothrow) EdgeCell[kMaxEdgeCells]);
+  if (spare.empty()) {
+    if (AllocationRefused(AllocSite::kEdgeArray)) return nullptr;
+    return std::unique_ptr<EdgeCell[]>(new (std::nothrow) EdgeCell[kMaxEdgeCells]);
+  }
   std::unique_ptr<EdgeCell[]> cells = std::move(spare.back());
   spare.pop_back();
   return cells;
@@ -285,8 +288,9 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
       // The current time is only needed here and at the frame's end, so it is derived from the tick count
       // on demand rather than after every byte.
       ls.currentTime = ticks * static_cast<uint64_t>(div) / 48;
-      auto p = std::unique_ptr<CCCPacket>(new (std::nothrow) CCCPacket);
-      if (!p) {  // out of memory: skip the rest of the frame
+      auto p = std::unique_ptr<CCCPacket>(AllocationRefused(AllocSite::kPacket) ? nullptr : new (std::nothrow) CCCPacket);
+      if (!p) {  // out of memory: the pass stops at this frame
+        ps.outOfMemory = true;
         flush();
         return;
       }
@@ -301,6 +305,11 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
       if (!cells) {
         if (!open->edges) open->edges = ps.edgeArrays.Take();
         cells = open->edges.get();
+        if (!cells) {  // out of memory: the pass stops at this frame
+          ps.outOfMemory = true;
+          flush();
+          return;
+        }
       }
       if (cells && cellCount < kMaxEdgeCells) cells[cellCount++] = EdgeCell{static_cast<uint8_t>(gap & 0xFF), 0, 0xFFFF};
     }

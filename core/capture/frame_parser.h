@@ -46,6 +46,7 @@ struct ParserState {
   uint64_t sampleExtension = 0;
   LineState line[2];
   std::vector<std::unique_ptr<CCCPacket>> closed;  // runs closed, in order, not yet taken by the pass
+  bool outOfMemory = false;  // a run or its edge array could not be allocated: the pass stops at this frame
   CEdgeArrays edgeArrays;
 };
 

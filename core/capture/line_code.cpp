@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/capture/alloc_sites.h"
 #include "core/capture/crc32.h"
 
 namespace qv {
@@ -34,7 +35,7 @@ uint8_t DecodeLineCode(int code5) { return kLineCode[code5 & 31]; }
 
 bool DecodeSymbols(CCCPacket& p) {
   const int maxSymbols = (p.bitCount + 4) / 5;
-  p.symbols.reset(new (std::nothrow) uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
+  p.symbols.reset(AllocationRefused(AllocSite::kSymbols) ? nullptr : new (std::nothrow) uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
   if (!p.symbols) return false;
   p.symbolCount = 0;
   const uint8_t* bits = p.bits.get();

@@ -31,6 +31,10 @@ struct DecoderState {
   uint32_t reassemblyTotal = 0;
   uint32_t reassemblyReceived = 0;
   int32_t chunksTaken = 0;
+  // Work of the trials of doubtful cells over the file: a start, and more with every cell decoded.
+  static constexpr uint64_t kSearchStepsAtStart = uint64_t{1} << 22;
+  static constexpr uint64_t kSearchStepsPerCell = 4;
+  SearchBudget search{0, kSearchStepsAtStart};
 };
 
 // The whole chain for a run that starts at or after the capture origin: its time, the cell and line-code

@@ -177,8 +177,9 @@ const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& dec
     if (p.shortCount <= 10 && p.longCount <= 10) {
       if (Repair(p) == 0) {
         ExtractBits(p);
-      } else if (!Search(p, kClsAsHalf)) {
-        Search(p, kClsAsFull);
+      } else {
+        decoder.search.allowed += DecoderState::kSearchStepsPerCell * static_cast<uint64_t>(p.edgeCount);
+        if (!Search(p, kClsAsHalf, &decoder.search)) Search(p, kClsAsFull, &decoder.search);
       }
     }
     // Only cells classed between are ever taken as half or full.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/util/strfmt.h"
+
 CPLDoc::CPLDoc(const qv::StoreLimits& limits) : store(limits) {}
 
 void CPLDoc::ResetStoreAndPass() {
@@ -57,12 +59,33 @@ bool CPLDoc::OpenDocument(const std::string& path) {
   if (readable) {
     pass.ReserveFor(path);
     DecodeToEnd();
+    NoteStop();
   }
   pass.ApplyMarks();
   status->SetWaitCursor(false);
   status->SetStatusText("Decode completed.");
   if (onRedraw) onRedraw();
   return readable && lastError.empty();
+}
+
+void CPLDoc::NoteStop() {
+  using Kind = qv::OpenNotice::Kind;
+  const Kind kind = pass.StopKind();
+  if (kind == Kind::None) return;
+  openNotice.kind = kind;
+  openNotice.messages = static_cast<uint64_t>(store.PacketCount());
+  openNotice.offset = pass.StopOffset();
+  const unsigned long long count = openNotice.messages, offset = openNotice.offset;
+  if (kind == Kind::MemoryBudget)
+    openNotice.text = qv::Format(
+        "Decoding stopped at the memory limit of %llu MB: %llu messages up to file offset %llu are shown, "
+        "the rest of the file is not.",
+        static_cast<unsigned long long>(store.Limits().memoryBudget >> 20), count, offset);
+  else
+    openNotice.text = qv::Format(
+        "Out of memory: decoding stopped after %llu messages at file offset %llu; the rest of the file is not "
+        "shown.",
+        count, offset);
 }
 
 void CPLDoc::DecodeToEnd() { pass.RunToEnd(captureRunning, *status); }

@@ -61,6 +61,7 @@ class CPLDoc {
 
  private:
   void ResetStoreAndPass();
+  void NoteStop();  // openNotice from a decode that ended before the end of the file
 
   bool markersChanged = false;
   bool modified = false;

@@ -109,6 +109,8 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   // A size limit below 1 MB would rotate or stop after every write.
   recordMaxFileSizeMB =
       ReadIntIn(b, keys::kRecordMaxFileSizeMB, d.recordMaxFileSizeMB, kMinFileSizeMB, kMaxFileSizeMB);
+  recordMemoryLimitMB = ReadIntIn(b, keys::kRecordMemoryLimitMB, d.recordMemoryLimitMB, 0, INT32_MAX);
+  if (recordMemoryLimitMB != 0 && recordMemoryLimitMB < kMinMemoryLimitMB) recordMemoryLimitMB = kMinMemoryLimitMB;
   recordVbusSamplingIntervalMS =
       ReadIntIn(b, keys::kRecordVbusSamplingIntervalMS, d.recordVbusSamplingIntervalMS, 0, INT32_MAX);
   recordDoNotAskAgain = ReadBool(b, keys::kRecordDoNotAskAgain, d.recordDoNotAskAgain);
@@ -159,6 +161,7 @@ bool AppSettings::Save(SettingsBackend& b) const {
   b.WriteInt(keys::kRecordVbusSamplingIntervalMS, recordVbusSamplingIntervalMS);
   b.WriteInt(keys::kRecordMaxPDPacketCount, recordMaxPDPacketCount);
   b.WriteInt(keys::kRecordMaxVbusInfoCount, recordMaxVbusInfoCount);
+  b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
   WriteBool(b, keys::kRecordDoNotAskAgain, recordDoNotAskAgain);
   WriteBool(b, keys::kRecordAppendTimestamp, recordAppendTimestamp);
   WriteBool(b, keys::kRecordMultiCaptureFile, recordMultiCaptureFile);

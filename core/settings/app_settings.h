@@ -23,6 +23,7 @@ struct AppSettings {
   static constexpr int32_t kCalibrationUnity = 1000000;  // ratios are in millionths
   static constexpr int32_t kMinFileSizeMB = 1;
   static constexpr int32_t kMaxFileSizeMB = 9999;
+  static constexpr int32_t kMinMemoryLimitMB = 64;  // below it (but 0) a limit would stop every open at once
 
   LayoutBlock layout;
   std::string recordFileFolder;  // a folder only: record files are created inside it
@@ -32,6 +33,8 @@ struct AppSettings {
   int32_t recordVbusSamplingIntervalMS = 10;  // 0 = not sent to the probe
   int32_t recordMaxPDPacketCount = kStartMaxPackets;
   int32_t recordMaxVbusInfoCount = kStartMaxSamples;
+  // What decoding a record file may hold in memory, in MiB; 0 = half of the machine's physical memory.
+  int32_t recordMemoryLimitMB = 0;
   bool recordDoNotAskAgain = false;
   bool recordAppendTimestamp = false;
   bool recordMultiCaptureFile = false;

@@ -16,6 +16,7 @@ inline constexpr char kRecordMaxFileSizeMB[] = "RecordMaxFileSizeMB";
 inline constexpr char kRecordVbusSamplingIntervalMS[] = "RecordVbusSamplingIntervalMS";
 inline constexpr char kRecordMaxPDPacketCount[] = "RecordMaxPDPacketCount";
 inline constexpr char kRecordMaxVbusInfoCount[] = "RecordMaxVbusInfoCount";
+inline constexpr char kRecordMemoryLimitMB[] = "RecordMemoryLimitMB";
 inline constexpr char kRecordDoNotAskAgain[] = "RecordDoNotAskAgain";
 inline constexpr char kRecordAppendTimestamp[] = "RecordAppendTimestamp";
 inline constexpr char kRecordMultiCaptureFile[] = "RecordMultiCaptureFile";

@@ -150,4 +150,104 @@ TEST(CleanRun, EdgeCasesOfThePairing) {
   }
 }
 
+// The trial of doubtful cells as it ran before it repaired only the stretch it changed: every trial repairs
+// the whole run and scans for the doubtful cell from the start.
+struct CFullRepairSearch {
+  explicit CFullRepairSearch(CCCPacket& packet) : p(packet) {}
+  CCCPacket& p;
+  int budget = 4096;
+  std::vector<std::pair<int, EdgeCell>> undo;
+
+  void Rollback(size_t mark) {
+    while (undo.size() > mark) {
+      p.edges[undo.back().first] = undo.back().second;
+      undo.pop_back();
+    }
+  }
+  bool Run(int mode) {
+    if (--budget < 0) return false;
+    const size_t mark = undo.size();
+    int first = -1;
+    for (int i = 0; i < p.edgeCount && first < 0; ++i)
+      if (p.edges[i].Class() == qv::kClsBetween) first = i;
+    if (first < 0) return false;
+    undo.emplace_back(first, p.edges[first]);
+    p.edges[first].SetClass(mode);
+    if (qv::RepairCells(p, &undo) == 0) {
+      if (qv::ExtractBits(p)) return true;
+      Rollback(mark);
+      return false;
+    }
+    if (Run(qv::kClsAsHalf) || Run(qv::kClsAsFull)) return true;
+    Rollback(mark);
+    return false;
+  }
+};
+
+TEST(Search, GivesWhatRepairingTheWholeRunGave) {
+  // Real runs with doubtful (between) cells put in: a few, clusters, and runs of nothing else, so that the
+  // trials go deep and some runs out of their budget. Every cell and every field must come out the same.
+  CSimRandom rng(11);
+  int searched = 0, found = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    std::vector<uint8_t> ticks = RoughRun(rng, 20);
+    const int shape = static_cast<int>(rng.Range(0, 3));
+    if (shape == 3) {
+      ticks.assign(static_cast<size_t>(rng.Range(3, 160)), 6);  // nothing but doubtful cells
+      for (int k = static_cast<int>(rng.Range(0, 6)); k > 0; --k)
+        ticks[static_cast<size_t>(rng.Range(0, static_cast<int64_t>(ticks.size()) - 1))] = rng.Range(0, 1) ? 4 : 8;
+    } else {
+      const int doubtful = static_cast<int>(rng.Range(1, shape == 2 ? 40 : 6));
+      const int64_t at = rng.Range(0, static_cast<int64_t>(ticks.size()) - 1);
+      for (int k = 0; k < doubtful && !ticks.empty(); ++k) {
+        const int64_t i = shape == 2 ? std::min<int64_t>(at + k, static_cast<int64_t>(ticks.size()) - 1)
+                                     : rng.Range(0, static_cast<int64_t>(ticks.size()) - 1);
+        ticks[static_cast<size_t>(i)] = 6;
+      }
+    }
+    auto mine = RunOf(ticks, 20);
+    auto reference = RunOf(ticks, 20);
+    bool ran = false;
+    for (CCCPacket* p : {mine.get(), reference.get()}) {
+      qv::ResetDecodeFields(*p);
+      if (!qv::Classify(*p) || p->shortCount > 10 || p->longCount > 10 || qv::Repair(*p) == 0) break;
+      ran = true;
+      if (p == mine.get()) {
+        qv::SearchBudget budget{0, ~uint64_t{0}};
+        if (!qv::Search(*p, qv::kClsAsHalf, &budget)) qv::Search(*p, qv::kClsAsFull, &budget);
+      } else if (!CFullRepairSearch(*p).Run(qv::kClsAsHalf)) {
+        CFullRepairSearch(*p).Run(qv::kClsAsFull);
+      }
+    }
+    if (!ran) continue;
+    ++searched;
+    found += reference->bitCount > 0;
+    const std::string what = "trial " + std::to_string(trial);
+    for (int i = 0; i < reference->edgeCount; ++i) {
+      ASSERT_EQ(mine->edges[i].classRole, reference->edges[i].classRole) << what << " cell " << i;
+      ASSERT_EQ(mine->edges[i].bitIndex, reference->edges[i].bitIndex) << what << " cell " << i;
+    }
+    ExpectSameDecode(*mine, *reference, what);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(searched, 500);
+  EXPECT_GT(found, 50);
+}
+
+TEST(Search, TheFileBudgetEndsEveryTrialOnceSpent) {
+  // A run of nothing but doubtful cells branches far; with the budget spent, no trial runs at all.
+  std::vector<uint8_t> ticks(3000, 6);
+  auto p = RunOf(ticks, 20);
+  ASSERT_TRUE(qv::Classify(*p));
+  ASSERT_GT(qv::Repair(*p), 0);
+  qv::SearchBudget budget{0, 20000};
+  EXPECT_FALSE(qv::Search(*p, qv::kClsAsHalf, &budget));
+  EXPECT_GE(budget.used, 20000u);
+  EXPECT_LT(budget.used, 40000u) << "one trial past the budget at most";
+  const uint64_t spent = budget.used;
+  for (int i = 0; i < p->edgeCount; ++i) ASSERT_NE(p->edges[i].Class(), qv::kClsAsHalf) << "rolled back, cell " << i;
+  EXPECT_FALSE(qv::Search(*p, qv::kClsAsFull, &budget));
+  EXPECT_LE(budget.used - spent, static_cast<uint64_t>(p->edgeCount) + 1) << "only the count of the cells";
+}
+
 }  // namespace
