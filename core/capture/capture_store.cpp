@@ -52,8 +52,9 @@ void CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
     // that settling them never allocates.
     const size_t need = packets.size() + late.size() + 1;
     if (packets.capacity() < need) packets.reserve(std::max(need, packets.capacity() * 2));
-    late.reserve(late.size() + 1);
   }
+  std::vector<std::unique_ptr<CCCPacket>>& list = inOrder ? packets : late;
+  if (list.size() == list.capacity()) list.reserve(std::max<size_t>(64, list.capacity() * 2));
   packet->store = this;
   qv::CountStatistics(*packet, statistics);
   packetBytes += PacketBytes(*packet);

@@ -109,8 +109,6 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   // A size limit below 1 MB would rotate or stop after every write.
   recordMaxFileSizeMB =
       ReadIntIn(b, keys::kRecordMaxFileSizeMB, d.recordMaxFileSizeMB, kMinFileSizeMB, kMaxFileSizeMB);
-  recordMemoryLimitMB = ReadIntIn(b, keys::kRecordMemoryLimitMB, d.recordMemoryLimitMB, 0, INT32_MAX);
-  if (recordMemoryLimitMB != 0 && recordMemoryLimitMB < kMinMemoryLimitMB) recordMemoryLimitMB = kMinMemoryLimitMB;
   recordVbusSamplingIntervalMS =
       ReadIntIn(b, keys::kRecordVbusSamplingIntervalMS, d.recordVbusSamplingIntervalMS, 0, INT32_MAX);
   recordDoNotAskAgain = ReadBool(b, keys::kRecordDoNotAskAgain, d.recordDoNotAskAgain);
@@ -134,6 +132,8 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   calCC1CurrRatio = ReadInt(b, keys::kCalCC1CurrRatio, d.calCC1CurrRatio);
   calCC2CurrRatio = ReadInt(b, keys::kCalCC2CurrRatio, d.calCC2CurrRatio);
   probeUsbIds = b.ReadString(keys::kProbeUsbIds).value_or(d.probeUsbIds);
+  recordMemoryLimitMB = ReadIntIn(b, keys::kRecordMemoryLimitMB, d.recordMemoryLimitMB, 0, INT32_MAX);
+  if (recordMemoryLimitMB != 0 && recordMemoryLimitMB < kMinMemoryLimitMB) recordMemoryLimitMB = kMinMemoryLimitMB;
 
   // Every run starts with the full limits; the record settings dialog may lower them for this run only.
   recordMaxPDPacketCount = kStartMaxPackets;
@@ -161,7 +161,6 @@ bool AppSettings::Save(SettingsBackend& b) const {
   b.WriteInt(keys::kRecordVbusSamplingIntervalMS, recordVbusSamplingIntervalMS);
   b.WriteInt(keys::kRecordMaxPDPacketCount, recordMaxPDPacketCount);
   b.WriteInt(keys::kRecordMaxVbusInfoCount, recordMaxVbusInfoCount);
-  b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
   WriteBool(b, keys::kRecordDoNotAskAgain, recordDoNotAskAgain);
   WriteBool(b, keys::kRecordAppendTimestamp, recordAppendTimestamp);
   WriteBool(b, keys::kRecordMultiCaptureFile, recordMultiCaptureFile);
@@ -178,6 +177,7 @@ bool AppSettings::Save(SettingsBackend& b) const {
   for (int id = 0; id < kColumnCount; ++id) b.WriteBinary(ColumnKey(id), ColumnBytes(columns[id]));
   b.WriteBinary(keys::kGraphFont, graphFont.ToBytes());
   b.WriteString(keys::kProbeUsbIds, probeUsbIds);
+  b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
   return b.Flush();
 }
 

@@ -179,7 +179,8 @@ TEST_F(AppSettingsTest, LoadAndSaveFollowTheirOrder) {
                                           "CalVbusCurrRatio",
                                           "CalCC1CurrRatio",
                                           "CalCC2CurrRatio",
-                                          "ProbeUsbIds"};
+                                          "ProbeUsbIds",
+                                          "RecordMemoryLimitMB"};
   std::vector<std::string> loadOrder = {"QuorvexAppSettings", "RecordFileFolder", "RecordFileCaption"};
   loadOrder.insert(loadOrder.end(), table.begin(), table.end());
   for (int id = 0; id < 38; ++id) loadOrder.push_back("ColumnInfo" + std::to_string(id));
@@ -202,6 +203,7 @@ TEST_F(AppSettingsTest, LoadAndSaveFollowTheirOrder) {
   for (int id = 0; id < 38; ++id) saveOrder.push_back("ColumnInfo" + std::to_string(id));
   saveOrder.push_back("GraphFont");
   saveOrder.push_back("ProbeUsbIds");
+  saveOrder.push_back("RecordMemoryLimitMB");
   s.Save(backend);
   EXPECT_EQ(backend.writes, saveOrder);
 }
@@ -219,6 +221,14 @@ TEST_F(AppSettingsTest, MalformedValuesFallBackToDefaults) {
       {"RecordMaxFileSizeMB", Value{0}, [](const AppSettings& s) { return s.recordMaxFileSizeMB == 100; }},
       {"RecordMaxFileSizeMB", Value{10000},
        [](const AppSettings& s) { return s.recordMaxFileSizeMB == 100; }},
+      {"RecordMemoryLimitMB", Value{-5}, [](const AppSettings& s) { return s.recordMemoryLimitMB == 0; }},
+      {"RecordMemoryLimitMB", Value{10}, [](const AppSettings& s) { return s.recordMemoryLimitMB == 64; }},
+      {"RecordMemoryLimitMB", Value{2048},
+       [](const AppSettings& s) {
+         return s.recordMemoryLimitMB == 2048 && qv::MakeStoreLimits(s).memoryBudget == uint64_t{2048} << 20;
+       }},
+      {"RecordMemoryLimitMB", Value{0},
+       [](const AppSettings& s) { return qv::MakeStoreLimits(s).memoryBudget == qv::DefaultMemoryBudget(); }},
       {"RecordVbusSamplingIntervalMS", Value{-1},
        [](const AppSettings& s) { return s.recordVbusSamplingIntervalMS == 10; }},
       {"GraphShowPDPackets", Value{std::string("yes")},
