@@ -60,6 +60,12 @@ class CScriptedScenario : public CSimScenario {
     return on + 6 * kMs;
   }
 
+  // Attached a little after the start, and quiet until the first message is due.
+  void AttachAndSettle(CSignalGenerator& gen, bool cable) {
+    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), cable);
+    conv->SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+  }
+
   // Source_Capabilities, Request, Accept, the VBUS transition, PS_RDY and the sink taking its current.
   void Negotiate(CSignalGenerator& gen, const std::vector<uint32_t>& pdos, int position, int loadMa) {
     CPdConversation& c = *conv;
@@ -170,8 +176,7 @@ class CNegotiateScenario : public CScriptedScenario {
  protected:
   void Step(CSignalGenerator& gen) override {
     CPdConversation& c = *conv;
-    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), true);
-    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    AttachAndSettle(gen, true);
     std::vector<uint32_t> pdos = ChargerPdos(false);
     int position = static_cast<int>(rng.Range(2, static_cast<int64_t>(pdos.size())));
     Negotiate(gen, pdos, position, static_cast<int>(rng.Range(150, 300)) * 10);
@@ -341,8 +346,7 @@ class CLiveScenario : public CScriptedScenario {
  private:
   void Opening(CSignalGenerator& gen) {
     CPdConversation& c = *conv;
-    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), true);
-    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    AttachAndSettle(gen, true);
     std::vector<uint32_t> spr = {
         FixedSupplyPdo(5000, 3000,
                        kPdoUnconstrainedPower | kPdoDualRolePower | kPdoDualRoleData | kPdoEprCapable),
@@ -443,8 +447,7 @@ class CSwapScenario : public CScriptedScenario {
   // is accepted and the new source offers its own capabilities.
   void Step(CSignalGenerator& gen) override {
     CPdConversation& c = *conv;
-    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), false);
-    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    AttachAndSettle(gen, false);
     const std::vector<uint32_t> pdos = {FixedSupplyPdo(5000, 3000, kPdoDualRolePower | kPdoDualRoleData),
                                         FixedSupplyPdo(9000, 3000)};
     Negotiate(gen, pdos, 1, 900);
@@ -481,8 +484,7 @@ class CFaultsScenario : public CScriptedScenario {
   // is made again from message ID 0; last the DFP resets the cable.
   void Step(CSignalGenerator& gen) override {
     CPdConversation& c = *conv;
-    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), true);
-    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    AttachAndSettle(gen, true);
     const Party src = c.SourcePort(), snk = c.SinkPort();
     const std::vector<uint32_t> pdos = ChargerPdos(false);
     const PdMessage caps = DataMessage(kSop, kDataSourceCapabilities, c.Bits(src, kSop), pdos);
@@ -550,8 +552,7 @@ class CExtendedScenario : public CScriptedScenario {
   // and sent again.
   void Step(CSignalGenerator& gen) override {
     CPdConversation& c = *conv;
-    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), false);
-    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    AttachAndSettle(gen, false);
     Negotiate(gen, ChargerPdos(false), 1, 1000);
     const Party src = c.SourcePort(), snk = c.SinkPort();
 

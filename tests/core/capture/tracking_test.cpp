@@ -36,6 +36,17 @@ std::unique_ptr<CCCPacket> Msg(const Hdr& h, uint32_t os = qv::kTypeSop, uint16_
   return p;
 }
 
+// Feeds messages to one decoder state, keeping them alive, and answers each one's sender port.
+struct Tracker {
+  qv::DecoderState s;
+  std::vector<std::unique_ptr<CCCPacket>> keep;
+  uint32_t Send(const Hdr& h, uint32_t os = qv::kTypeSop) {
+    keep.push_back(Msg(h, os));
+    qv::TrackSenderPort(*keep.back(), s);
+    return keep.back()->senderPort;
+  }
+};
+
 uint16_t Ext(int size, int chunk, bool request = false, bool chunked = true) {
   return static_cast<uint16_t>(size | (request ? 0x400 : 0) | (chunk << 11) | (chunked ? 0x8000 : 0));
 }
@@ -43,13 +54,9 @@ uint16_t Ext(int size, int chunk, bool request = false, bool chunked = true) {
 }  // namespace
 
 TEST(SenderPort, TwoPowerRoleSwapsRestoreThePortTable) {
-  qv::DecoderState s;
-  std::vector<std::unique_ptr<CCCPacket>> keep;
-  auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) {
-    keep.push_back(Msg(h, os));
-    qv::TrackSenderPort(*keep.back(), s);
-    return keep.back()->senderPort;
-  };
+  Tracker t;
+  auto& s = t.s;
+  auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) { return t.Send(h, os); };
   // Port 1 starts as Source and DFP.
   EXPECT_EQ(send({1, 2, true, true}), 1u);  // Source_Capabilities
   EXPECT_EQ(s.dfpPort, 1u);
@@ -83,13 +90,9 @@ TEST(SenderPort, SwapEndedWithoutPowerChangeKeepsThePortTable) {
   for (const Case& c : {Case{"Wait", 12, false}, Case{"Reject", 4, false}, Case{"Soft_Reset", 13, false},
                         Case{"Hard Reset", 0, true}}) {
     SCOPED_TRACE(c.what);
-    qv::DecoderState s;
-    std::vector<std::unique_ptr<CCCPacket>> keep;
-    auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) {
-      keep.push_back(Msg(h, os));
-      qv::TrackSenderPort(*keep.back(), s);
-      return keep.back()->senderPort;
-    };
+    Tracker t;
+    auto& s = t.s;
+    auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) { return t.Send(h, os); };
     send({1, 1, true, true});                       // Source_Capabilities from port 1
     EXPECT_EQ(send({10, 0, false, false}), 2u);     // PR_Swap from the Sink
     if (c.answer) {
