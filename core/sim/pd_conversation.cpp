@@ -63,7 +63,8 @@ int64_t CPdConversation::SendRaw(Party from, const PdMessage& msg, const Message
   return start;
 }
 
-int64_t CPdConversation::SendMessage(Party from, const PdMessage& msg, const MessageOptions& opt, bool reply) {
+int64_t CPdConversation::SendMessage(Party from, const PdMessage& msg, const MessageOptions& opt,
+                                     bool reply) {
   return Exchange(from, msg, reply, opt);
 }
 

@@ -23,7 +23,8 @@ GeneratorConfig Configured(const CSimScenario& scenario, const GeneratorConfig& 
 }  // namespace
 
 const std::vector<std::string>& ScenarioNames() {
-  static const std::vector<std::string> names = {"negotiate", "long", "stress", "live", "plug", "swap", "faults", "extended"};
+  static const std::vector<std::string> names = {"negotiate", "long", "stress", "live",
+                                                 "plug",      "swap", "faults", "extended"};
   return names;
 }
 

@@ -93,16 +93,16 @@ TEST(SenderPort, SwapEndedWithoutPowerChangeKeepsThePortTable) {
     Tracker t;
     auto& s = t.s;
     auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) { return t.Send(h, os); };
-    send({1, 1, true, true});                       // Source_Capabilities from port 1
-    EXPECT_EQ(send({10, 0, false, false}), 2u);     // PR_Swap from the Sink
+    send({1, 1, true, true});                    // Source_Capabilities from port 1
+    EXPECT_EQ(send({10, 0, false, false}), 2u);  // PR_Swap from the Sink
     if (c.answer) {
       EXPECT_EQ(send({c.answer, 0, true, true}), 1u);
     }
     if (c.hardReset) send({0}, qv::kTypeHardReset);
     EXPECT_FALSE(s.swapInProgress);
-    EXPECT_EQ(send({3, 0, false, false}), 2u);      // Accept from the Sink (of the Soft_Reset)
-    EXPECT_EQ(send({1, 1, true, true}), 1u);        // the contract again
-    EXPECT_EQ(send({6, 0, true, true}), 1u);        // PS_RDY from the Source
+    EXPECT_EQ(send({3, 0, false, false}), 2u);  // Accept from the Sink (of the Soft_Reset)
+    EXPECT_EQ(send({1, 1, true, true}), 1u);    // the contract again
+    EXPECT_EQ(send({6, 0, true, true}), 1u);    // PS_RDY from the Source
     EXPECT_EQ(s.sourcePort, 1u);
     EXPECT_EQ(s.sinkPort, 2u);
   }
