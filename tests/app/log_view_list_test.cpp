@@ -561,11 +561,13 @@ class LogViewListTest : public QObject {
     header->resizeSection(timestampColumn, 222);
     QFont font("Courier", 13);
     f.view->SetListFont(font);
+    const int widened = header->sectionSize(timestampColumn);  // in step with the font
+    QVERIFY(widened >= 222);
     f.view->SaveColumnLayout();
     const qv::ColumnTable& t = f.settings.columns;
     QCOMPARE(t[qv::kColMessageType].order, 0);
     QCOMPARE(t[qv::kColNumber].order, 1);
-    QCOMPARE(t[qv::kColTimestamp].width, 222);
+    QCOMPARE(t[qv::kColTimestamp].width, widened);
     QCOMPARE(t[qv::kColIdleTime].shown, 0);
     QCOMPARE(t[qv::kColIdleTime].width, 120);  // hidden columns keep what they had
     QVERIFY(f.settings.layout.listFontValid != 0);
@@ -574,7 +576,7 @@ class LogViewListTest : public QObject {
     f.view->RebuildColumns();
     QCOMPARE(f.view->ColumnIdAt(0), static_cast<int>(qv::kColMessageType));
     QCOMPARE(f.view->ColumnIdAt(1), static_cast<int>(qv::kColNumber));
-    QCOMPARE(header->sectionSize(2), 222);
+    QCOMPARE(header->sectionSize(2), widened);
     // A new list takes the saved font.
     CPLLogView second(f.doc, f.settings);
     QCOMPARE(second.font().family(), f.view->font().family());
