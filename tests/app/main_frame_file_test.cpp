@@ -16,6 +16,8 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
+#include "app/views/graph_view.h"
+#include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
@@ -68,6 +70,9 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(frame.OpenDocumentFile(capture));
     VerifyListMatchesStore(frame);
     QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
+    // The first message is selected, so the detail panes show it at once.
+    QCOMPARE(frame.LogView()->SelectedPacket(), frame.Document().store.PacketAt(0));
+    QVERIFY(frame.TreeView()->topLevelItemCount() > 0);
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
     QVERIFY(frame.Action(qv::cmd::kFileSave)->isEnabled());
     QVERIFY(frame.Action(qv::cmd::kFileSaveAs)->isEnabled());
@@ -144,9 +149,11 @@ class CMainFrameFileTest : public QObject {
     CPLDoc& doc = frame.Document();
     CPLLogView* list = frame.LogView();
     QVERIFY(!doc.Modified());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
     list->SetContextRow(3);
     list->SetMarker();
     QVERIFY(doc.Modified() && doc.MarkersChanged());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc* - Quorvane App"));
     list->SetContextRow(5);
     list->SetMarkerA();
     list->SetContextRow(7);
@@ -174,8 +181,17 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(store.MarkerB(), store.PacketAt(7));
     QCOMPARE(store.TimeOrigin(), origin);
     QVERIFY(!doc.Modified());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("saved.plc - Quorvane App"));
     VerifyListMatchesStore(frame);
     QVERIFY(messages.isEmpty());
+
+    // The graph's origin command modifies the document as the list's does, and the title shows it.
+    emit frame.GraphView()->originRequested(false, 0);
+    QCOMPARE(store.TimeOrigin(), uint64_t{0});
+    QVERIFY(doc.Modified());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("saved.plc* - Quorvane App"));
+    QVERIFY(frame.SaveDocument());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("saved.plc - Quorvane App"));
   }
 
   void savePromptGuardsModifiedDocument_data() {
