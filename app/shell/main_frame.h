@@ -201,6 +201,7 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
+  QSize InitialWindowSize() const;
   void ApplyInitialSizes();
   void SaveLayout();
 

@@ -27,6 +27,7 @@
 // Stages a list as if its newest messages had not been decoded yet.
 struct CCaptureStoreTestAccess {
   static std::vector<std::unique_ptr<CCCPacket>> TakeNewest(CCaptureStore& store, int64_t count) {
+    store.Settle();
     auto& packets = store.packets;
     const auto from = packets.end() - count;
     std::vector<std::unique_ptr<CCCPacket>> taken(std::make_move_iterator(from), std::make_move_iterator(packets.end()));
