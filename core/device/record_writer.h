@@ -29,12 +29,21 @@ struct RecordConfig {
   std::string externalFolder;   // set by another program; used in place of the folder when not empty
   bool multiFile = false;       // RecordMultiCaptureFile
   int32_t maxFileSizeMB = 100;  // RecordMaxFileSizeMB, units of 1,000,000 bytes
+  std::string extension = ".plc";  // as the user spelled it (NAME.PLC stays NAME.PLC)
+  bool replaceExisting = true;     // false: a file of the same name is never replaced (opening fails)
 };
 
 // A name from settings or another program made safe to use as one file name: path separators, the
 // characters \ / : * ? " < > | and control characters become '_'. Empty when nothing usable is left (an
 // empty name or only dots). `changed` tells whether anything was replaced.
 std::string SafeRecordName(const std::string& name, bool& changed);
+
+// Whether a capture under this record name would write over a file of the folder: "name.plc", or with
+// multiple files any "name_NNNN.plc" of the series (a later rotation would reach it).
+bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile);
+// The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
+// is free. The separator is not '_', so the result never reads as a numbered file of another series.
+std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile);
 
 // The finished header block: tags 1 (0x0107), 2 (firmware), 3 (serial bytes), 4 (byte count), 0xFF.
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
@@ -55,15 +64,20 @@ class CRecordWriter {
   const qv::RecordConfig& Config() const { return config; }
   void SetProbeIdentity(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serialBytes);
 
-  // "name.plc" for a file index: the external name when set, else the base name; with multiple files on or
-  // an index above 1, "%s_%04d" of that name and the index. Empty when the name is unusable.
+  // "name.plc" (in the configured extension) for a file index: the external name when set, else the base
+  // name; with multiple files on or an index above 1, "%s_%04d" of that name and the index. Empty when the
+  // name is unusable.
   std::string RecordFileName(int32_t index) const;
   // The external folder when set, else the configured folder.
   std::string RecordFolder() const;
   std::string RecordFilePath(int32_t index) const;
+  // Whether the first record file of this configuration, or with multiple files any file of its series,
+  // exists already. The name another program set is its own word and never counts as in use.
+  bool RecordNameInUse() const;
 
   // Finishes an open file, then creates the file of `index` with the empty header block. On success the
-  // file index becomes `index`; a pending rotate request turns into rotated-for-full.
+  // file index becomes `index`; a pending rotate request turns into rotated-for-full. When the header block
+  // cannot be written (a full disk) the file is removed again: no empty file is left behind.
   bool OpenRecordFile(int32_t index);
   // Rewrites the header block and closes. False when no file was open or the rewrite failed.
   bool FinishRecordFile();
