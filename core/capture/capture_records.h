@@ -37,15 +37,22 @@ constexpr int kPacketDataSize = 268;
 }  // namespace qv
 
 struct CCCPacket {
+  // Members are grouped by size so that a packet carries no padding: a large capture holds millions.
   CCaptureStore* store = nullptr;
   uint64_t firstFrameOffset = 0;
   uint64_t lastByteOffset = 0;
   int32_t index = -1;
   bool marked = false;
+  bool hasVbus = false;
+  bool preambleFound = false;
+  bool crcOk = false;
+  bool hasCrc = false;
+  bool eopFound = false;
+  bool ownsChunkBuffer = false;
+  std::array<uint8_t, 4> orderedSet{0xFE, 0xFE, 0xFE, 0xFE};
   uint64_t absTime = 0;
   uint64_t time = 0;
   uint64_t idleTime = 0;
-  bool hasVbus = false;
   uint16_t vbusMv = 0;
   int16_t vbusMa = 0;
   int16_t cc1Mv = 0;
@@ -59,23 +66,17 @@ struct CCCPacket {
   // Decoded bits, packed to keep a large capture small: bit i is bit (i % 8) of byte i / 8; room for
   // edgeCount bits. Read them with Bit(i).
   std::unique_ptr<uint8_t[]> bits;
-  bool preambleFound = false;
   int32_t preambleStart = -1;
   int32_t preambleLength = 0;
   int32_t sopStart = -1;
   int32_t eopBit = -1;
   float unitInterval = 0.0f;
-  bool crcOk = false;
-  bool hasCrc = false;
   uint32_t receivedCrc = 0xFFFFFFFFu;
-  bool eopFound = false;
-  std::array<uint8_t, 4> orderedSet{0xFE, 0xFE, 0xFE, 0xFE};
   uint32_t type = qv::kTypeNoOrderedSet;
   std::array<uint8_t, qv::kPacketDataSize> data{};
   int32_t byteCount = 0;
   uint32_t senderPort = 0;
   const CCCPacket* sourceCapsRef = nullptr;  // not owned; cleared by the store when it trims the target away
-  bool ownsChunkBuffer = false;
   const uint8_t* chunkBuffer = nullptr;      // the extended data: into `data` or into chunkShared
   std::shared_ptr<std::vector<uint8_t>> chunkShared;  // keeps a reassembly buffer alive for every chunk using it
   uint32_t chunkTotal = 0;
@@ -90,8 +91,8 @@ struct CCCPacket {
   int32_t shortCount = 0;
   int32_t longCount = 0;
   int32_t repairedCount = 0;
-  std::unique_ptr<uint8_t[]> symbols;
   int32_t symbolCount = 0;
+  std::unique_ptr<uint8_t[]> symbols;
 
   int Bit(int i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
   // Stores `count` bits given one per byte (0 or 1).

@@ -9,112 +9,15 @@
 
 #include "core/capture/alloc_sites.h"
 #include "core/capture/pl_doc.h"
+#include "core/capture/frame_format.h"
+#include "core/sim/hostile_records.h"
 #include "core/sim/sim_scenario.h"
-#include "tests/core/capture/test_frames.h"
 
 namespace {
 
-using qvtest::Frame;
+using qv::sim::HostileShape;
+using Shape = qv::sim::HostileShape;
 using Kind = qv::OpenNotice::Kind;
-
-// Edge traffic as the probe frames it: each line's counter advances by the given ticks, one edge per byte
-// (divider 20: 2.4 ticks a microsecond, a run ends after 24 ticks without an edge).
-class CHostileWriter {
- public:
-  CHostileWriter() { frames.push_back(qvtest::SampleFrame({{0, 5000, 100}})); }  // the capture origin
-
-  // One edge frame of `line` from the next 56 advances of `pattern` (repeated).
-  void EdgeFrame(int line, const std::vector<uint8_t>& pattern, uint32_t timeOffset = 0) {
-    Line& l = lines[line];
-    std::vector<uint8_t> bytes(qv::kEdgeBytesPerFrame);
-    const uint32_t timeUs = static_cast<uint32_t>(l.ticks * 20 / 48) + timeOffset;
-    for (uint8_t& b : bytes) {
-      const uint8_t adv = pattern[l.next++ % pattern.size()];
-      l.counter = static_cast<uint8_t>(l.counter + adv);
-      l.ticks += adv;
-      b = l.counter;
-    }
-    frames.push_back(qvtest::EdgeFrame(line, (edgeFrames >> 3) & 0xFF, edgeFrames & 7, timeUs, bytes));
-    ++edgeFrames;
-  }
-  void Samples(int count) {
-    for (int i = 0; i < count; ++i) {
-      const uint32_t t = static_cast<uint32_t>(++sampleUs * 10);
-      frames.push_back(qvtest::SampleFrame({{t, 5000, 100}, {t + 3, 5001, 101}, {t + 6, 5002, 102}}));
-    }
-  }
-
-  std::vector<Frame> frames;
-
- private:
-  struct Line {
-    uint8_t counter = 0;
-    uint64_t ticks = 0;
-    size_t next = 0;
-  };
-  Line lines[2];
-  int edgeFrames = 0;
-  uint64_t sampleUs = 0;
-};
-
-// Runs of five edges (four cells) with a gap after each: about eleven messages a frame.
-const std::vector<uint8_t> kDenseShortRuns{30, 8, 8, 8, 8};
-// A run of 5,000 cells of 6 ticks, each between a half and a full cell.
-std::vector<uint8_t> AmbiguousRun() {
-  std::vector<uint8_t> run(5001, 6);
-  run[0] = 40;
-  return run;
-}
-
-enum class Shape { kFarApartBases, kFlippedStampBit, kDenseShortRuns, kAmbiguousRuns, kManySamples };
-
-// A simulated capture of busy lines (a message every 2 ms on each) as frames.
-std::vector<Frame> StressFrames(const std::string& path, int64_t durationUs) {
-  qv::sim::GeneratorConfig base;
-  base.seed = 5;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 5), base);
-  qv::sim::RecordLimits limits;
-  limits.durationUs = durationUs;
-  qv::sim::RecordResult result;
-  std::string error;
-  std::vector<Frame> frames;
-  if (!qv::sim::WriteScenarioRecord(path, session, limits, result, error)) return frames;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  for (Frame fr; std::fread(fr.data(), 1, fr.size(), f) == fr.size();) frames.push_back(fr);
-  std::fclose(f);
-  return frames;
-}
-
-// `frames`: edge frames, or sample frames for kManySamples. Edge frames go to the lines in turns of eight
-// (a line starts timing at sub-index 0).
-std::vector<Frame> HostileFrames(Shape shape, int frames, const std::string& scratch) {
-  if (shape == Shape::kFlippedStampBit) {
-    // One CC1 stamp of a busy capture with bit 31 flipped: CC1's clock moves 2^32 µs ahead there, so every
-    // later CC2 message goes before all of CC1's.
-    std::vector<Frame> all = StressFrames(scratch, frames * int64_t{1000});
-    int seen = 0;
-    for (Frame& f : all) {
-      if (qv::KindOf(f.data()) != qv::FrameKind::kEdge || (f[1] & 0x40) || (f[0] & 0x0F) == 0) continue;
-      if (++seen == 50) qv::WriteU32(f.data() + 2, qv::ReadU32(f.data() + 2) ^ 0x80000000u);
-    }
-    return all;
-  }
-  CHostileWriter w;
-  const std::vector<uint8_t> ambiguous = AmbiguousRun();
-  for (int i = 0; i < frames; ++i) {
-    const int line = (i >> 3) & 1;
-    switch (shape) {
-      case Shape::kFarApartBases:  // CC2's clock 2^31 µs ahead: every CC1 message goes before all of CC2's
-        w.EdgeFrame(line, kDenseShortRuns, line == 1 ? 0x80000000u : 0);
-        break;
-      case Shape::kDenseShortRuns: w.EdgeFrame(0, kDenseShortRuns); break;
-      case Shape::kAmbiguousRuns: w.EdgeFrame(line, ambiguous); break;
-      case Shape::kManySamples: w.Samples(1); break;
-      case Shape::kFlippedStampBit: break;
-    }
-  }
-  return w.frames;
-}
 
 class Hostile : public ::testing::Test {
  protected:
@@ -129,9 +32,9 @@ class Hostile : public ::testing::Test {
     qv::gRefuseAllocation = nullptr;
     std::filesystem::remove_all(dir);
   }
-  std::string Write(const char* name, const std::vector<Frame>& frames) const {
+  std::string Write(const char* name, Shape shape, int frames) const {
     const std::string path = (dir / name).string();
-    qvtest::WriteFile(path, frames);
+    EXPECT_TRUE(qv::sim::WriteHostileRecord(path, shape, frames));
     return path;
   }
 };
@@ -145,17 +48,17 @@ TEST_F(Hostile, EachFileDecodesWithinBoundsOfWorkAndMemory) {
     bool reordered;  // most messages arrive out of order
   } cases[] = {
       {"far-apart line bases", Shape::kFarApartBases, 4000, 20000, true},
-      {"a flipped stamp bit on a busy line", Shape::kFlippedStampBit, 4000, 3000, true},
+      {"a flipped stamp bit on a busy line", Shape::kFlippedStampBit, 16000, 1500, true},
       {"dense short runs", Shape::kDenseShortRuns, 4000, 40000, false},
       {"ambiguous runs", Shape::kAmbiguousRuns, 1800, 9, false},
       {"many samples", Shape::kManySamples, 20000, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<Frame> frames = HostileFrames(c.shape, c.frames, (dir / "scratch.plc").string());
-    const uint64_t fileBytes = frames.size() * qv::kFrameSize;
+    const std::string path = Write("hostile.plc", c.shape, c.frames);
+    const uint64_t fileBytes = std::filesystem::file_size(path);
     CPLDoc doc;
-    ASSERT_TRUE(doc.OpenDocument(Write("hostile.plc", frames)));
+    ASSERT_TRUE(doc.OpenDocument(path));
     EXPECT_FALSE(doc.openNotice.Stopped()) << doc.openNotice.text;
     const uint64_t messages = static_cast<uint64_t>(doc.store.PacketCount());
     EXPECT_GE(messages, c.minMessages);
@@ -178,7 +81,7 @@ TEST_F(Hostile, EachFileDecodesWithinBoundsOfWorkAndMemory) {
 }
 
 TEST_F(Hostile, TheMemoryBudgetStopsTheDecodeWithCountAndOffset) {
-  const std::string path = Write("dense.plc", HostileFrames(Shape::kDenseShortRuns, 3000, {}));
+  const std::string path = Write("dense.plc", Shape::kDenseShortRuns, 3000);
   CPLDoc whole;
   ASSERT_TRUE(whole.OpenDocument(path));
   ASSERT_EQ(whole.openNotice.kind, Kind::None);
