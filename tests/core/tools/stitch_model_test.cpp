@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/capture/pl_doc.h"
-#include "core/device/record_writer.h"
 #include "core/sim/sim_scenario.h"
 #include "export_fixture.h"
 #include "series_fixture.h"
