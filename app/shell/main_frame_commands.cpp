@@ -109,7 +109,10 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   return f;
 }
 
-void CMainFrame::UpdateCommandStates() { commands->Refresh(CurrentCommandFacts()); }
+void CMainFrame::UpdateCommandStates() {
+  commands->Refresh(CurrentCommandFacts());
+  UpdateEmptyHint();
+}
 
 void CMainFrame::OnFindPrev() {
   if (!loading) logView->FindPrev();

@@ -5,7 +5,9 @@
 //
 // With QV_SCREENSHOT_DIR set, each size's window is also saved there as a PNG (the README's pictures).
 #include <QApplication>
+#include <QCommandLinkButton>
 #include <QDockWidget>
+#include <QFile>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
@@ -16,10 +18,12 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
+#include "app/views/empty_window_hint.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/device/capture_control.h"
 #include "core/pd/ctrl_readouts.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
@@ -116,6 +120,68 @@ class CMainFrameLayoutTest : public QObject {
     for (int c = 0; c < fieldTitles->count(); ++c)
       QVERIFY2(fieldTitles->sectionSize(c) >= fieldTitles->sectionSizeHint(c), qPrintable(QString::number(c)));
     QVERIFY(frame.CtrlView()->height() >= qv::kCtrlMinHeight);
+  }
+
+  // The empty window's three ways in, each doing what it says; the hint goes once the document has content
+  // and comes back with an empty document.
+  void emptyWindowHintLeadsIn() {
+    QTemporaryDir records;
+    qv::AppSettings settings;
+    settings.columns = qv::GetDefaultColumnTable();
+    settings.recordFileFolder = records.path().toStdString();
+    settings.recordDoNotAskAgain = true;
+    settings.launchDriverInstaller = false;
+    CRecentFileList recent;
+    CMainFrame frame(settings, recent);
+    QStringList messages;
+    QString installer;
+    frame.showMessage = [&](const QString& text) { messages << text; };
+    frame.startProgram = [&](const QString& program, const QStringList&, const QString&) {
+      installer = program;
+      return true;
+    };
+    frame.chooseFile = [this](bool forSave, const QString&) { return forSave ? QString() : capture; };
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CEmptyWindowHint* hint = frame.EmptyHint();
+    QVERIFY(hint->isVisible());
+    QVERIFY(frame.centralWidget()->geometry().contains(hint->geometry()));
+    QVERIFY(hint->geometry().top() >= frame.LogView()->mapTo(&frame, QPoint(0, 0)).y());  // below the strip
+    for (QWidget* button : {hint->OpenButton(), hint->ProbeButton(), hint->SimulateButton()})
+      QVERIFY(button->isVisible() && button->isEnabled());
+    SaveScreenshot(frame, QStringLiteral("empty-window.png"));
+
+    // No probe: the probe's way in offers the device access (the installer, or why it cannot start).
+    QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
+    QVERIFY2(!installer.isEmpty() || (messages.size() == 1 && messages[0].startsWith("Driver Installer")),
+             qPrintable(messages.join('|')));
+
+    QTest::mouseClick(hint->OpenButton(), Qt::LeftButton);
+    QVERIFY(frame.Document().store.PacketCount() > 0);
+    QVERIFY(!hint->isVisible());
+    frame.Action(qv::cmd::kFileNew)->trigger();
+    QVERIFY(hint->isVisible());
+
+    // The simulated probe: found at once, and a capture runs into the record folder.
+    QTest::mouseClick(hint->SimulateButton(), Qt::LeftButton);
+    QVERIFY(frame.Capture() != nullptr);
+    QVERIFY(frame.CaptureActive());
+    QVERIFY(!hint->isVisible());
+    QVERIFY(QFile::exists(records.filePath(QStringLiteral("PDCapture.plc"))));
+    QTRY_VERIFY_WITH_TIMEOUT((frame.OnTimer(), frame.Document().store.SampleCount() > 0), 10000);
+    frame.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Capture()->thread.capturing.load(), 10000);
+    frame.OnTimer();
+    QVERIFY(!hint->isVisible());  // what was recorded is shown
+
+    // Clear outside a capture is an empty document: the hint is back, now with the connected probe.
+    frame.Action(qv::cmd::kClear)->trigger();
+    QCOMPARE(frame.Document().store.SampleCount(), int64_t{0});
+    QVERIFY(hint->isVisible());
+    QVERIFY(!hint->SimulateButton()->isVisible());
+    QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
+    QVERIFY(frame.CaptureActive());
+    QVERIFY(!hint->isVisible());
   }
 
   // Stored sizes from a settings file, extreme ones included: the window opens on the screen, the strip at
