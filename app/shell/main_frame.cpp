@@ -58,8 +58,8 @@ constexpr int kMinGraphHeight = 150;
 // The smallest window a stored size can ask for.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
-// A tree line that must show whole in the default tree column.
-constexpr char kWidestTreeLine[] = "Message Header=FFFFh";
+// The usual widest tree line (a data object), which must show whole in the default tree column.
+constexpr char kWidestTreeLine[] = "Data Object [7] = FFFFFFFFh";
 
 // `value` brought into [lo, hi]; `hi` wins when the range is empty (a screen smaller than the minimum).
 int Bound(int value, int lo, int hi) { return std::max(std::min(value, hi), std::min(lo, hi)); }

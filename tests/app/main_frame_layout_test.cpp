@@ -3,11 +3,12 @@
 // and a collapsed height is never stored; stored sizes from a real settings file are brought onto the
 // screen, extreme ones included.
 //
-// With QV_SCREENSHOT_DIR set, each size's window is also saved there as a PNG (the README's pictures).
+// With QV_SCREENSHOT_DIR set, the README's pictures are saved there.
 #include <QApplication>
 #include <QCommandLinkButton>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
@@ -47,10 +48,15 @@ QTreeWidgetItem* TreeLine(const QTreeWidget& tree, const QString& prefix) {
   return nullptr;
 }
 
-void SaveScreenshot(QWidget& window, const QString& name) {
-  const QByteArray dir = qgetenv("QV_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QVERIFY(window.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
+qv::AppSettings WindowSettings(const QString& recordFolder, QSize window = {1200, 700}) {
+  qv::AppSettings settings;
+  settings.columns = qv::GetDefaultColumnTable();
+  settings.recordFileFolder = recordFolder.toStdString();
+  settings.recordDoNotAskAgain = true;
+  settings.launchDriverInstaller = false;
+  settings.layout.windowWidth = window.width();
+  settings.layout.windowHeight = window.height();
+  return settings;
 }
 
 }  // namespace
@@ -83,12 +89,7 @@ class CMainFrameLayoutTest : public QObject {
     QFETCH(QSize, window);
     QFETCH(bool, graph);
     QFETCH(int, minRows);
-    qv::AppSettings settings;
-    settings.columns = qv::GetDefaultColumnTable();
-    settings.recordFileFolder = dir.path().toStdString();
-    settings.launchDriverInstaller = false;
-    settings.layout.windowWidth = window.width();
-    settings.layout.windowHeight = window.height();
+    qv::AppSettings settings = WindowSettings(dir.path(), window);
     CRecentFileList recent;
     CMainFrame frame(settings, recent);
     QVERIFY(frame.OpenDocumentFile(capture));
@@ -97,7 +98,6 @@ class CMainFrameLayoutTest : public QObject {
     CPLLogView& list = *frame.LogView();
     list.SelectPacketIndex(0);
     QTest::qWait(10);
-    SaveScreenshot(frame, QStringLiteral("layout-%1x%2.png").arg(window.width()).arg(window.height()));
     QCOMPARE(frame.size(), window);
     QCOMPARE(frame.GraphPane()->isVisible(), graph);
     if (graph)
@@ -106,14 +106,17 @@ class CMainFrameLayoutTest : public QObject {
     QVERIFY2(rows >= minRows, qPrintable(QStringLiteral("%1 rows").arg(rows)));
     QVERIFY(list.horizontalHeader()->length() >= list.viewport()->width());
 
+    // The header and data object lines of the tree show whole.
     const CPDPacketTreeView& tree = *frame.TreeView();
-    QTreeWidgetItem* header = TreeLine(tree, QStringLiteral("Message Header="));
-    QVERIFY(header != nullptr);
-    const QRect line = tree.visualItemRect(header);
-    QVERIFY2(line.height() > 0 && line.bottom() <= tree.viewport()->height(), "the header line is not in view");
-    const int textRight = line.left() + tree.fontMetrics().horizontalAdvance(header->text(0));
-    QVERIFY2(textRight <= tree.viewport()->width(),
-             qPrintable(QStringLiteral("%1 > %2").arg(textRight).arg(tree.viewport()->width())));
+    for (const QString& prefix : {QStringLiteral("Message Header="), QStringLiteral("Data Object [1]")}) {
+      QTreeWidgetItem* item = TreeLine(tree, prefix);
+      QVERIFY2(item != nullptr, qPrintable(prefix));
+      const QRect line = tree.visualItemRect(item);
+      QVERIFY2(line.height() > 0 && line.bottom() <= tree.viewport()->height(), qPrintable(prefix));
+      const int textRight = line.left() + tree.fontMetrics().horizontalAdvance(item->text(0));
+      QVERIFY2(textRight <= tree.viewport()->width(),
+               qPrintable(QStringLiteral("%1: %2 > %3").arg(prefix).arg(textRight).arg(tree.viewport()->width())));
+    }
     QVERIFY(tree.viewport()->height() >= 4 * tree.fontMetrics().height());
 
     const QHeaderView* fieldTitles = frame.FieldView()->header();
@@ -126,11 +129,7 @@ class CMainFrameLayoutTest : public QObject {
   // and comes back with an empty document.
   void emptyWindowHintLeadsIn() {
     QTemporaryDir records;
-    qv::AppSettings settings;
-    settings.columns = qv::GetDefaultColumnTable();
-    settings.recordFileFolder = records.path().toStdString();
-    settings.recordDoNotAskAgain = true;
-    settings.launchDriverInstaller = false;
+    qv::AppSettings settings = WindowSettings(records.path());
     CRecentFileList recent;
     CMainFrame frame(settings, recent);
     QStringList messages;
@@ -149,7 +148,6 @@ class CMainFrameLayoutTest : public QObject {
     QVERIFY(hint->geometry().top() >= frame.LogView()->mapTo(&frame, QPoint(0, 0)).y());  // below the strip
     for (QWidget* button : {hint->OpenButton(), hint->ProbeButton(), hint->SimulateButton()})
       QVERIFY(button->isVisible() && button->isEnabled());
-    SaveScreenshot(frame, QStringLiteral("empty-window.png"));
 
     // No probe: the probe's way in offers the device access (the installer, or why it cannot start).
     QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
@@ -182,6 +180,48 @@ class CMainFrameLayoutTest : public QObject {
     QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
     QVERIFY(frame.CaptureActive());
     QVERIFY(!hint->isVisible());
+  }
+
+  // With QV_SCREENSHOT_DIR=folder: the README's pictures — the empty window, a real capture at three window
+  // sizes, and a simulated live capture.
+  void screenshots() {
+    const QString out = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (out.isEmpty()) QSKIP("QV_SCREENSHOT_DIR not set");
+    QTemporaryDir records;
+    CRecentFileList recent;
+    {
+      qv::AppSettings settings = WindowSettings(records.path());
+      CMainFrame frame(settings, recent);
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      QVERIFY(frame.grab().save(out + "/screenshot-empty.png"));
+    }
+    const QString real = QStringLiteral(QV_SHARED_DIR "/captures/apple_power_brick.plc");
+    for (const QSize& size : {QSize(1200, 700), QSize(1600, 1000), QSize(800, 500)}) {
+      if (!QFileInfo::exists(real)) break;
+      qv::AppSettings settings = WindowSettings(records.path(), size);
+      CMainFrame frame(settings, recent);
+      QVERIFY(frame.OpenDocumentFile(real));
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      frame.LogView()->SelectPacketIndex(4);
+      QTest::qWait(20);
+      QVERIFY(frame.grab().save(out + QStringLiteral("/screenshot-%1x%2.png").arg(size.width()).arg(size.height())));
+    }
+    qv::AppSettings settings = WindowSettings(records.path());
+    CMainFrame frame(settings, recent);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.UseSimulatedProbe();
+    QVERIFY(frame.CaptureActive());
+    for (int tick = 0; tick < 6; ++tick) {
+      QTest::qWait(1000);
+      frame.OnTimer();
+    }
+    QVERIFY(frame.Document().store.PacketCount() > 0);
+    QVERIFY(frame.grab().save(out + "/screenshot-live.png"));
+    frame.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Capture()->thread.capturing.load(), 10000);
   }
 
   // Stored sizes from a settings file, extreme ones included: the window opens on the screen, the strip at
