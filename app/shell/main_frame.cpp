@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -165,6 +166,7 @@ void CMainFrame::CreateViews() {
   logView->showMessage = [this](const QString& text) { Message(text); };
   logView->recordingActive = [this] { return CaptureActive(); };
   connect(logView, &CPLLogView::statusText, this, &CMainFrame::SetStatusText);
+  connect(logView, &CPLLogView::buildFinished, this, [this] { SetStatusText(IdleStatusText()); });
   connect(logView, &CPLLogView::packetSelected, treeView, &CPDPacketTreeView::SetPacket);
   connect(treeView, &CPDPacketTreeView::partSelected, fieldView, &CPDPacketListView::SetPart);
   connect(logView, &CPLLogView::modified, this, &CMainFrame::MarkModified);
@@ -356,12 +358,8 @@ void CMainFrame::RedrawViews() {
 CGraphView* CMainFrame::GraphView() const { return graphView; }
 
 void CMainFrame::SetOriginFromGraph(bool relative, int64_t t) {
-  const int64_t shift = doc.store.SetTimeOrigin(t, relative);
-  graphView->ShiftTimes(shift);
-  // Every row is rebuilt with times relative to the new origin.
-  logView->ResetRows();
-  logView->AppendNewRows();
-  MarkModified();
+  // The list moves the origin (the document is modified), shifts the graph and rebuilds its rows.
+  logView->SetTimeOrigin(t, relative);
   RedrawViews();
 }
 
@@ -406,8 +404,11 @@ void CMainFrame::FirstTickStep() {
   timer->start(kTimerIntervalMs);
 }
 
-void CMainFrame::IdleStatusStep() {
-  SetStatusText(QString::fromLatin1(connected ? kConnectedText : kDisconnectedText));
+void CMainFrame::IdleStatusStep() { SetStatusText(IdleStatusText()); }
+
+QString CMainFrame::IdleStatusText() const {
+  if (capture && capture->thread.capturing.load()) return QString::fromStdString(capture->CapturingStatusText());
+  return QString::fromLatin1(connected ? kConnectedText : kDisconnectedText);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -416,6 +417,21 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     closeAfterLoad = true;
     event->ignore();
     return;
+  }
+  if (capture && capture->thread.capturing.load()) {
+    // Closing ends the recording: only on the user's word. The record file is finished either way.
+    const QString question =
+        QStringLiteral("A capture is recording into \"%1\".\nStop the capture and close the window?")
+            .arg(QDir::toNativeSeparators(QString::fromStdString(capture->writer.CurrentPath())));
+    const bool stop = askCloseDuringCapture
+                          ? askCloseDuringCapture(question)
+                          : QMessageBox::question(this, QStringLiteral("Quorvane"), question,
+                                                  QMessageBox::Yes | QMessageBox::No,
+                                                  QMessageBox::No) == QMessageBox::Yes;
+    if (!stop) {
+      event->ignore();
+      return;
+    }
   }
   if (!SaveModified()) {
     event->ignore();

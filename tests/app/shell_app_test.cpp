@@ -51,7 +51,7 @@ class CShellAppTest : public QObject {
     QVERIFY(frame->isVisible());
     QVERIFY(frame->Document().store.PacketCount() > 0);
     QCOMPARE(frame->LogView()->RowCount(), static_cast<int>(frame->Document().store.PacketCount()));
-    QCOMPARE(frame->windowTitle(), QStringLiteral("start.plc - Quorvane App"));
+    QCOMPARE(frame->ShownTitle(), QStringLiteral("start.plc - Quorvane App"));
     QCOMPARE(app.ExitInstance(0), 0);
   }
 
@@ -117,7 +117,7 @@ class CShellAppTest : public QObject {
     QVERIFY(!frame->Action(qv::cmd::kGraphAutoScroll)->isChecked());
     QCOMPARE(app.RecentFiles().Files(), QStringList{capture});
     QCOMPARE(frame->Action(qv::cmd::kRecentFile1)->text(), QStringLiteral("&1 ") + capture);
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Untitled - Quorvane App"));
+    QCOMPARE(frame->ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
   }
 
   void damagedLayoutFallsBackToDefaults() {
