@@ -326,10 +326,10 @@ class CMainFrameFileTest : public QObject {
     QVERIFY2(messages[0].startsWith(expected), qPrintable(messages[0]));
     if (opens) {
       VerifyListMatchesStore(frame);
-      QCOMPARE(frame.windowTitle(), QStringLiteral("cut.plc - Quorvane App"));
+      QCOMPARE(frame.ShownTitle(), QStringLiteral("cut.plc - Quorvane App"));
     } else {
       QCOMPARE(frame.LogView()->RowCount(), 0);
-      QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled - Quorvane App"));
+      QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
       QVERIFY(recent.Files().isEmpty());
     }
   }
