@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +12,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMimeData>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QGuiApplication>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -38,6 +43,24 @@ constexpr char kConnectedText[] = "Connected.  (Push \"Run\" button to start cap
 constexpr char kDisconnectedText[] = "Disconnected.  (Connect Quorvane Device to USB port.)";
 constexpr int kDetailRowMinimum = 50;
 constexpr int kAutoCtrlHeightLimit = 100;
+// The list is the main pane: it gets at least this many rows, and this share of what the strip leaves, when
+// the window has room for them.
+constexpr int kMinListRows = 8;
+constexpr int kMinListRowsBesideGraph = 4;
+constexpr double kListShare = 0.68;
+// The detail row shows at least this many tree lines.
+constexpr int kMinDetailLines = 5;
+// The Graph pane's first height: a share of the window, never less than a readable plot.
+constexpr double kGraphShare = 0.3;
+constexpr int kMinGraphHeight = 150;
+// The smallest window a stored size can ask for.
+constexpr int kMinWindowWidth = 400;
+constexpr int kMinWindowHeight = 300;
+// A tree line that must show whole in the default tree column.
+constexpr char kWidestTreeLine[] = "Message Header=FFFFh";
+
+// `value` brought into [lo, hi]; `hi` wins when the range is empty (a screen smaller than the minimum).
+int Bound(int value, int lo, int hi) { return std::max(std::min(value, hi), std::min(lo, hi)); }
 
 }  // namespace
 
@@ -76,7 +99,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   CreateCapture();
   CreateDialogCommands();
 
-  resize(std::max(settings.layout.windowWidth, 100), std::max(settings.layout.windowHeight, 100));
+  resize(InitialWindowSize());
   setAcceptDrops(true);
 
   UpdateTitle();
@@ -122,18 +145,24 @@ void CMainFrame::CreateViews() {
   mainSplitter = new QSplitter(Qt::Vertical);
   mainSplitter->addWidget(ctrlView);
   mainSplitter->addWidget(logView);
+  // A small window still shows the list's header and two rows.
+  logView->setMinimumHeight(logView->horizontalHeader()->sizeHint().height() +
+                            2 * logView->verticalHeader()->defaultSectionSize() + 2 * logView->frameWidth());
   mainSplitter->addWidget(detailSplitter);
-  // Like the last row of a splitter window, the detail row takes what the window gains or loses.
+  // The list is the main pane: it takes the larger part of what the window gains or loses.
   mainSplitter->setStretchFactor(0, 0);
-  mainSplitter->setStretchFactor(1, 0);
+  mainSplitter->setStretchFactor(1, 2);
   mainSplitter->setStretchFactor(2, 1);
   mainSplitter->setChildrenCollapsible(false);
   setCentralWidget(mainSplitter);
+  // The last column takes the width the others leave, so a wide window shows no empty band.
+  logView->horizontalHeader()->setStretchLastSection(true);
 
   logView->SetFindCriteria(findCriteria);
   logView->showMessage = [this](const QString& text) { Message(text); };
   logView->recordingActive = [this] { return CaptureActive(); };
   connect(logView, &CPLLogView::statusText, this, &CMainFrame::SetStatusText);
+  connect(logView, &CPLLogView::buildFinished, this, [this] { SetStatusText(IdleStatusText()); });
   connect(logView, &CPLLogView::packetSelected, treeView, &CPDPacketTreeView::SetPacket);
   connect(treeView, &CPDPacketTreeView::partSelected, fieldView, &CPDPacketListView::SetPart);
   connect(logView, &CPLLogView::modified, this, &CMainFrame::MarkModified);
@@ -170,21 +199,56 @@ void CMainFrame::showEvent(QShowEvent* event) {
   if (!sizesApplied) ApplyInitialSizes();
 }
 
+QSize CMainFrame::InitialWindowSize() const {
+  // A stored size comes from another session, maybe another screen: the window opens on this one's
+  // available area (a huge size would allocate a backing store of that size).
+  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const QSize avail = s != nullptr ? s->availableGeometry().size() : QSize(1920, 1080);
+  return {Bound(settings.layout.windowWidth, kMinWindowWidth, avail.width()),
+          Bound(settings.layout.windowHeight, kMinWindowHeight, avail.height())};
+}
+
 void CMainFrame::ApplyInitialSizes() {
-  // Rows and columns in pixels, the rest to the detail row and the field column. A splitter takes sizes
-  // exactly only once it is laid out, so this waits for the first show.
+  // A splitter takes sizes exactly only once it is laid out, so this waits for the first show. Stored sizes
+  // are wishes: each pane keeps what it needs to be read, and the list, the main pane, gets the most.
   sizesApplied = true;
-  layout()->activate();
-  const int total = std::max(mainSplitter->height(), 1);
-  const int handles = 2 * mainSplitter->handleWidth();
+  const int autoCtrl = std::clamp(height() / 7, qv::kCtrlMinHeight, kAutoCtrlHeightLimit);
   const int ctrlHeight =
-      settings.ctrlViewHeight != 0 ? settings.ctrlViewHeight : std::min(height() / 4, kAutoCtrlHeightLimit);
-  const int listHeight = std::max(settings.layout.listRowHeight, 0);
-  mainSplitter->setSizes(
-      {ctrlHeight, listHeight, std::max(total - handles - ctrlHeight - listHeight, kDetailRowMinimum)});
-  const int width = std::max(detailSplitter->width(), 1);
-  const int treeWidth = std::max(settings.layout.treeColumnWidth, 0);
-  detailSplitter->setSizes({treeWidth, std::max(width - detailSplitter->handleWidth() - treeWidth, 1)});
+      qv::ClampCtrlViewHeight(settings.ctrlViewHeight != 0 ? settings.ctrlViewHeight : autoCtrl);
+  const int rowHeight = std::max(logView->verticalHeader()->defaultSectionSize(), 1);
+  const int listFrame = logView->horizontalHeader()->sizeHint().height() + 2 * logView->frameWidth() +
+                        logView->horizontalScrollBar()->sizeHint().height();
+  const int listNeed = listFrame + kMinListRows * rowHeight;
+  const int detailNeed =
+      std::max(kDetailRowMinimum,
+               kMinDetailLines * (QFontMetrics(treeView->font()).height() + 4) + 2 * treeView->frameWidth());
+  const int handles = 2 * mainSplitter->handleWidth();
+
+  if (graphPane->isVisible()) {
+    resizeDocks({graphPane}, {std::max(static_cast<int>(height() * kGraphShare), kMinGraphHeight)},
+                Qt::Vertical);
+    layout()->activate();
+    // A window too low for the graph beside a list of a few rows starts without it (F7 shows it).
+    if (mainSplitter->height() < ctrlHeight + listFrame + kMinListRowsBesideGraph * rowHeight + detailNeed + handles)
+      graphPane->hide();
+  }
+  layout()->activate();
+
+  const int rest = std::max(mainSplitter->height() - handles - ctrlHeight, 0);
+  // A stored list height that shows the rows is the user's; a smaller one (the old default showed four
+  // rows) gives way to the list's share.
+  const int stored = Bound(settings.layout.listRowHeight, 0, rest);
+  int listHeight = stored >= listNeed ? stored : std::max(listNeed, static_cast<int>(rest * kListShare));
+  listHeight = std::max(std::min(listHeight, rest - std::min(detailNeed, rest / 3)), 0);
+  mainSplitter->setSizes({ctrlHeight, listHeight, std::max(rest - listHeight, kDetailRowMinimum)});
+
+  const int width = std::max(detailSplitter->width() - detailSplitter->handleWidth(), 1);
+  const QFontMetrics treeFont(treeView->font());
+  const int treeNeed = treeFont.horizontalAdvance(QString::fromLatin1(kWidestTreeLine)) +
+                       2 * treeView->indentation() + 2 * treeView->frameWidth() + 2 * treeFont.averageCharWidth();
+  const int treeWidth =
+      std::min(std::max(Bound(settings.layout.treeColumnWidth, 0, width), treeNeed), width * 2 / 5);
+  detailSplitter->setSizes({treeWidth, std::max(width - treeWidth, 1)});
 }
 
 void CMainFrame::SaveLayout() {
@@ -235,12 +299,8 @@ void CMainFrame::RedrawViews() {
 CGraphView* CMainFrame::GraphView() const { return graphView; }
 
 void CMainFrame::SetOriginFromGraph(bool relative, int64_t t) {
-  const int64_t shift = doc.store.SetTimeOrigin(t, relative);
-  graphView->ShiftTimes(shift);
-  // Every row is rebuilt with times relative to the new origin.
-  logView->ResetRows();
-  logView->AppendNewRows();
-  MarkModified();
+  // The list moves the origin (the document is modified), shifts the graph and rebuilds its rows.
+  logView->SetTimeOrigin(t, relative);
   RedrawViews();
 }
 
@@ -285,8 +345,11 @@ void CMainFrame::FirstTickStep() {
   timer->start(kTimerIntervalMs);
 }
 
-void CMainFrame::IdleStatusStep() {
-  SetStatusText(QString::fromLatin1(connected ? kConnectedText : kDisconnectedText));
+void CMainFrame::IdleStatusStep() { SetStatusText(IdleStatusText()); }
+
+QString CMainFrame::IdleStatusText() const {
+  if (capture && capture->thread.capturing.load()) return QString::fromStdString(capture->CapturingStatusText());
+  return QString::fromLatin1(connected ? kConnectedText : kDisconnectedText);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -295,6 +358,21 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     closeAfterLoad = true;
     event->ignore();
     return;
+  }
+  if (capture && capture->thread.capturing.load()) {
+    // Closing ends the recording: only on the user's word. The record file is finished either way.
+    const QString question =
+        QStringLiteral("A capture is recording into \"%1\".\nStop the capture and close the window?")
+            .arg(QDir::toNativeSeparators(QString::fromStdString(capture->writer.CurrentPath())));
+    const bool stop = askCloseDuringCapture
+                          ? askCloseDuringCapture(question)
+                          : QMessageBox::question(this, QStringLiteral("Quorvane"), question,
+                                                  QMessageBox::Yes | QMessageBox::No,
+                                                  QMessageBox::No) == QMessageBox::Yes;
+    if (!stop) {
+      event->ignore();
+      return;
+    }
   }
   if (!SaveModified()) {
     event->ignore();

@@ -90,6 +90,8 @@ class CMainFrame : public QMainWindow {
   bool SaveModified();
   bool IsLoading() const { return loading; }
   QString DocumentTitle() const;
+  // The title as shown: the "[*]" of windowTitle() becomes "*" while the document is modified.
+  QString ShownTitle() const;
 
   // The timer step (also called by tests).
   void OnTimer();
@@ -138,6 +140,11 @@ class CMainFrame : public QMainWindow {
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
+  // Seam: the question shown when Run would write over an earlier record file (Replace, the next free
+  // name, Cancel); tests click one of its buttons instead of exec.
+  std::function<void(QMessageBox&)> execReplaceRecordPrompt;
+  // Seam: closing the window while a capture records; true stops the capture and closes.
+  std::function<bool(const QString&)> askCloseDuringCapture;
   // Seams: the find / display filter dialog and the column settings dialog run modally (tests fill and
   // confirm them); true when confirmed.
   std::function<bool(CPacketFindDlg&)> execFindDialog;
@@ -194,6 +201,7 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
+  QSize InitialWindowSize() const;
   void ApplyInitialSizes();
   void SaveLayout();
 
@@ -225,6 +233,9 @@ class CMainFrame : public QMainWindow {
   void OnRecordSettings();
   bool OnRecordFileSettings();
   bool StartRun(std::string* unattendedFailure);
+  // The record name is free, or the user (or "Do not ask again") chose to replace it or to take the next
+  // free name; false calls the Run off. Adds what happened to `note`.
+  bool ChooseFreeRecordName(std::string* unattendedFailure, std::string& note);
   void CloseCapture();
 
   // Dialogs (main_frame_dialogs.cpp).
@@ -240,6 +251,8 @@ class CMainFrame : public QMainWindow {
   void CheckConnectionStep();
   void FirstTickStep();
   void IdleStatusStep();
+  // What the status line says when no progress is shown: the capture's line, or the connection's.
+  QString IdleStatusText() const;
 
   // Document.
   void OpenNow(const QString& path);

@@ -2,6 +2,8 @@
 // timer step of a live capture. The rules live in CCaptureControl; this file shows what it reports.
 #include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QPushButton>
 #include <QTimer>
 #include <mutex>
 
@@ -13,6 +15,7 @@
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
+#include "core/device/record_writer.h"
 #include "core/pd/pd_format.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
@@ -105,8 +108,13 @@ bool CMainFrame::StartRun(std::string* unattendedFailure) {
     if (!OnRecordFileSettings()) return false;
     base = filenameDlg->TakeRecordName(false);
   }
-  const std::string note =
-      capture->SetConfig(qv::CaptureConfigFromSettings(settings, base, externalRecordName));
+  std::string note = capture->SetConfig(qv::CaptureConfigFromSettings(settings, base, externalRecordName));
+  // Never over an earlier capture without the user's word.
+  if (!ChooseFreeRecordName(unattendedFailure, note)) {
+    UpdateCommandStates();
+    RefreshCtrlView();
+    return false;
+  }
   std::string error;
   if (!capture->Run(error)) {
     if (unattendedFailure != nullptr) {
@@ -127,10 +135,57 @@ bool CMainFrame::StartRun(std::string* unattendedFailure) {
     return false;
   }
   captureFailure.clear();
-  if (!note.empty()) SetStatusText(Q(note));
+  SetStatusText(note.empty() ? IdleStatusText() : Q(note));
   UpdateTitle();
   UpdateCommandStates();
   RefreshCtrlView();
+  return true;
+}
+
+bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::string& note) {
+  const CRecordWriter& writer = capture->writer;
+  if (!writer.RecordNameInUse()) return true;
+  const qv::RecordConfig config = writer.Config();
+  const std::string next = qv::NextFreeRecordName(writer.RecordFolder(), config.baseName, config.multiFile);
+  const QString taken = Q(config.multiFile ? config.baseName + "_NNNN.plc" : config.baseName + ".plc");
+  const QString folder = QDir::toNativeSeparators(Q(writer.RecordFolder()));
+  const bool ask = unattendedFailure == nullptr && !settings.recordDoNotAskAgain;
+  if (ask) {
+    const QString text = config.multiFile
+                             ? QStringLiteral("Record files \"%1\" already exist in %2.").arg(taken, folder)
+                             : QStringLiteral("The record file \"%1\" already exists in %2.").arg(taken, folder);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvane"), text, QMessageBox::NoButton, this);
+    QPushButton* replaceButton = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
+    QPushButton* nextButton = nullptr;
+    if (!next.empty()) {
+      box.setInformativeText(QStringLiteral("Replace it, or record into \"%1\" instead?").arg(Q(next + ".plc")));
+      nextButton = box.addButton(QStringLiteral("Use \"%1\"").arg(Q(next)), QMessageBox::AcceptRole);
+      box.setDefaultButton(nextButton);
+    } else {
+      box.setInformativeText(QStringLiteral("No other free name is left. Replace it?"));
+    }
+    QPushButton* cancelButton = box.addButton(QMessageBox::Cancel);
+    if (next.empty()) box.setDefaultButton(cancelButton);
+    box.setEscapeButton(cancelButton);
+    if (execReplaceRecordPrompt)
+      execReplaceRecordPrompt(box);
+    else
+      box.exec();
+    if (box.clickedButton() == replaceButton) return true;
+    if (nextButton == nullptr || box.clickedButton() != nextButton) return false;
+  } else if (next.empty()) {
+    const std::string why = "Every free name for the record file \"" + taken.toStdString() +
+                            "\" is taken; choose another caption in the record file settings.";
+    if (unattendedFailure != nullptr) *unattendedFailure = why;
+    Message(Q(why));
+    return false;
+  }
+  qv::CaptureConfig fresh = capture->Config();
+  fresh.record.baseName = next;
+  capture->SetConfig(fresh);  // the name came from a safe one: no note of its own
+  const QString moved =
+      QStringLiteral("\"%1\" exists; recording into \"%2\".").arg(taken, Q(writer.RecordFileName(1)));
+  note = note.empty() ? moved.toStdString() : note + ' ' + moved.toStdString();
   return true;
 }
 
@@ -174,7 +229,11 @@ void CMainFrame::OnRecordSettings() {
 }
 
 void CMainFrame::RefreshCtrlView() {
-  if (!capture) return;
+  if (!capture) {
+    // No probe: no live readouts, but the document's peak is still shown.
+    ctrlView->SetReadouts({}, false, loading ? nullptr : &doc.store.Extremes());
+    return;
+  }
   const CCaptureThread& thread = capture->thread;
   qv::CtrlCaptureState state;
   state.connected = capture->IsConnected();

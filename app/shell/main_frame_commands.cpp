@@ -109,7 +109,10 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   return f;
 }
 
-void CMainFrame::UpdateCommandStates() { commands->Refresh(CurrentCommandFacts()); }
+void CMainFrame::UpdateCommandStates() {
+  setWindowModified(doc.Modified());  // a save or a new document clears the mark
+  commands->Refresh(CurrentCommandFacts());
+}
 
 void CMainFrame::OnFindPrev() {
   if (!loading) logView->FindPrev();

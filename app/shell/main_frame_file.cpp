@@ -34,8 +34,16 @@ QString CMainFrame::DocumentTitle() const {
   return QFileInfo(QString::fromStdString(doc.documentPath)).fileName();
 }
 
+QString CMainFrame::ShownTitle() const {
+  QString title = windowTitle();
+  title.replace(QStringLiteral("[*]"), isWindowModified() ? QStringLiteral("*") : QString());
+  return title;
+}
+
 void CMainFrame::UpdateTitle() {
-  setWindowTitle(DocumentTitle() + QStringLiteral(" - ") + QString::fromLatin1(kAppTitle));
+  // "[*]" shows the modified mark while the document has unsaved markers or origin changes.
+  setWindowTitle(DocumentTitle() + QStringLiteral("[*] - ") + QString::fromLatin1(kAppTitle));
+  setWindowModified(doc.Modified());
 }
 
 void CMainFrame::InstallDocumentHooks() {
@@ -54,10 +62,14 @@ void CMainFrame::OnDocumentCleared() {
   treeView->SetPacket(nullptr);
   fieldView->SetPart(nullptr, 0);
   graphView->Attach(&doc);
+  // Nothing of the old document stays on screen: the clearing's progress and its peak readouts.
+  SetStatusText(IdleStatusText());
+  RefreshCtrlView();
 }
 
 void CMainFrame::MarkModified() {
-  // The document has recorded the change already; the commands follow it.
+  // The document has recorded the change already; the title and the commands follow it.
+  setWindowModified(doc.Modified());
   UpdateCommandStates();
 }
 
@@ -163,8 +175,11 @@ void CMainFrame::FinishOpen(const QString& path, bool ok) {
   }
   logView->AppendNewRows();
   graphView->Attach(&doc);
+  // The detail panes show the first message at once.
+  if (ok && logView->RowCount() > 0) logView->SelectPacket(logView->PacketAtRow(0));
   UpdateTitle();
   RedrawViews();
+  RefreshCtrlView();
   UpdateCommandStates();
   if (ok && doc.openNotice.Any())
     Message(QStringLiteral("\"%1\": %2").arg(Native(path), QString::fromStdString(doc.openNotice.text)));

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QList>
+#include <algorithm>
 
 #include "core/pd/field_list.h"
 #include "core/pd/field_rows.h"
@@ -13,7 +14,9 @@ CPDPacketListView::CPDPacketListView(QWidget* parent) : QTreeWidget(parent) {
   QStringList titles;
   for (const qv::FieldColumn& c : columns) titles << QString::fromUtf8(c.title);
   setHeaderLabels(titles);
-  for (int i = 0; i < columnCount(); ++i) setColumnWidth(i, columns[static_cast<size_t>(i)].width);
+  // The catalogue's widths, widened where the title would be clipped ("Offset [bits]").
+  for (int i = 0; i < columnCount(); ++i)
+    setColumnWidth(i, std::max(columns[static_cast<size_t>(i)].width, header()->sectionSizeHint(i)));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

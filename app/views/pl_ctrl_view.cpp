@@ -75,10 +75,20 @@ CPLCtrlView::CPLCtrlView(qv::AppSettings& settings, QWidget* parent) : QWidget(p
   connect(runButton, &QToolButton::clicked, this, &CPLCtrlView::runClicked);
   connect(pauseButton, &QToolButton::clicked, this, &CPLCtrlView::pauseClicked);
   connect(clearButton, &QToolButton::clicked, this, &CPLCtrlView::clearClicked);
+  // A splitter never squeezes the strip below the height its readouts need.
+  setMinimumHeight(qv::kCtrlMinHeight);
   Layout();
 }
 
-CPLCtrlView::~CPLCtrlView() { settings.ctrlViewHeight = height(); }
+CPLCtrlView::~CPLCtrlView() {
+  // A strip that was never on screen has no height of its own; a collapsed one is never kept.
+  if (shown) settings.ctrlViewHeight = qv::ClampCtrlViewHeight(height());
+}
+
+void CPLCtrlView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  shown = true;
+}
 
 QLabel* CPLCtrlView::Label(int controlId) const {
   for (const auto& [id, label] : labels)

@@ -25,7 +25,7 @@ class CPLCtrlView : public QWidget {
 
  public:
   explicit CPLCtrlView(qv::AppSettings& settings, QWidget* parent = nullptr);
-  ~CPLCtrlView() override;  // stores the strip's height as CtrlViewHeight
+  ~CPLCtrlView() override;  // stores the strip's height as CtrlViewHeight (once it has been shown)
 
   // Button states; all three start disabled.
   void SetRunEnabled(bool on);
@@ -49,6 +49,7 @@ class CPLCtrlView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Layout();
@@ -61,4 +62,5 @@ class CPLCtrlView : public QWidget {
   QToolButton* runButton = nullptr;
   QToolButton* pauseButton = nullptr;
   QToolButton* clearButton = nullptr;
+  bool shown = false;
 };

@@ -1,6 +1,7 @@
 #include "app/views/pl_log_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@ namespace {
 
 // Code unit order of the texts: UTF-8 bytes compare as unsigned, which keeps code point order.
 bool TextLess(const std::string& a, const std::string& b) { return a < b; }
+
+uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 }  // namespace
 
@@ -61,6 +64,7 @@ void CPLLogModel::SetColumns(const std::vector<int>& columnIds, bool reverse) {
   reverseCurrent = reverse;
   rows.clear();
   nextStoreIndex = 0;
+  widestTimestamp = widestIdle = 0;
   endResetModel();
 }
 
@@ -76,6 +80,7 @@ void CPLLogModel::Clear() {
     endRemoveRows();
   }
   nextStoreIndex = 0;
+  widestTimestamp = widestIdle = 0;
 }
 
 int CPLLogModel::Append(const std::function<void(int)>& progress) {
@@ -105,6 +110,8 @@ int CPLLogModel::Append(const std::function<void(int)>& progress) {
     if (filter != nullptr && !filter->PassDisplayFilter(p)) continue;
     if (columns.empty()) continue;
     pending.push_back(p);
+    widestTimestamp = std::max(widestTimestamp, Magnitude(store.DisplayTime(p->time)));
+    widestIdle = std::max(widestIdle, Magnitude(static_cast<int64_t>(p->idleTime)));
   }
   const int added = static_cast<int>(pending.size());
   if (added > 0) {
@@ -115,6 +122,13 @@ int CPLLogModel::Append(const std::function<void(int)>& progress) {
   }
   pending.clear();
   return added;
+}
+
+int64_t CPLLogModel::WidestTimeSpan(int columnId) const {
+  const uint64_t v = columnId == qv::kColTimestamp ? widestTimestamp
+                     : columnId == qv::kColIdleTime ? widestIdle
+                                                    : 0;
+  return static_cast<int64_t>(std::min<uint64_t>(v, INT64_MAX));
 }
 
 bool CPLLogModel::RowsValid() const { return !doc.store.PacketsRemoved(); }

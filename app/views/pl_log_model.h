@@ -64,6 +64,10 @@ class CPLLogModel : public QAbstractTableModel {
   // False while the store has removed packets the rows may still point to.
   bool RowsValid() const;
 
+  // The largest magnitude among the listed rows' values of a time-span column (Timestamp, Idle Time), in
+  // µs; 0 for other columns. The column's widest text is the text of this value.
+  int64_t WidestTimeSpan(int columnId) const;
+
  private:
   void AppendOne(CCCPacket& p);
 
@@ -76,5 +80,7 @@ class CPLLogModel : public QAbstractTableModel {
   std::vector<CCCPacket*> pending;
   int64_t nextStoreIndex = 0;
   qv::CIdleTimeTracker idle;
+  uint64_t widestTimestamp = 0;
+  uint64_t widestIdle = 0;
   mutable std::string scratch;
 };

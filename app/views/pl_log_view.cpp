@@ -10,12 +10,14 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <algorithm>
+#include <cmath>
 
 #include "app/dialogs/font_settings.h"
 #include "app/views/pl_log_delegate.h"
 #include "app/views/pl_log_model.h"
 #include "core/capture/pl_doc.h"
 #include "core/pd/pd_columns.h"
+#include "core/pd/pd_format.h"
 #include "core/settings/app_settings.h"
 #include "core/util/strfmt.h"
 
@@ -42,7 +44,8 @@ CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
   header->setSectionsMovable(true);
   header->setSectionsClickable(true);
   header->setHighlightSections(false);
-  header->setSortIndicatorShown(false);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -68,9 +71,36 @@ void CPLLogView::ApplyRowHeight() {
 }
 
 void CPLLogView::SetListFont(const QFont& f) {
+  // Columns keep showing what they showed: widths follow the change of the font's text widths.
+  static const QString kSample = QStringLiteral("0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz");
+  const int before = std::max(1, fontMetrics().horizontalAdvance(kSample));
   setFont(f);
   ApplyRowHeight();
+  const double ratio = static_cast<double>(fontMetrics().horizontalAdvance(kSample)) / before;
+  QHeaderView* header = horizontalHeader();
+  for (int i = 0; i < header->count(); ++i) {
+    const int scaled = static_cast<int>(std::lround(header->sectionSize(i) * ratio));
+    header->resizeSection(i, std::max(scaled, header->sectionSizeHint(i)));
+  }
+  fittedTextLength.fill(0);
+  FitTimeColumns();
   viewport()->update();
+}
+
+void CPLLogView::FitTimeColumns() {
+  constexpr int kCellSlack = 12;  // as the row drawing fits a cell's text
+  QHeaderView* header = horizontalHeader();
+  const QFontMetrics metrics(font());
+  const int ids[] = {qv::kColTimestamp, qv::kColIdleTime};
+  for (size_t k = 0; k < fittedTextLength.size(); ++k) {
+    const int logical = listModel->ListColumnOf(ids[k]);
+    if (logical < 0) continue;
+    const QString text = QString::fromStdString(qv::FormatTimeSpan(listModel->WidestTimeSpan(ids[k])));
+    if (text.size() <= fittedTextLength[k]) continue;
+    fittedTextLength[k] = text.size();
+    const int need = metrics.horizontalAdvance(text) + kCellSlack + 2;
+    if (header->sectionSize(logical) < need) header->resizeSection(logical, need);
+  }
 }
 
 void CPLLogView::RebuildColumns() {
@@ -92,7 +122,15 @@ void CPLLogView::RebuildColumns() {
   }
   built = true;
   contextRow = -1;
+  fittedTextLength.fill(0);
   AppendNewRows();
+  // The rows stay in the order they were sorted in while that column is still shown.
+  if (listModel->ListColumnOf(sortedColumnId) >= 0) {
+    listModel->Sort(sortedColumnId, sortedDescending);
+  } else {
+    sortedColumnId = -1;
+  }
+  ShowSortIndicator();
   if (rememberedIndex >= 0) {
     const int row = listModel->RowOfIndex(rememberedIndex);
     if (row >= 0) {
@@ -103,6 +141,13 @@ void CPLLogView::RebuildColumns() {
 }
 
 void CPLLogView::ResetRows() {
+  sortedColumnId = -1;
+  ShowSortIndicator();
+  fittedTextLength.fill(0);
+  DropRows();
+}
+
+void CPLLogView::DropRows() {
   clearSelection();
   selectionModel()->clearCurrentIndex();
   contextRow = -1;
@@ -113,7 +158,9 @@ void CPLLogView::ResetRows() {
 
 void CPLLogView::AppendNewRows() {
   if (!built) return;
-  if (!listModel->RowsValid()) {
+  const int before = listModel->rowCount();
+  const bool valid = listModel->RowsValid();
+  if (!valid) {
     // The store dropped packets some rows point to: let go of them before anything reads a row.
     clearSelection();
     selectionModel()->clearCurrentIndex();
@@ -121,10 +168,20 @@ void CPLLogView::AppendNewRows() {
     delegate->Invalidate();
     emit packetSelected(nullptr);
   }
-  listModel->Append([this](int percent) {
+  bool building = false;
+  listModel->Append([this, &building](int percent) {
+    building = true;
     emit statusText(QString::fromStdString(qv::Format("Building PD Messages... %d%%", percent)));
   });
+  // The progress is over: the status line is the window's again, never a stale "... 100%".
+  if (building) emit buildFinished();
   const int n = listModel->rowCount();
+  // New rows go to the end unsorted (and a trimmed store relists in store order): the sort is over.
+  if (sortedColumnId >= 0 && (!valid || (before > 0 && n > before))) {
+    sortedColumnId = -1;
+    ShowSortIndicator();
+  }
+  FitTimeColumns();
   const bool recording = recordingActive && recordingActive();
   if (settings.pdMessageAutoScroll && recording && n != 0 && n != autoScrollSeen) EnsureRowVisible(n - 1);
   autoScrollSeen = n;
@@ -144,10 +201,18 @@ void CPLLogView::SetDisplayFilter(const CFindCriteria* criteria) {
     filterCriteria.reverseCurrent = listModel->ReverseCurrent();
   }
   // The selected message stays selected when the new filter lists it.
-  const CCCPacket* selected = SelectedPacket();
   listModel->SetFilter(filterOn ? &filterCriteria : nullptr);
-  ResetRows();
+  RefillRows();
+}
+
+void CPLLogView::RefillRows() {
+  const CCCPacket* selected = SelectedPacket();
+  DropRows();
   AppendNewRows();
+  if (sortedColumnId >= 0) {
+    listModel->Sort(sortedColumnId, sortedDescending);
+    delegate->Invalidate();
+  }
   const int row = listModel->RowOf(selected);
   if (row >= 0) {
     SelectRow(row);
@@ -266,6 +331,9 @@ void CPLLogView::SortByColumnId(int columnId) {
   delegate->Invalidate();
   lastSortColumn = columnId;
   lastSortDescending = descending;
+  sortedColumnId = columnId;
+  sortedDescending = descending;
+  ShowSortIndicator();
   if (rememberedIndex >= 0) {
     const int row = listModel->RowOfIndex(rememberedIndex);
     if (row >= 0) {
@@ -273,6 +341,21 @@ void CPLLogView::SortByColumnId(int columnId) {
       EnsureRowVisible(row);
     }
   }
+}
+
+void CPLLogView::ShowSortIndicator() {
+  const int logical = sortedColumnId >= 0 ? listModel->ListColumnOf(sortedColumnId) : -1;
+  horizontalHeader()->setSortIndicator(logical, sortedDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+QModelIndex CPLLogView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const int n = listModel->rowCount();
+  if ((action == MoveHome || action == MoveEnd) && n > 0) {
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : std::max(0, columnAt(0));
+    return listModel->index(action == MoveHome ? 0 : n - 1, column);
+  }
+  return QTableView::moveCursor(action, modifiers);
 }
 
 void CPLLogView::SetContextRow(int row) { contextRow = row >= 0 && row < listModel->rowCount() ? row : -1; }
@@ -337,22 +420,21 @@ void CPLLogView::ClearMarkerB() {
   MarkersTouched();
 }
 
-void CPLLogView::SetOriginAbsolute() { SetOrigin(0); }
+void CPLLogView::SetOriginAbsolute() { SetTimeOrigin(0, false); }
 
 void CPLLogView::SetOriginCurrent() {
   const CCCPacket* p = ContextPacket();
   if (p == nullptr) return;
-  SetOrigin(p->time);
+  SetTimeOrigin(static_cast<int64_t>(p->time), false);
 }
 
-void CPLLogView::SetOrigin(uint64_t origin) {
+void CPLLogView::SetTimeOrigin(int64_t t, bool relative) {
   const CCCPacket* context = ContextPacket();
-  const int64_t shift = doc.SetTimeOrigin(static_cast<int64_t>(origin), false);
+  const int64_t shift = doc.SetTimeOrigin(t, relative);
   emit timeOriginShifted(shift);
   emit modified();
   // Every row is rebuilt with times relative to the new origin.
-  ResetRows();
-  AppendNewRows();
+  RefillRows();
   const int row = listModel->RowOf(context);
   contextRow = row;
   if (row >= 0) EnsureRowVisible(row);

@@ -7,6 +7,7 @@
 // Threads: UI thread only. Reading the store happens under its lock; rows never outlive their packets: the
 // list empties itself (ResetRows, or the store's packets-removed flag) before a row is read again.
 #include <QTableView>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@ class CPLLogView : public QTableView {
   // Columns from the settings' column table (first display, column settings, current direction change);
   // keeps the selected message selected.
   void RebuildColumns();
-  // The document was cleared: drop every row (and the selection) before the packets go.
+  // The document was cleared: drop every row (and the selection and the sort) before the packets go.
   void ResetRows();
   // Appends what the store holds beyond the rows already listed, then auto-scrolls.
   void AppendNewRows();
@@ -54,6 +55,9 @@ class CPLLogView : public QTableView {
   void ClearMarkerB();
   void SetOriginAbsolute();
   void SetOriginCurrent();
+  // The time origin moves to `t` (relative: by `t`); the rows are rebuilt with the selection and the sort
+  // kept. The graph's origin commands come here too.
+  void SetTimeOrigin(int64_t t, bool relative);
   void SetContextRow(int row);
   int ContextRow() const { return contextRow; }
   // The context menu ("LogView") for the context row, with each command's enabled state.
@@ -61,6 +65,8 @@ class CPLLogView : public QTableView {
 
   // Column widths, shown columns and their order, and the list font back into the settings.
   void SaveColumnLayout();
+  // The new font, with every column widened or narrowed in step with it (never below its title), and the
+  // time columns fitted to their widest text.
   void SetListFont(const QFont& font);
 
   // A header click on this column id: ascending, or descending when it was last sorted ascending.
@@ -99,11 +105,15 @@ class CPLLogView : public QTableView {
   void packetActivated(int64_t displayTime);
   void columnSettingsRequested();
   void statusText(const QString& text);
+  // A build that showed progress on the status line has ended.
+  void buildFinished();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Home and End go to the first and the last message (any column, with or without Ctrl).
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
   bool Find(int direction);
@@ -111,7 +121,13 @@ class CPLLogView : public QTableView {
   void OnHeaderClicked(int logicalIndex);
   void SelectRow(int row);
   void MarkersTouched();
-  void SetOrigin(uint64_t origin);
+  // Empties and refills the rows (origin or display filter changed): sort and selected message kept.
+  void RefillRows();
+  void DropRows();
+  void ShowSortIndicator();
+  // Widens Timestamp and Idle Time when their widest text got longer than what was fitted last (a user's
+  // narrower width stays until then).
+  void FitTimeColumns();
   void ApplyRowHeight();
   void ShowText(const QString& text);
   CCCPacket* ContextPacket() const;
@@ -126,6 +142,10 @@ class CPLLogView : public QTableView {
   int contextRow = -1;
   int lastSortColumn = -1;
   bool lastSortDescending = false;
+  // The sort the rows are in now (-1: store order); shown by the header's indicator.
+  int sortedColumnId = -1;
+  bool sortedDescending = false;
+  std::array<qsizetype, 2> fittedTextLength{};  // Timestamp, Idle Time
   int autoScrollSeen = 0;
   bool built = false;
 };

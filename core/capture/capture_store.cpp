@@ -16,6 +16,7 @@ void CCaptureStore::RefreshLimits(const qv::StoreLimits& l) { limits = l; }
 void CCaptureStore::Clear(qv::StatusSink& sink) {
   std::lock_guard<std::recursive_mutex> guard(lock);
   sink.SetWaitCursor(true);
+  late.clear();
   timeOrigin = 0;
   markerA = markerB = nullptr;
   packetsRemoved = false;
@@ -43,20 +44,39 @@ void CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
   if (!packet) return;
   packet->store = this;
   qv::CountStatistics(*packet, statistics);
-
-  size_t pos = packets.size();
-  if (!packets.empty() && packets.back()->time > packet->time) {
-    // Search back for the last packet at or before the new one; equal times keep arrival order.
-    pos = 0;
-    for (size_t i = packets.size(); i-- > 0;) {
-      if (packets[i] && packets[i]->time <= packet->time) {
-        pos = i + 1;
-        break;
-      }
-    }
+  ++filingSteps;
+  if (late.empty() && (packets.empty() || packets.back()->time <= packet->time)) {
+    packet->index = static_cast<int32_t>(packets.size());
+    packets.push_back(std::move(packet));
+    return;
   }
-  packets.insert(packets.begin() + static_cast<ptrdiff_t>(pos), std::move(packet));
-  for (size_t i = pos; i < packets.size(); ++i) packets[i]->index = static_cast<int32_t>(i);
+  // Out of order: a line whose times lie far from the other's (or a flipped stamp bit) would otherwise
+  // cost a shift of the list and a renumbering per message.
+  late.push_back(std::move(packet));
+}
+
+void CCaptureStore::Settle() const {
+  if (late.empty()) return;
+  // A stable sort of the late ones and a merge that takes the list's entry first on equal times give the
+  // order of inserting them one by one after the last entry at or before each: time, then arrival.
+  const auto byTime = [](const std::unique_ptr<CCCPacket>& x, const std::unique_ptr<CCCPacket>& y) {
+    return x->time < y->time;
+  };
+  packets.reserve(packets.size() + late.size());  // the only allocation that can fail; nothing moved yet
+  std::stable_sort(late.begin(), late.end(), byTime);
+  const size_t old = packets.size();
+  const size_t from = static_cast<size_t>(
+      std::upper_bound(packets.begin(), packets.end(), late.front()->time,
+                       [](uint64_t t, const std::unique_ptr<CCCPacket>& p) { return t < p->time; }) -
+      packets.begin());
+  for (auto& p : late) packets.push_back(std::move(p));
+  late.clear();
+  std::inplace_merge(packets.begin() + static_cast<ptrdiff_t>(from), packets.begin() + static_cast<ptrdiff_t>(old),
+                     packets.end(), byTime);
+  // One by one, the earliest late packet's insert would have renumbered from here to the end; entries
+  // before it keep their numbers (which a trim may have left stale).
+  for (size_t i = from; i < packets.size(); ++i) packets[i]->index = static_cast<int32_t>(i);
+  filingSteps += packets.size() - from;
 }
 
 void CCaptureStore::AppendSample(const CVbusInfo& v, uint64_t deviceTime) {
@@ -92,6 +112,7 @@ void CCaptureStore::ReserveSamples(size_t count) { samples.reserve(count); }
 
 void CCaptureStore::ApplyFileMarks(const qv::FileMarks& m, uint64_t origin) {
   std::lock_guard<std::recursive_mutex> guard(lock);
+  Settle();
   marks = m;
   timeOrigin = origin;
   std::vector<uint64_t> sorted = marks.bookmarks;
@@ -119,6 +140,7 @@ void CCaptureStore::ForgetRefsTo(size_t removedCount, const CCCPacket** outsideR
 
 void CCaptureStore::Trim(const CCCPacket** outsideRef) {
   std::lock_guard<std::recursive_mutex> guard(lock);
+  Settle();
   // Each auto-remove flag governs its own list.
   const size_t maxPackets = static_cast<size_t>(std::max(limits.maxPackets, 0));
   if (limits.autoRemovePackets) {
@@ -144,6 +166,7 @@ void CCaptureStore::Trim(const CCCPacket** outsideRef) {
 
 CCCPacket* CCaptureStore::PacketAt(int64_t index) const {
   if (index < 0 || index >= PacketCount()) return nullptr;
+  Settle();
   return packets[static_cast<size_t>(index)].get();
 }
 
@@ -153,6 +176,7 @@ const CVbusInfo* CCaptureStore::SampleAt(int64_t index) const {
 }
 
 CCCPacket* CCaptureStore::PacketAtTime(int64_t t, int64_t* outIndex) const {
+  Settle();
   auto it = std::upper_bound(packets.begin(), packets.end(), t,
                              [this](int64_t v, const std::unique_ptr<CCCPacket>& p) { return v < DisplayTime(p->time); });
   if (it == packets.begin()) return nullptr;

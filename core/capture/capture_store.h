@@ -56,7 +56,12 @@ class CCaptureStore {
 
   // --- Filing (the decode pass) ---
   // Files a decoded packet in time order; equal times keep arrival order. Its `index` is its position.
+  // Amortised constant time whatever the order of arrival: a packet that goes before the newest is held
+  // aside and merged with the others held when the list is next read (or settled).
   void InsertPacket(std::unique_ptr<CCCPacket> packet);
+  // Merges the packets held aside into the list. Every reader does it; the decode pass does it at the end
+  // of each pass so that a view holding a packet reads its settled `index`. May throw std::bad_alloc.
+  void Settle() const;
   // Appends a sample (time order is the caller's) taken at extended device time `deviceTime`.
   void AppendSample(const CVbusInfo& sample, uint64_t deviceTime);
   // An upper bound for the sample list, reserved once so that it never moves while it grows.
@@ -69,11 +74,14 @@ class CCaptureStore {
   void ApplyFileMarks(const qv::FileMarks& marks, uint64_t timeOrigin);
 
   // --- Reading ---
-  int64_t PacketCount() const { return static_cast<int64_t>(packets.size()); }
+  int64_t PacketCount() const { return static_cast<int64_t>(packets.size() + late.size()); }
   int64_t SampleCount() const { return static_cast<int64_t>(samples.size()); }
   CCCPacket* PacketAt(int64_t index) const;
   const CVbusInfo* SampleAt(int64_t index) const;
-  const std::vector<std::unique_ptr<CCCPacket>>& Packets() const { return packets; }
+  const std::vector<std::unique_ptr<CCCPacket>>& Packets() const {
+    Settle();
+    return packets;
+  }
   const std::vector<CVbusInfo>& Samples() const { return samples; }
   // The last entry whose display time is at or before t; null when empty or t is before the first.
   CCCPacket* PacketAtTime(int64_t displayTime, int64_t* outIndex = nullptr) const;
@@ -105,6 +113,8 @@ class CCaptureStore {
   void AcknowledgeRemoved() { packetsRemoved = false; }  // the message list has noticed
   bool PacketsFull() const { return packetsFull; }
   bool SamplesFull() const { return samplesFull; }
+  // Work of filing: list entries placed, moved or renumbered so far (tests bound it).
+  uint64_t FilingSteps() const { return filingSteps; }
 
   std::recursive_mutex& Lock() const { return lock; }
 
@@ -112,7 +122,11 @@ class CCaptureStore {
   friend struct CCaptureStoreTestAccess;  // tests that stage a list by hand
   void ForgetRefsTo(size_t removedCount, const CCCPacket** outsideRef);
 
-  std::vector<std::unique_ptr<CCCPacket>> packets;
+  // The list, and the packets that arrived out of order since it was last settled (in arrival order).
+  // Reading settles them, so both are mutable: reading stays logically const.
+  mutable std::vector<std::unique_ptr<CCCPacket>> packets;
+  mutable std::vector<std::unique_ptr<CCCPacket>> late;
+  mutable uint64_t filingSteps = 0;
   std::vector<CVbusInfo> samples;
   uint64_t timeOrigin = 0;
   CCCPacket* markerA = nullptr;

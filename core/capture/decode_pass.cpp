@@ -148,6 +148,7 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   DecodeFrames(readBuffer.get(), frames, pos);
   status = &qv::NullStatusSink();
   position = pos + frames * qv::kFrameSize;
+  store.Settle();  // a view reads the list (and the packets' numbers) after each pass
   endReached = got < kBlockSize;
   return true;
 }

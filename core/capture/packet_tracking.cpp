@@ -22,17 +22,22 @@ void ResetReassembly(DecoderState& d) {
 }  // namespace
 
 void TrackSenderPort(CCCPacket& p, DecoderState& d) {
+  // A Hard Reset abandons a swap under way, whatever stage it reached.
+  if (p.type == kTypeHardReset) d.swapInProgress = false;
   if (p.type < kTypeSop || p.type > kTypeSopDoublePrime) return;
   const uint16_t hdr = p.Header();
   const bool bit5 = hdr & 0x0020;
   const bool bit8 = hdr & 0x0100;
+  // A message that fails its CRC was not received by the other end either: it gets a sender from the table
+  // as it stands but changes nothing in it.
+  const bool received = p.crcOk;
 
   if (p.type == kTypeSop) {
     if (d.swapInProgress && d.ufpPort != 0)
       p.senderPort = bit5 ? d.dfpPort : d.ufpPort;
     else
       p.senderPort = bit8 ? d.sourcePort : d.sinkPort;
-    if (d.dfpPort == 0 || d.ufpPort == 0) {
+    if (received && (d.dfpPort == 0 || d.ufpPort == 0)) {
       if (bit5) {
         d.dfpPort = p.senderPort;
         d.ufpPort = OtherPort(p.senderPort);
@@ -44,7 +49,7 @@ void TrackSenderPort(CCCPacket& p, DecoderState& d) {
   }
 
   const int msgType = p.GetMessageType();
-  if (p.IsControlMessage()) {
+  if (received && p.IsControlMessage()) {
     if (msgType == kCtrlPrSwap) {
       d.swapInProgress = true;
       d.swapAccepted = false;
@@ -53,7 +58,8 @@ void TrackSenderPort(CCCPacket& p, DecoderState& d) {
     } else if (d.swapInProgress) {
       if (msgType == kCtrlAccept) {
         d.swapAccepted = true;
-      } else if (msgType == kCtrlReject || msgType == kCtrlWait) {
+      } else if (msgType == kCtrlReject || msgType == kCtrlWait || msgType == kCtrlSoftReset) {
+        // Refused, or the protocol started afresh: an Accept that follows a Soft_Reset answers the reset.
         d.swapInProgress = false;
       } else if (msgType == kCtrlPsRdy && d.swapAccepted) {
         uint32_t& entry = bit8 ? d.sourcePort : d.sinkPort;
@@ -66,7 +72,7 @@ void TrackSenderPort(CCCPacket& p, DecoderState& d) {
         if (d.psRdyInitiator && d.psRdyOther) d.swapInProgress = false;
       }
     }
-  } else if (p.IsDataMessage()) {
+  } else if (received && p.IsDataMessage()) {
     if (msgType == kDataSourceCapabilities && p.senderPort == d.sourcePort) d.lastSourceCaps = &p;
     if (msgType == kDataRequest && p.senderPort == d.sinkPort) p.sourceCapsRef = d.lastSourceCaps;
   }
@@ -81,12 +87,15 @@ void TrackSenderPort(CCCPacket& p, DecoderState& d) {
 
 void Reassemble(CCCPacket& p, DecoderState& d) {
   if (p.type == kTypeHardReset || p.type == kTypeCableReset ||
-      (p.type >= kTypeSop && p.type <= kTypeSopDoublePrime && p.IsControlMessage() &&
+      (p.crcOk && p.type >= kTypeSop && p.type <= kTypeSopDoublePrime && p.IsControlMessage() &&
        p.GetMessageType() == kCtrlSoftReset)) {
     ResetReassembly(d);
     return;
   }
   if (p.type < kTypeSop || p.type > kTypeSopDoublePrimeDebug) return;
+  // A chunk that fails its CRC is sent again; taking its bytes would corrupt the message and make the good
+  // copy look out of order.
+  if (!p.crcOk) return;
   if (!p.IsExtended()) return;
 
   const uint16_t x = p.ExtHeader();

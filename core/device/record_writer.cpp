@@ -1,6 +1,9 @@
 #include "core/device/record_writer.h"
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/device/probe_protocol.h"
 #include "core/util/strfmt.h"
@@ -21,6 +24,35 @@ std::string SafeRecordName(const std::string& name, bool& changed) {
     return {};
   }
   return out;
+}
+
+bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile) {
+  namespace fs = std::filesystem;
+  if (folder.empty() || name.empty()) return false;
+  std::error_code ec;
+  const fs::path dir(folder);
+  if (!multiFile) return fs::exists(dir / (name + ".plc"), ec);
+  // "name_" + four digits + ".plc": any member of the series.
+  const std::string prefix = name + "_";
+  fs::directory_iterator it(dir, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() != prefix.size() + 8 || file.compare(0, prefix.size(), prefix) != 0) continue;
+    if (file.compare(prefix.size() + 4, 4, ".plc") != 0) continue;
+    bool digits = true;
+    for (size_t i = prefix.size(); i < prefix.size() + 4; ++i)
+      digits = digits && std::isdigit(static_cast<unsigned char>(file[i])) != 0;
+    if (digits) return true;
+  }
+  return false;
+}
+
+std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile) {
+  for (int n = 2; n <= kMaxRecordFileIndex; ++n) {
+    std::string candidate = Format("%s-%d", name.c_str(), n);
+    if (!RecordNameInUse(folder, candidate, multiFile)) return candidate;
+  }
+  return {};
 }
 
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
@@ -100,6 +132,11 @@ std::string CRecordWriter::RecordFilePath(int32_t index) const {
   char last = folder.back();
   if (last != '/' && last != '\\') folder += '/';
   return folder + name;
+}
+
+bool CRecordWriter::RecordNameInUse() const {
+  if (!config.externalName.empty()) return false;
+  return qv::RecordNameInUse(RecordFolder(), config.baseName, config.multiFile);
 }
 
 bool CRecordWriter::OpenRecordFile(int32_t index) {

@@ -36,6 +36,13 @@ struct RecordConfig {
 // empty name or only dots). `changed` tells whether anything was replaced.
 std::string SafeRecordName(const std::string& name, bool& changed);
 
+// Whether a capture under this record name would write over a file of the folder: "name.plc", or with
+// multiple files any "name_NNNN.plc" of the series (a later rotation would reach it).
+bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile);
+// The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
+// is free. The separator is not '_', so the result never reads as a numbered file of another series.
+std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile);
+
 // The finished header block: tags 1 (0x0107), 2 (firmware), 3 (serial bytes), 4 (byte count), 0xFF.
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
                                           uint64_t captureBytes);
@@ -61,6 +68,9 @@ class CRecordWriter {
   // The external folder when set, else the configured folder.
   std::string RecordFolder() const;
   std::string RecordFilePath(int32_t index) const;
+  // Whether the first record file of this configuration, or with multiple files any file of its series,
+  // exists already. The name another program set is its own word and never counts as in use.
+  bool RecordNameInUse() const;
 
   // Finishes an open file, then creates the file of `index` with the empty header block. On success the
   // file index becomes `index`; a pending rotate request turns into rotated-for-full.

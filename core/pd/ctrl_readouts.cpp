@@ -1,5 +1,6 @@
 #include "core/pd/ctrl_readouts.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/capture/capture_store.h"
@@ -94,14 +95,18 @@ CtrlTexts ComputeCtrlTexts(const std::array<int32_t, 6>& calibrated, bool live, 
 
 CtrlLayout ComputeCtrlLayout(int viewHeight) {
   CtrlLayout l;
-  const int h = viewHeight < 200 ? viewHeight : 200;
+  const int h = std::clamp(viewHeight, kCtrlMinHeight, kCtrlMaxHeight);
   const int r = (h - 21) / 3;
   const int w = 5 * r;
   const int r15 = static_cast<int>(1.5 * r);
   l.rowHeight = r;
   l.columnWidth = w;
   l.picture = {7, 7, w, 7 + r15};
-  l.ccStatus = {7, 14 + r15, w, (h - 21) / 6};
+  // The formula's sizes, with floors so that a low strip keeps readable text.
+  l.readoutFontHeight = std::max(r - 2, kCtrlMinFontHeight);
+  l.ccStatusFontHeight = std::max((h - 21) / 6 - 2, kCtrlMinFontHeight);
+  l.peakFontHeight = std::max(static_cast<int>(0.7 * r) - 2, kCtrlMinFontHeight);
+  l.ccStatus = {7, 14 + r15, w, std::max((h - 21) / 6, l.ccStatusFontHeight)};
   l.vbusPower = {7, l.ccStatus.y + l.ccStatus.h, w, r};
   int x = w + 14;
   for (int c = 0; c < 4; ++c) {
@@ -117,10 +122,11 @@ CtrlLayout ComputeCtrlLayout(int viewHeight) {
   l.pause = {runX + h, 7, side, side};
   l.clear = {runX + 2 * h, 7, side, side};
   l.peak = {l.clear.x + h - 7 + 14, 7, 3 * side, side};
-  l.readoutFontHeight = r - 2;
-  l.ccStatusFontHeight = (h - 21) / 6 - 2;
-  l.peakFontHeight = static_cast<int>(0.7 * r) - 2;
   return l;
+}
+
+int ClampCtrlViewHeight(int height) {
+  return height == 0 ? 0 : std::clamp(height, kCtrlMinHeight, kCtrlMaxHeight);
 }
 
 }  // namespace qv

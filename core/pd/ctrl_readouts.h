@@ -82,6 +82,17 @@ struct CtrlLayout {
   CtrlRect run, pause, clear, peak;
   int readoutFontHeight = 0, ccStatusFontHeight = 0, peakFontHeight = 0;
 };
+// Heights outside [kCtrlMinHeight, kCtrlMaxHeight] are laid out as the nearest end of the range.
 CtrlLayout ComputeCtrlLayout(int viewHeight);
+
+// The strip's height range: below kCtrlMinHeight its readouts, CC status and peak text no longer fit in
+// readable sizes; above kCtrlMaxHeight the layout does not grow.
+inline constexpr int kCtrlMinHeight = 80;
+inline constexpr int kCtrlMaxHeight = 200;
+// The smallest font cell height of any text of the strip, pixels.
+inline constexpr int kCtrlMinFontHeight = 14;
+// A strip height as it may be stored or restored (CtrlViewHeight): 0 (automatic) stays 0, anything else,
+// INT_MIN included, is brought into [kCtrlMinHeight, kCtrlMaxHeight].
+int ClampCtrlViewHeight(int height);
 
 }  // namespace qv

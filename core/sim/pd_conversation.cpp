@@ -63,8 +63,13 @@ int64_t CPdConversation::SendRaw(Party from, const PdMessage& msg, const Message
   return start;
 }
 
-int64_t CPdConversation::Exchange(Party from, const PdMessage& msg, bool reply) {
-  int64_t start = SendRaw(from, msg);
+int64_t CPdConversation::SendMessage(Party from, const PdMessage& msg, const MessageOptions& opt,
+                                     bool reply) {
+  return Exchange(from, msg, reply, opt);
+}
+
+int64_t CPdConversation::Exchange(Party from, const PdMessage& msg, bool reply, const MessageOptions& opt) {
+  int64_t start = SendRaw(from, msg, opt);
   if (reply) {
     Party to = Receiver(from, msg.orderedSet);
     HeaderBits h = Bits(to, msg.orderedSet);
@@ -103,6 +108,14 @@ int64_t CPdConversation::SendHardReset(Party from) {
   for (auto& ids : messageId)
     for (int& id : ids) id = 0;
   now += rng.Range(1000, 3000);
+  return start;
+}
+
+int64_t CPdConversation::SendSoftReset(Party from, OrderedSet os) {
+  for (auto& ids : messageId) ids[SopIndex(os)] = 0;
+  int64_t start = SendControl(from, os, kCtrlSoftReset);
+  Wait(200, 1000);
+  SendControl(Receiver(from, os), os, kCtrlAccept);
   return start;
 }
 

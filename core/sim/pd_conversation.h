@@ -34,8 +34,14 @@ class CPdConversation {
   int64_t SendExtended(Party from, OrderedSet os, int type, const std::vector<uint8_t>& data);
   // Queues a finished message as it stands (no header changes, no reply).
   int64_t SendRaw(Party from, const PdMessage& msg, const MessageOptions& opt = {});
+  // Queues a finished message with these line options; when `reply`, the receiver's GoodCRC follows and the
+  // sender's message ID advances, as with the Send* above. A damaged message goes without a reply: a receiver
+  // does not acknowledge what fails its CRC, so the sender tries again with the same ID.
+  int64_t SendMessage(Party from, const PdMessage& msg, const MessageOptions& opt, bool reply);
   // Hard Reset from a port: message IDs start again.
   int64_t SendHardReset(Party from);
+  // Soft_Reset on `os` and the receiver's Accept: both ends count message IDs on `os` from 0 again.
+  int64_t SendSoftReset(Party from, OrderedSet os);
 
   // Roles: the power roles swap on an accepted PR_Swap, the data roles on DR_Swap.
   bool IsSource(Party p) const { return p != kCable && source[p]; }
@@ -59,7 +65,7 @@ class CPdConversation {
   Party Receiver(Party from, OrderedSet os) const;
   // Queues msg from `from`; when `reply`, the receiver's GoodCRC follows. Advances the sender's message ID
   // when acknowledged.
-  int64_t Exchange(Party from, const PdMessage& msg, bool reply);
+  int64_t Exchange(Party from, const PdMessage& msg, bool reply, const MessageOptions& opt = {});
 
   CSignalGenerator& gen;
   CSimRandom& rng;

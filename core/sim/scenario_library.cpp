@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "core/sim/pd_conversation.h"
 
@@ -59,6 +60,12 @@ class CScriptedScenario : public CSimScenario {
     return on + 6 * kMs;
   }
 
+  // Attached a little after the start, and quiet until the first message is due.
+  void AttachAndSettle(CSignalGenerator& gen, bool cable) {
+    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), cable);
+    conv->SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+  }
+
   // Source_Capabilities, Request, Accept, the VBUS transition, PS_RDY and the sink taking its current.
   void Negotiate(CSignalGenerator& gen, const std::vector<uint32_t>& pdos, int position, int loadMa) {
     CPdConversation& c = *conv;
@@ -113,6 +120,27 @@ class CScriptedScenario : public CSimScenario {
                 0x63000008u});
   }
 
+  // PR_Swap from the Sink, accepted: the old Source lets VBUS fall and says PS_RDY as Sink, the new Source
+  // brings VBUS up and says PS_RDY.
+  void PowerRoleSwap(CSignalGenerator& gen) {
+    CPdConversation& c = *conv;
+    Party oldSource = c.SourcePort(), newSource = c.SinkPort();
+    c.SendControl(newSource, kSop, kCtrlPrSwap);
+    c.Wait(1 * kMs, 3 * kMs);
+    int64_t accept = c.SendControl(oldSource, kSop, kCtrlAccept);
+    int64_t off = accept + rng.Range(25 * kMs, 35 * kMs);
+    gen.QueueVbus(off, 0, 0, 40 * kMs);  // the old source lets VBUS fall to vSafe0V
+    c.SetNow(std::max(c.Now(), off + 40 * kMs + rng.Range(2 * kMs, 8 * kMs)));
+    c.SetPowerRoleOf(oldSource, false);
+    c.SendControl(oldSource, kSop, kCtrlPsRdy);
+    int64_t on = c.Now() + rng.Range(10 * kMs, 20 * kMs);
+    power = {static_cast<int>(5000 + rng.Range(0, 80)), 0};
+    gen.QueueVbus(on, power.mv, 0, 8 * kMs);
+    c.SetNow(on + 8 * kMs + rng.Range(2 * kMs, 8 * kMs));
+    c.SetPowerRoleOf(newSource, true);
+    c.SendControl(newSource, kSop, kCtrlPsRdy);
+  }
+
   std::vector<uint32_t> ChargerPdos(bool eprCapable) {
     static const int kProfiles[3][5][2] = {
         {{5000, 3000}, {9000, 3000}, {15000, 3000}, {20000, 3250}, {0, 0}},
@@ -148,8 +176,7 @@ class CNegotiateScenario : public CScriptedScenario {
  protected:
   void Step(CSignalGenerator& gen) override {
     CPdConversation& c = *conv;
-    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), true);
-    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    AttachAndSettle(gen, true);
     std::vector<uint32_t> pdos = ChargerPdos(false);
     int position = static_cast<int>(rng.Range(2, static_cast<int64_t>(pdos.size())));
     Negotiate(gen, pdos, position, static_cast<int>(rng.Range(150, 300)) * 10);
@@ -319,8 +346,7 @@ class CLiveScenario : public CScriptedScenario {
  private:
   void Opening(CSignalGenerator& gen) {
     CPdConversation& c = *conv;
-    int64_t settled = Attach(gen, rng.Range(60 * kMs, 80 * kMs), true);
-    c.SetNow(settled + rng.Range(100 * kMs, 200 * kMs));
+    AttachAndSettle(gen, true);
     std::vector<uint32_t> spr = {
         FixedSupplyPdo(5000, 3000,
                        kPdoUnconstrainedPower | kPdoDualRolePower | kPdoDualRoleData | kPdoEprCapable),
@@ -382,25 +408,6 @@ class CLiveScenario : public CScriptedScenario {
     nextLoadChange = c.Now() + 2000 * kMs;
   }
 
-  void PowerRoleSwap(CSignalGenerator& gen) {
-    CPdConversation& c = *conv;
-    Party oldSource = c.SourcePort(), newSource = c.SinkPort();
-    c.SendControl(newSource, kSop, kCtrlPrSwap);
-    c.Wait(1 * kMs, 3 * kMs);
-    int64_t accept = c.SendControl(oldSource, kSop, kCtrlAccept);
-    int64_t off = accept + rng.Range(25 * kMs, 35 * kMs);
-    gen.QueueVbus(off, 0, 0, 40 * kMs);  // the old source lets VBUS fall to vSafe0V
-    c.SetNow(std::max(c.Now(), off + 40 * kMs + rng.Range(2 * kMs, 8 * kMs)));
-    c.SetPowerRoleOf(oldSource, false);
-    c.SendControl(oldSource, kSop, kCtrlPsRdy);
-    int64_t on = c.Now() + rng.Range(10 * kMs, 20 * kMs);
-    power = {static_cast<int>(5000 + rng.Range(0, 80)), 0};
-    gen.QueueVbus(on, power.mv, 0, 8 * kMs);
-    c.SetNow(on + 8 * kMs + rng.Range(2 * kMs, 8 * kMs));
-    c.SetPowerRoleOf(newSource, true);
-    c.SendControl(newSource, kSop, kCtrlPsRdy);
-  }
-
   void Periodic(CSignalGenerator& gen) {
     CPdConversation& c = *conv;
     c.SetNow(c.Now() + rng.Range(300 * kMs, 420 * kMs));
@@ -427,6 +434,168 @@ class CLiveScenario : public CScriptedScenario {
   int64_t nextLoadChange = 0;
 };
 
+// --- swap ---
+class CSwapScenario : public CScriptedScenario {
+ public:
+  using CScriptedScenario::CScriptedScenario;
+  const char* Name() const override { return "swap"; }
+  int64_t DefaultDurationUs() const override { return 2000 * kMs; }
+
+ protected:
+  // A dual-role sink asks for the power role three times before it gets it: answered by Wait, by Reject, and
+  // by a Soft_Reset (the source had lost track), after which the contract is made again; the fourth PR_Swap
+  // is accepted and the new source offers its own capabilities.
+  void Step(CSignalGenerator& gen) override {
+    CPdConversation& c = *conv;
+    AttachAndSettle(gen, false);
+    const std::vector<uint32_t> pdos = {FixedSupplyPdo(5000, 3000, kPdoDualRolePower | kPdoDualRoleData),
+                                        FixedSupplyPdo(9000, 3000)};
+    Negotiate(gen, pdos, 1, 900);
+    for (int answer : {kCtrlWait, kCtrlReject}) {
+      c.Wait(80 * kMs, 120 * kMs);
+      c.SendControl(c.SinkPort(), kSop, kCtrlPrSwap);
+      c.Wait(1 * kMs, 3 * kMs);
+      c.SendControl(c.SourcePort(), kSop, answer);
+    }
+    c.Wait(80 * kMs, 120 * kMs);
+    c.SendControl(c.SinkPort(), kSop, kCtrlPrSwap);
+    c.Wait(1 * kMs, 3 * kMs);
+    c.SendSoftReset(c.SourcePort(), kSop);
+    c.Wait(2 * kMs, 6 * kMs);
+    Negotiate(gen, pdos, 1, 900);
+    c.Wait(80 * kMs, 120 * kMs);
+    PowerRoleSwap(gen);
+    c.Wait(20 * kMs, 60 * kMs);
+    Negotiate(gen, {FixedSupplyPdo(5000, 1500, kPdoDualRolePower | kPdoDualRoleData)}, 1, 500);
+    cursor = kEnd;
+  }
+};
+
+// --- faults ---
+class CFaultsScenario : public CScriptedScenario {
+ public:
+  using CScriptedScenario::CScriptedScenario;
+  const char* Name() const override { return "faults"; }
+  int64_t DefaultDurationUs() const override { return 1500 * kMs; }
+
+ protected:
+  // A contract on a bad line: each damaged message goes unacknowledged and its sender tries again with the
+  // same message ID. Then the sink gives up with a Hard Reset, VBUS drops to 0 V and back, and the contract
+  // is made again from message ID 0; last the DFP resets the cable.
+  void Step(CSignalGenerator& gen) override {
+    CPdConversation& c = *conv;
+    AttachAndSettle(gen, true);
+    const Party src = c.SourcePort(), snk = c.SinkPort();
+    const std::vector<uint32_t> pdos = ChargerPdos(false);
+    const PdMessage caps = DataMessage(kSop, kDataSourceCapabilities, c.Bits(src, kSop), pdos);
+    const int headerBits = 64 + 20;  // preamble and ordered set come before the header on the line
+
+    MessageOptions o;
+    o.flipDataBit = 8 * 6 + 3;  // one bit of the first PDO: the CRC fails
+    Retried(src, caps, o);
+    o = {};
+    o.flipLineBit = 64 + 7;  // inside the second Sync-1: an ordered set nobody knows
+    Retried(src, caps, o);
+    o = {};
+    o.preambleBits = 40;  // too short a preamble to be one
+    Retried(src, caps, o);
+    c.SendMessage(src, caps, {}, true);
+    c.Wait(1 * kMs, 4 * kMs);
+
+    const PdMessage request = DataMessage(kSop, kDataRequest, c.Bits(snk, kSop),
+                                          {FixedRequestRdo(2, 2000, 3000, kRdoNoUsbSuspend)});
+    o = {};
+    o.dropEop = true;
+    Retried(snk, request, o);
+    o = {};
+    o.truncateBits = headerBits + 30;  // the line stops inside the data object
+    Retried(snk, request, o);
+    o = {};
+    o.glitchAtBit = headerBits + 12;  // a spike inside one bit cell of the header
+    Retried(snk, request, o);
+    o = {};
+    o.jitterUs = 0.25;  // every edge up to 0.25 us early or late: still within the half and full bands
+    c.SendMessage(snk, request, o, true);
+    c.Wait(500, 3 * kMs);
+    Transition(gen, c.SendControl(src, kSop, kCtrlAccept), 9000, 2000);
+
+    c.Wait(40 * kMs, 80 * kMs);
+    c.SendHardReset(snk);
+    int64_t off = c.Now() + rng.Range(25 * kMs, 35 * kMs);
+    gen.QueueVbus(off, 0, 0, 30 * kMs);  // the source goes to vSafe0V and comes back at 5 V
+    power = {static_cast<int>(5000 + rng.Range(0, 80)), 0};
+    gen.QueueVbus(off + rng.Range(90 * kMs, 100 * kMs), power.mv, 0, 10 * kMs);
+    c.SetNow(off + 200 * kMs);
+    Negotiate(gen, pdos, 1, 1500);
+    c.Wait(20 * kMs, 60 * kMs);
+    c.SendRaw(c.VconnSource(), CableReset());
+    cursor = kEnd;
+  }
+
+ private:
+  void Retried(Party from, const PdMessage& msg, const MessageOptions& damage) {
+    conv->SendMessage(from, msg, damage, false);
+    conv->Wait(900, 1100);  // the sender's wait for a GoodCRC
+  }
+};
+
+// --- extended ---
+class CExtendedScenario : public CScriptedScenario {
+ public:
+  using CScriptedScenario::CScriptedScenario;
+  const char* Name() const override { return "extended"; }
+  int64_t DefaultDurationUs() const override { return 1000 * kMs; }
+
+ protected:
+  // After a 5 V contract the sink reads the source's extended capabilities, status and maker; the DFP then
+  // sends a 60-byte vendor message in three chunks, twice: the second time the middle chunk is hit by noise
+  // and sent again.
+  void Step(CSignalGenerator& gen) override {
+    CPdConversation& c = *conv;
+    AttachAndSettle(gen, false);
+    Negotiate(gen, ChargerPdos(false), 1, 1000);
+    const Party src = c.SourcePort(), snk = c.SinkPort();
+
+    c.Wait(20 * kMs, 40 * kMs);
+    c.SendControl(snk, kSop, kCtrlGetSourceCapExtended);
+    c.Wait(1 * kMs, 3 * kMs);
+    c.SendExtended(src, kSop, kExtSourceCapabilitiesExtended,
+                   {0xE1, 0x5A, 0x65, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x41, 0x00});
+    c.Wait(10 * kMs, 30 * kMs);
+    c.SendControl(snk, kSop, kCtrlGetStatus);
+    c.Wait(1 * kMs, 3 * kMs);
+    c.SendExtended(src, kSop, kExtStatus, {38, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00});
+    c.Wait(10 * kMs, 30 * kMs);
+    c.SendExtended(snk, kSop, kExtGetManufacturerInfo, {0x00, 0x00});
+    c.Wait(1 * kMs, 3 * kMs);
+    std::vector<uint8_t> maker = {0xE1, 0x5A, 0x65, 0x00};
+    for (char ch : std::string("Bench supply 65W")) maker.push_back(static_cast<uint8_t>(ch));
+    maker.push_back(0);
+    c.SendExtended(src, kSop, kExtManufacturerInfo, maker);
+
+    std::vector<uint8_t> vendor(60);
+    for (size_t i = 0; i < vendor.size(); ++i) vendor[i] = static_cast<uint8_t>(0x10 + i);
+    vendor[0] = 0xE1;  // the vendor's VID first
+    vendor[1] = 0x5A;
+    c.Wait(20 * kMs, 40 * kMs);
+    c.SendExtended(src, kSop, kExtVendorDefinedExtended, vendor);
+    c.Wait(20 * kMs, 40 * kMs);
+    const int type = kExtVendorDefinedExtended;
+    c.SendMessage(src, ExtendedChunk(kSop, type, c.Bits(src, kSop), vendor, 0), {}, true);
+    c.SendMessage(snk, ChunkRequest(kSop, type, c.Bits(snk, kSop), 1), {}, true);
+    const PdMessage middle = ExtendedChunk(kSop, type, c.Bits(src, kSop), vendor, 1);
+    MessageOptions noise;
+    noise.flipDataBit = 8 * 10;
+    c.SendMessage(src, middle, noise, false);
+    c.Wait(900, 1100);
+    c.SendMessage(src, middle, {}, true);
+    c.SendMessage(snk, ChunkRequest(kSop, type, c.Bits(snk, kSop), 2), {}, true);
+    c.SendMessage(src, ExtendedChunk(kSop, type, c.Bits(src, kSop), vendor, 2), {}, true);
+    cursor = kEnd;
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<CSimScenario> MakeNegotiateScenario(uint64_t seed) {
@@ -443,6 +612,15 @@ std::unique_ptr<CSimScenario> MakePlugScenario(uint64_t seed) {
 }
 std::unique_ptr<CSimScenario> MakeLiveScenario(uint64_t seed) {
   return std::make_unique<CLiveScenario>(seed);
+}
+std::unique_ptr<CSimScenario> MakeSwapScenario(uint64_t seed) {
+  return std::make_unique<CSwapScenario>(seed);
+}
+std::unique_ptr<CSimScenario> MakeFaultsScenario(uint64_t seed) {
+  return std::make_unique<CFaultsScenario>(seed);
+}
+std::unique_ptr<CSimScenario> MakeExtendedScenario(uint64_t seed) {
+  return std::make_unique<CExtendedScenario>(seed);
 }
 
 }  // namespace qv::sim

@@ -11,5 +11,8 @@ std::unique_ptr<CSimScenario> MakeLongScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeStressScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeLiveScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakePlugScenario(uint64_t seed);
+std::unique_ptr<CSimScenario> MakeSwapScenario(uint64_t seed);
+std::unique_ptr<CSimScenario> MakeFaultsScenario(uint64_t seed);
+std::unique_ptr<CSimScenario> MakeExtendedScenario(uint64_t seed);
 
 }  // namespace qv::sim

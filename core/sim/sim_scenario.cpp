@@ -23,7 +23,8 @@ GeneratorConfig Configured(const CSimScenario& scenario, const GeneratorConfig& 
 }  // namespace
 
 const std::vector<std::string>& ScenarioNames() {
-  static const std::vector<std::string> names = {"negotiate", "long", "stress", "live", "plug"};
+  static const std::vector<std::string> names = {"negotiate", "long", "stress", "live",
+                                                 "plug",      "swap", "faults", "extended"};
   return names;
 }
 
@@ -33,6 +34,9 @@ std::unique_ptr<CSimScenario> MakeScenario(const std::string& name, uint64_t see
   if (name == "stress") return MakeStressScenario(seed);
   if (name == "live") return MakeLiveScenario(seed);
   if (name == "plug") return MakePlugScenario(seed);
+  if (name == "swap") return MakeSwapScenario(seed);
+  if (name == "faults") return MakeFaultsScenario(seed);
+  if (name == "extended") return MakeExtendedScenario(seed);
   return nullptr;
 }
 

@@ -12,6 +12,12 @@
 //              EPR_Source_Capabilities, then periodic keep-alive traffic and load changes
 //   plug       a cable plugged in and out again and again: attach, a 5 V contract, about a second powered,
 //              detach, about a second unplugged; samples every 10 ms
+//   swap       a contract, then PR_Swap answered by Wait, by Reject, by Soft_Reset (and a new contract), and
+//              accepted at last; the new source's contract
+//   faults     a contract on a bad line (bad CRC, broken ordered set, short preamble, no EOP, a cut-off
+//              message, a glitch, heavy jitter; each retried), a Hard Reset, the contract again, Cable Reset
+//   extended   a contract, Source_Capabilities_Extended, Status, Manufacturer_Info, and a three-chunk vendor
+//              message twice, the second time with its middle chunk damaged and sent again
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,7 +40,7 @@ class CSimScenario {
   virtual void Schedule(CSignalGenerator& gen, int64_t untilUs) = 0;
 };
 
-// "negotiate", "long", "stress", "live", "plug"; null for another name.
+// "negotiate", "long", "stress", "live", "plug", "swap", "faults", "extended"; null for another name.
 std::unique_ptr<CSimScenario> MakeScenario(const std::string& name, uint64_t seed);
 const std::vector<std::string>& ScenarioNames();
 

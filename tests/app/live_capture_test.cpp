@@ -2,7 +2,10 @@
 // records into a temporary folder and the list fills on the timer, Stop and closing finish the record
 // file, Clear starts the next capture with a new document and file, unplugging stops it, full lists stop or
 // rotate, an unusable folder and a failing disk reach the user, and Record Settings reach the probe.
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +76,11 @@ bool Finished(const QString& path) {
   std::memcpy(&bytes, h.constData() + 26, 8);  // little-endian, as the hosts we build for
   return static_cast<uint8_t>(h[24]) == 4 && static_cast<uint8_t>(h[34]) == 0xFF &&
          bytes == static_cast<uint64_t>(f.size() - 64);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -192,6 +200,130 @@ class CLiveCaptureTest : public QObject {
     frame->Action(kClear)->trigger();
     QCOMPARE(frame->Document().store.SampleCount(), 0);
     QVERIFY(!frame->Action(kClear)->isEnabled());
+  }
+
+  // A second Run under the name of an earlier record file never writes over it unasked: "Do not ask again"
+  // takes the next free name; otherwise the question offers Replace, the next free name and Cancel.
+  void secondRunNeverReplacesUnasked_data() {
+    QTest::addColumn<bool>("doNotAsk");
+    QTest::addColumn<QString>("button");  // the answer clicked; empty when no question may come
+    QTest::addColumn<QString>("recordsInto");  // empty: no capture starts
+    QTest::newRow("do not ask again") << true << QString() << "PDCapture-2.plc";
+    QTest::newRow("next free name") << false << "Use \"PDCapture-2\"" << "PDCapture-2.plc";
+    QTest::newRow("replace") << false << "&Replace" << "PDCapture.plc";
+    QTest::newRow("cancel") << false << "Cancel" << QString();
+  }
+
+  void secondRunNeverReplacesUnasked() {
+    QFETCH(bool, doNotAsk);
+    QFETCH(QString, button);
+    QFETCH(QString, recordsInto);
+    MakeFrame();
+    Tick();
+    const QString first = dir->filePath(QStringLiteral("PDCapture.plc"));
+    QVERIFY(frame->Run());
+    QVERIFY(TickUntil([this] { return frame->Document().store.PacketCount() > 0; }));
+    frame->Stop();
+    QVERIFY(WaitStopped());
+    Tick();
+    QVERIFY(Finished(first));
+    const QByteArray firstBytes = ReadFile(first);
+
+    settings.recordDoNotAskAgain = doNotAsk;
+    execFileDialog = [](CCaptureFilenameDlg& dlg) {
+      dlg.DoNotAskAgainBox()->setChecked(false);
+      dlg.accept();  // the default name again
+      return dlg.result() == QDialog::Accepted;
+    };
+    QStringList asked;
+    frame->execReplaceRecordPrompt = [&](QMessageBox& box) {
+      asked << box.text();
+      for (QAbstractButton* b : box.buttons())
+        if (b->text() == button) b->click();
+    };
+    QCOMPARE(frame->Run(), !recordsInto.isEmpty());
+    QCOMPARE(asked.size(), doNotAsk ? 0 : 1);
+    if (!doNotAsk) QVERIFY2(asked[0].contains(QStringLiteral("PDCapture.plc")), qPrintable(asked[0]));
+    if (recordsInto.isEmpty()) {
+      QVERIFY(!frame->Capture()->thread.capturing.load());
+      QCOMPARE(ReadFile(first), firstBytes);
+      QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("*.plc")}), QStringList{QStringLiteral("PDCapture.plc")});
+      return;
+    }
+    QCOMPARE(QString::fromStdString(frame->Document().RecordFilePath()), dir->filePath(recordsInto));
+    if (recordsInto != QStringLiteral("PDCapture.plc")) {
+      QCOMPARE(ReadFile(first), firstBytes);  // the earlier capture is untouched
+      QVERIFY2(frame->StatusText().contains(recordsInto), qPrintable(frame->StatusText()));
+    }
+    QVERIFY(TickUntil([this] { return frame->Document().store.PacketCount() > 0; }));
+    frame->Stop();
+    QVERIFY(WaitStopped());
+    QVERIFY(Finished(dir->filePath(recordsInto)));
+    if (recordsInto != QStringLiteral("PDCapture.plc")) QVERIFY(Finished(first));
+  }
+
+  // Clear during a capture: the next capture's document shows nothing of the old one — no progress of the
+  // clearing on the status line, no peak of the old samples — while its record file settings are asked,
+  // and after they are cancelled.
+  void clearDuringCaptureLeavesNoStaleText() {
+    settings.recordDoNotAskAgain = false;
+    MakeFrame();
+    QStringList seen;  // status line and peak text while the record file settings are up
+    bool confirm = true;
+    execFileDialog = [&](CCaptureFilenameDlg& dlg) {
+      seen << frame->StatusText() << frame->CtrlView()->Label(qv::kIdcPeak)->text();
+      if (confirm) dlg.accept();
+      return confirm;
+    };
+    Tick();
+    QVERIFY(frame->Run());
+    QLabel* peak = frame->CtrlView()->Label(qv::kIdcPeak);
+    QVERIFY(TickUntil([&] { return frame->Document().store.PacketCount() > 0 && !peak->text().isEmpty(); }));
+    QStringList statuses;
+    connect(frame.get(), &CMainFrame::statusChanged, this, [&statuses](const QString& t) { statuses << t; });
+    seen.clear();
+    confirm = false;
+    frame->Action(kClear)->trigger();
+    QVERIFY(WaitStopped());
+    Tick();  // the next Run: a new document, then the record file settings (cancelled here)
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(statuses.join('|').contains(QStringLiteral("Deleting")), qPrintable(statuses.join('|')));
+    QVERIFY2(!seen[0].contains(QStringLiteral("Deleting")), qPrintable(seen[0]));
+    QVERIFY2(seen[1].isEmpty(), qPrintable(seen[1]));
+    QVERIFY(!frame->Capture()->thread.capturing.load());
+    QCOMPARE(frame->Document().store.SampleCount(), 0);
+    QCOMPARE(frame->StatusText(), QString::fromLatin1(kConnected));
+    QVERIFY(peak->text().isEmpty());
+    QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture.plc"))));  // the cleared capture's file stays
+  }
+
+  // Closing the window during a capture asks first; No leaves it recording, Yes finishes the record file,
+  // which then opens with what was recorded.
+  void closeDuringCaptureAsks() {
+    MakeFrame();
+    Tick();
+    QVERIFY(frame->Run());
+    QVERIFY(TickUntil([this] { return frame->Document().store.PacketCount() > 0; }));
+    QStringList asked;
+    bool stop = false;
+    frame->askCloseDuringCapture = [&](const QString& question) {
+      asked << question;
+      return stop;
+    };
+    QVERIFY(!frame->close());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains(QStringLiteral("PDCapture.plc")), qPrintable(asked[0]));
+    QVERIFY(frame->CaptureActive());
+    stop = true;
+    QVERIFY(frame->close());
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(!frame->Capture()->thread.capturing.load());
+    const QString path = dir->filePath(QStringLiteral("PDCapture.plc"));
+    QVERIFY(Finished(path));
+    CPLDoc reread;
+    QVERIFY(reread.OpenDocument(path.toStdString()));
+    QVERIFY(reread.store.PacketCount() > 0);
+    QVERIFY(!reread.openNotice.Any());
   }
 
   // Unplugging stops the capture within two ticks with the file finished.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/pl_log_delegate.h"
 #include "app/views/pl_log_model.h"
 #include "app/views/pl_log_view.h"
 #include "core/capture/pl_doc.h"
@@ -26,6 +27,7 @@
 // Stages a list as if its newest messages had not been decoded yet.
 struct CCaptureStoreTestAccess {
   static std::vector<std::unique_ptr<CCCPacket>> TakeNewest(CCaptureStore& store, int64_t count) {
+    store.Settle();
     auto& packets = store.packets;
     const auto from = packets.end() - count;
     std::vector<std::unique_ptr<CCCPacket>> taken(std::make_move_iterator(from), std::make_move_iterator(packets.end()));
@@ -57,6 +59,12 @@ qv::AppSettings DefaultSettings() {
 }
 
 QString Std(const std::string& s) { return QString::fromStdString(s); }
+
+// A picture of the list for a person to judge, when QV_LIST_SHOTS names a folder.
+void Shoot(QWidget& w, const char* name) {
+  const QString out = qEnvironmentVariable("QV_LIST_SHOTS");
+  if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
 // The list's form of a long text, written out here as the user sees it.
 QString ListForm(const QString& s) { return s.size() > 260 ? s.left(120) + "..." + s.right(120) : s; }
 
@@ -305,10 +313,16 @@ class LogViewListTest : public QObject {
     QTest::newRow("by text: Type") << static_cast<int>(qv::kColMessageType);
     QTest::newRow("by key: Timestamp") << static_cast<int>(qv::kColTimestamp);
   }
+  // Each click sorts and shows its direction in the header; the selected message stays selected through
+  // the sorts and through an origin change, which keeps the sort. Rows appended later end it.
   void sortAscendingDescendingAscendingKeepsSelection() {
     QFETCH(int, columnId);
     Fixture f(capture);
-    const CCCPacket* selected = f.doc.store.PacketAt(40);
+    CCaptureStore& store = f.doc.store;
+    std::vector<std::unique_ptr<CCCPacket>> later = CCaptureStoreTestAccess::TakeNewest(store, 10);
+    f.view->ResetRows();
+    f.view->AppendNewRows();
+    const CCCPacket* selected = store.PacketAt(40);
     QVERIFY(f.view->SelectPacket(selected));
     const int listColumn = [&] {
       for (int c = 0; c < f.view->model()->columnCount(); ++c)
@@ -317,10 +331,8 @@ class LogViewListTest : public QObject {
     }();
     QVERIFY(listColumn >= 0);
     QHeaderView* header = f.view->horizontalHeader();
-    for (bool descending : {false, true, false}) {
-      // A click on the header, as the user does it.
-      const QPoint at(header->sectionViewportPosition(listColumn) + 5, header->height() / 2);
-      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(header->sortIndicatorSection(), -1);  // store order at first
+    auto verifySorted = [&](bool descending, bool selectionShown) {
       for (int row = 1; row < f.view->RowCount(); ++row) {
         const CCCPacket& a = *f.view->PacketAtRow(row - 1);
         const CCCPacket& b = *f.view->PacketAtRow(row);
@@ -332,16 +344,102 @@ class LogViewListTest : public QObject {
           QVERIFY2(descending ? ta >= tb : ta <= tb, (ta + " / " + tb).c_str());
         }
       }
+      QCOMPARE(header->sortIndicatorSection(), listColumn);
+      QCOMPARE(header->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
       QCOMPARE(f.view->SelectedPacket(), selected);
+      if (!selectionShown) return;
       const int row = f.view->SelectedRow();
       QVERIFY(f.view->rowViewportPosition(row) >= 0);
       QVERIFY(f.view->rowViewportPosition(row) + f.view->rowHeight(row) <= f.view->viewport()->height());
+    };
+    for (bool descending : {false, true, false}) {
+      // A click on the header, as the user does it.
+      const QPoint at(header->sectionViewportPosition(listColumn) + 5, header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+      verifySorted(descending, true);
     }
-    // Rows appended later go to the end, unsorted; markers keep their colour on their message.
-    f.doc.store.SetMarkerA(f.doc.store.PacketAt(0));
-    const int rowA = f.view->SelectPacket(f.doc.store.PacketAt(0)) ? f.view->SelectedRow() : -1;
+    f.view->SetContextRow(f.view->RowCount() / 2);
+    f.view->SetOriginCurrent();
+    verifySorted(false, false);  // the origin's row is the one made visible
+
+    // Rows appended later go to the end, unsorted: the header no longer claims an order.
+    for (auto& p : later) store.InsertPacket(std::move(p));
+    f.view->AppendNewRows();
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QCOMPARE(f.view->SelectedPacket(), selected);
+    // Markers keep their colour on their message.
+    store.SetMarkerA(store.PacketAt(0));
+    const int rowA = f.view->SelectPacket(store.PacketAt(0)) ? f.view->SelectedRow() : -1;
     f.view->clearSelection();
     QCOMPARE(f.view->RowBackground(rowA), QColor(255, 128, 0));
+  }
+
+  // Home and End select the first and the last message and scroll to it, from any column.
+  void homeAndEndGoToFirstAndLast() {
+    Fixture f(capture);
+    const int last = f.view->RowCount() - 1;
+    QVERIFY(last > 50);
+    f.view->setFocus();
+    QVERIFY(f.view->SelectPacket(f.doc.store.PacketAt(10)));
+    f.view->setCurrentIndex(f.view->model()->index(10, 3));
+    const struct {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      int row;
+    } keys[] = {{Qt::Key_End, {}, last}, {Qt::Key_Home, {}, 0}, {Qt::Key_End, Qt::ControlModifier, last},
+                {Qt::Key_Home, Qt::ControlModifier, 0}};
+    for (const auto& k : keys) {
+      QTest::keyClick(f.view.get(), k.key, k.modifiers);
+      QCOMPARE(f.view->SelectedRow(), k.row);
+      QCOMPARE(f.view->SelectedPacket(), f.doc.store.PacketAt(k.row));
+      QVERIFY(f.view->rowViewportPosition(k.row) >= 0);
+      QVERIFY(f.view->rowViewportPosition(k.row) + f.view->rowHeight(k.row) <= f.view->viewport()->height());
+    }
+  }
+
+  // Times of hours widen the time columns so that they are read whole; a larger font widens every column
+  // in step (never below its title) and keeps the time columns whole.
+  void columnsFitHourTimesAndTheFont() {
+    Fixture f(capture);
+    CCaptureStore& store = f.doc.store;
+    f.settings.columns[qv::kColIdleTime].shown = 1;
+    f.view->RebuildColumns();
+    // The last message two hours after the capture began (a long capture).
+    store.PacketAt(store.PacketCount() - 1)->time += uint64_t{2} * 3600 * 1000000 + 12345678;
+    f.view->ResetRows();
+    f.view->AppendNewRows();
+    QHeaderView* header = f.view->horizontalHeader();
+    auto verifyWhole = [&](int columnId) {
+      const int listColumn = f.view->model()->columnCount() > 0 ? [&] {
+        for (int c = 0; c < f.view->model()->columnCount(); ++c)
+          if (f.view->ColumnIdAt(c) == columnId) return c;
+        return -1;
+      }() : -1;
+      QVERIFY(listColumn >= 0);
+      const int last = f.view->RowCount() - 1;
+      const QString text = f.view->CellText(last, columnId);
+      QVERIFY2(text.contains(QStringLiteral("2h")), qPrintable(text));
+      const QFontMetrics metrics(f.view->font());
+      QCOMPARE(qv::FitText(metrics, text, header->sectionSize(listColumn), 12), text);
+    };
+    verifyWhole(qv::kColTimestamp);
+    verifyWhole(qv::kColIdleTime);
+    Shoot(*f.view, "list-hours");
+
+    std::vector<int> before;
+    for (int c = 0; c < header->count(); ++c) before.push_back(header->sectionSize(c));
+    QFont larger = f.view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.8);
+    f.view->SetListFont(larger);
+    QCOMPARE(header->font().pointSizeF(), larger.pointSizeF());
+    for (int c = 0; c < header->count(); ++c) {
+      QVERIFY2(header->sectionSize(c) > before[static_cast<size_t>(c)], qPrintable(QString::number(c)));
+      QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
+    }
+    verifyWhole(qv::kColTimestamp);
+    verifyWhole(qv::kColIdleTime);
+    f.view->resize(1400, 400);
+    Shoot(*f.view, "list-large-font");
   }
 
   void markersAndOriginChangeTimesAndAreSaved() {
@@ -561,11 +659,13 @@ class LogViewListTest : public QObject {
     header->resizeSection(timestampColumn, 222);
     QFont font("Courier", 13);
     f.view->SetListFont(font);
+    const int widened = header->sectionSize(timestampColumn);  // in step with the font
+    QVERIFY(widened >= 222);
     f.view->SaveColumnLayout();
     const qv::ColumnTable& t = f.settings.columns;
     QCOMPARE(t[qv::kColMessageType].order, 0);
     QCOMPARE(t[qv::kColNumber].order, 1);
-    QCOMPARE(t[qv::kColTimestamp].width, 222);
+    QCOMPARE(t[qv::kColTimestamp].width, widened);
     QCOMPARE(t[qv::kColIdleTime].shown, 0);
     QCOMPARE(t[qv::kColIdleTime].width, 120);  // hidden columns keep what they had
     QVERIFY(f.settings.layout.listFontValid != 0);
@@ -574,7 +674,7 @@ class LogViewListTest : public QObject {
     f.view->RebuildColumns();
     QCOMPARE(f.view->ColumnIdAt(0), static_cast<int>(qv::kColMessageType));
     QCOMPARE(f.view->ColumnIdAt(1), static_cast<int>(qv::kColNumber));
-    QCOMPARE(header->sectionSize(2), 222);
+    QCOMPARE(header->sectionSize(2), widened);
     // A new list takes the saved font.
     CPLLogView second(f.doc, f.settings);
     QCOMPARE(second.font().family(), f.view->font().family());

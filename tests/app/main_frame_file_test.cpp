@@ -16,6 +16,8 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
+#include "app/views/graph_view.h"
+#include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
@@ -67,11 +69,15 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(!frame.Action(qv::cmd::kFileSave)->isEnabled());
     QVERIFY(frame.OpenDocumentFile(capture));
     VerifyListMatchesStore(frame);
-    QCOMPARE(frame.windowTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
+    // The first message is selected, so the detail panes show it at once.
+    QCOMPARE(frame.LogView()->SelectedPacket(), frame.Document().store.PacketAt(0));
+    QVERIFY(frame.TreeView()->topLevelItemCount() > 0);
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
     QVERIFY(frame.Action(qv::cmd::kFileSave)->isEnabled());
     QVERIFY(frame.Action(qv::cmd::kFileSaveAs)->isEnabled());
-    QCOMPARE(frame.StatusText(), QStringLiteral("Building PD Messages... 100%"));
+    // The list's progress is over: the status line is the window's own again.
+    QCOMPARE(frame.StatusText(), QStringLiteral("Disconnected.  (Connect Quorvane Device to USB port.)"));
     QVERIFY(messages.isEmpty());
   }
 
@@ -127,8 +133,13 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(statuses.contains(QStringLiteral("Decoding... 0%")));
     QVERIFY(statuses.indexOf(QStringLiteral("Decode completed.")) >
             statuses.indexOf(QStringLiteral("Decoding... 0%")));
-    QCOMPARE(statuses.last(), QStringLiteral("Building PD Messages... 100%"));
-    QVERIFY(!statuses.join('|').contains(QStringLiteral("Disconnected.")));
+    QVERIFY(statuses.indexOf(QStringLiteral("Building PD Messages... 100%")) >
+            statuses.indexOf(QStringLiteral("Decode completed.")));
+    // The timer left the status line to the decode; it is the window's own again once the list is built.
+    const QString idle = QStringLiteral("Disconnected.  (Connect Quorvane Device to USB port.)");
+    const int built = statuses.indexOf(QStringLiteral("Building PD Messages... 100%"));
+    for (int i = statuses.indexOf(QStringLiteral("Decoding... 0%")); i < built; ++i) QVERIFY(statuses[i] != idle);
+    QCOMPARE(statuses.last(), idle);
   }
 
   void markersAndOriginSurviveSaveAs() {
@@ -138,9 +149,11 @@ class CMainFrameFileTest : public QObject {
     CPLDoc& doc = frame.Document();
     CPLLogView* list = frame.LogView();
     QVERIFY(!doc.Modified());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
     list->SetContextRow(3);
     list->SetMarker();
     QVERIFY(doc.Modified() && doc.MarkersChanged());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc* - Quorvane App"));
     list->SetContextRow(5);
     list->SetMarkerA();
     list->SetContextRow(7);
@@ -153,12 +166,12 @@ class CMainFrameFileTest : public QObject {
     const QString target = dir->filePath(QStringLiteral("saved.plc"));
     QVERIFY(frame.SaveDocumentAs(target));
     QVERIFY(!doc.Modified());
-    QCOMPARE(frame.windowTitle(), QStringLiteral("saved.plc - Quorvane App"));
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("saved.plc - Quorvane App"));
     QCOMPARE(recent.Files().first(), QFileInfo(target).absoluteFilePath());
     QVERIFY(QFileInfo(target).size() > QFileInfo(capture).size());  // the copy carries a trailer
 
     QVERIFY(frame.NewDocument());
-    QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled - Quorvane App"));
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
     QCOMPARE(list->RowCount(), 0);
     QVERIFY(frame.OpenDocumentFile(target));
     const CCaptureStore& store = doc.store;
@@ -168,8 +181,17 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(store.MarkerB(), store.PacketAt(7));
     QCOMPARE(store.TimeOrigin(), origin);
     QVERIFY(!doc.Modified());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("saved.plc - Quorvane App"));
     VerifyListMatchesStore(frame);
     QVERIFY(messages.isEmpty());
+
+    // The graph's origin command modifies the document as the list's does, and the title shows it.
+    emit frame.GraphView()->originRequested(false, 0);
+    QCOMPARE(store.TimeOrigin(), uint64_t{0});
+    QVERIFY(doc.Modified());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("saved.plc* - Quorvane App"));
+    QVERIFY(frame.SaveDocument());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("saved.plc - Quorvane App"));
   }
 
   void savePromptGuardsModifiedDocument_data() {
@@ -240,7 +262,7 @@ class CMainFrameFileTest : public QObject {
         messages[0].startsWith(
             QStringLiteral("Cannot open the record file \"%1\".").arg(QDir::toNativeSeparators(missing))),
         qPrintable(messages[0]));
-    QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled - Quorvane App"));
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
     QCOMPARE(frame.LogView()->RowCount(), 0);
     QVERIFY(!frame.Action(qv::cmd::kFileSave)->isEnabled());
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});

@@ -1,5 +1,6 @@
 // The application object on a real settings file: a record file named on the command line opens, and the
 // window layout, the list font, the view switches and the recently-used list come back after a restart.
+#include <QApplication>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "app/views/pl_log_view.h"
 #include "core/settings/layout_block.h"
 #include "core/sim/sim_scenario.h"
+#include "offscreen_screen.h"
 #include "qtsettings/qt_settings_backend.h"
 
 namespace {
@@ -49,7 +51,7 @@ class CShellAppTest : public QObject {
     QVERIFY(frame->isVisible());
     QVERIFY(frame->Document().store.PacketCount() > 0);
     QCOMPARE(frame->LogView()->RowCount(), static_cast<int>(frame->Document().store.PacketCount()));
-    QCOMPARE(frame->windowTitle(), QStringLiteral("start.plc - Quorvane App"));
+    QCOMPARE(frame->ShownTitle(), QStringLiteral("start.plc - Quorvane App"));
     QCOMPARE(app.ExitInstance(0), 0);
   }
 
@@ -77,18 +79,19 @@ class CShellAppTest : public QObject {
       CMainFrame* frame = app.MainFrame();
       QVERIFY(QTest::qWaitForWindowExposed(frame));
       QCOMPARE(frame->size(), QSize(1200, 700));
-      QCOMPARE(frame->MainSplitter()->sizes().at(1), 100);
-      QCOMPARE(frame->DetailSplitter()->sizes().at(0), 100);
+      // The stored defaults (100 and 100) are too small to read: the list and the tree open larger.
+      QVERIFY(frame->MainSplitter()->sizes().at(1) > 100);
+      QVERIFY(frame->DetailSplitter()->sizes().at(0) > 100);
 
       frame->resize(1000, 900);
       QTest::qWait(20);
       QList<int> rows = frame->MainSplitter()->sizes();
-      rows[2] += rows[1] - 230;
-      rows[1] = 230;
+      rows[2] += rows[1] - 260;
+      rows[1] = 260;
       frame->MainSplitter()->setSizes(rows);
       QList<int> columns = frame->DetailSplitter()->sizes();
-      columns[1] += columns[0] - 180;
-      columns[0] = 180;
+      columns[1] += columns[0] - 300;
+      columns[0] = 300;
       frame->DetailSplitter()->setSizes(columns);
       frame->chooseFont = [&font](QFont& f) {
         f = font;
@@ -106,15 +109,15 @@ class CShellAppTest : public QObject {
     CMainFrame* frame = app.MainFrame();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QCOMPARE(frame->size(), QSize(1000, 900));
-    QCOMPARE(frame->MainSplitter()->sizes().at(1), 230);
-    QCOMPARE(frame->DetailSplitter()->sizes().at(0), 180);
+    QCOMPARE(frame->MainSplitter()->sizes().at(1), 260);
+    QCOMPARE(frame->DetailSplitter()->sizes().at(0), 300);
     QCOMPARE(frame->LogView()->font().pixelSize(), 17);
     QCOMPARE(frame->LogView()->font().family(), font.family());
     QVERIFY(!app.settings.graphAutoScroll);
     QVERIFY(!frame->Action(qv::cmd::kGraphAutoScroll)->isChecked());
     QCOMPARE(app.RecentFiles().Files(), QStringList{capture});
     QCOMPARE(frame->Action(qv::cmd::kRecentFile1)->text(), QStringLiteral("&1 ") + capture);
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Untitled - Quorvane App"));
+    QCOMPARE(frame->ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
   }
 
   void damagedLayoutFallsBackToDefaults() {
@@ -140,5 +143,10 @@ class CShellAppTest : public QObject {
   QString capture;
 };
 
-QTEST_MAIN(CShellAppTest)
+int main(int argc, char** argv) {
+  qv::test::UseOffscreenScreen(1920, 1200);  // room for the stored window sizes
+  QApplication app(argc, argv);
+  CShellAppTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "shell_app_test.moc"

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
+#include <climits>
 
 #include "core/pd/ctrl_readouts.h"
 #include "app/views/pl_ctrl_view.h"
@@ -171,10 +172,45 @@ class ViewsCtrlTest : public QObject {
     QCOMPARE(l.readoutFontHeight, 57);
     QCOMPARE(l.ccStatusFontHeight, 27);
     QCOMPARE(l.peakFontHeight, 39);
-    // A low strip: H = 100, r = 26.
+    // A low strip: H = 100, r = 26; the CC status line is raised to the smallest readable font.
     const qv::CtrlLayout low = qv::ComputeCtrlLayout(100);
     QCOMPARE(low.rowHeight, 26);
-    QCOMPARE(rect(low.vbusPower), QRect(7, 14 + 39 + 13, 130, 26));
+    QCOMPARE(low.ccStatusFontHeight, qv::kCtrlMinFontHeight);
+    QCOMPARE(rect(low.vbusPower), QRect(7, 14 + 39 + qv::kCtrlMinFontHeight, 130, 26));
+  }
+
+  // Below its minimum the strip is laid out as at the minimum: every text at least the readable size and
+  // inside the strip (a collapsed splitter row or a stored INT_MIN never gives 4 px text or a negative r).
+  void lowStripStaysReadable_data() {
+    QTest::addColumn<int>("height");
+    for (int h : {INT_MIN, -5, 0, 15, qv::kCtrlMinHeight - 1, qv::kCtrlMinHeight})
+      QTest::addRow("%d", h) << h;
+  }
+  void lowStripStaysReadable() {
+    QFETCH(int, height);
+    const qv::CtrlLayout l = qv::ComputeCtrlLayout(height);
+    QCOMPARE(l.rowHeight, qv::ComputeCtrlLayout(qv::kCtrlMinHeight).rowHeight);
+    for (int font : {l.readoutFontHeight, l.ccStatusFontHeight, l.peakFontHeight})
+      QVERIFY(font >= qv::kCtrlMinFontHeight);
+    QVERIFY(l.ccStatus.h >= l.ccStatusFontHeight);
+    QVERIFY(l.vbusPower.y + l.vbusPower.h <= qv::kCtrlMinHeight);
+    QVERIFY(l.current[0].y + l.current[0].h <= qv::kCtrlMinHeight);
+  }
+
+  void storedHeightIsClamped_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("used");
+    QTest::newRow("automatic") << 0 << 0;
+    QTest::newRow("collapsed") << 15 << qv::kCtrlMinHeight;
+    QTest::newRow("negative") << -3 << qv::kCtrlMinHeight;
+    QTest::newRow("INT_MIN") << INT_MIN << qv::kCtrlMinHeight;
+    QTest::newRow("kept") << 150 << 150;
+    QTest::newRow("INT_MAX") << INT_MAX << qv::kCtrlMaxHeight;
+  }
+  void storedHeightIsClamped() {
+    QFETCH(int, stored);
+    QFETCH(int, used);
+    QCOMPARE(qv::ClampCtrlViewHeight(stored), used);
   }
 
   void buttonStates_data() {
@@ -249,8 +285,17 @@ class ViewsCtrlTest : public QObject {
       QVERIFY(!view.findChild<CPowerFlowPicture*>()->isVisible());
       QVERIFY(view.Label(qv::kIdcPeak)->text().isEmpty());
     }
-    // The strip's height is kept for the next start.
+    // The strip's height is kept for the next start; one that was never shown keeps what was stored.
     QCOMPARE(settings.ctrlViewHeight, 120);
+    { CPLCtrlView hidden(settings); }
+    QCOMPARE(settings.ctrlViewHeight, 120);
+    {
+      CPLCtrlView squeezed(settings);
+      squeezed.resize(900, 10);
+      squeezed.show();
+      QVERIFY(squeezed.height() >= qv::kCtrlMinHeight);
+    }
+    QCOMPARE(settings.ctrlViewHeight, qv::kCtrlMinHeight);
   }
 };
 

@@ -1,5 +1,6 @@
 // The detail panes on real widgets, wired as the window wires them: selecting a message in the list fills
 // the parts tree, and the selected part fills the field rows.
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,11 +84,13 @@ class ViewsPanesTest : public QObject {
     QCOMPARE(fields->columnCount(), 7);
     const QStringList titles = {"Offset [bits]", "Length [bits]", "Field name", "Value",
                                 "Description",   "HEX",           "ASCII"};
+    // The catalogue's widths, or the title's width where the title would be clipped.
     const int widths[] = {50, 50, 200, 200, 300, 100, 100};
     for (int c = 0; c < 7; ++c) {
       QCOMPARE(fields->headerItem()->text(c), titles[c]);
-      QCOMPARE(fields->columnWidth(c), widths[c]);
+      QCOMPARE(fields->columnWidth(c), std::max(widths[c], fields->header()->sectionSizeHint(c)));
     }
+    QVERIFY(fields->columnWidth(0) > 50);  // "Offset [bits]" does not fit in 50 pixels
   }
 
   void sourceCapabilities() {

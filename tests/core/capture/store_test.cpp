@@ -46,6 +46,68 @@ TEST(CaptureStore, FilesPacketsInTimeOrder) {
   EXPECT_EQ(s.PacketAt(-1), nullptr);
 }
 
+TEST(CaptureStore, OutOfOrderArrivalsFileAsOneByOneInsertsWouldAtBoundedWork) {
+  // Two lines whose times lie far apart (or a flipped stamp bit) make every message of one line go before
+  // the other's. Order and numbering must be those of inserting one by one after the last entry at or
+  // before each (equal times in arrival order, renumbering from the insertion point; a trim leaves the
+  // numbers of the entries before it stale), and the work must stay linear when the list is read rarely.
+  struct Case {
+    const char* name;
+    int count;
+    uint64_t far;   // added to the times of the even arrivals
+    uint64_t lag;   // taken from the times of the odd arrivals
+    int readEvery;  // 0: read only at the end
+    int trimAt;     // -1: never; else trim to a limit of count / 4 once, after this many inserts
+  };
+  const Case cases[] = {
+      {"far-apart line bases", 8000, uint64_t{1} << 40, 0, 0, -1},
+      {"flipped stamp bit on a busy line", 8000, uint64_t{1} << 31, 0, 0, -1},
+      {"a run closing after later runs of the other line", 6000, 0, 25, 0, -1},
+      {"equal times across lines", 6000, 0, 20, 0, -1},
+      {"read while filing", 3000, uint64_t{1} << 40, 0, 97, -1},
+      {"trim between arrivals", 3000, 0, 25, 0, 1501},
+  };
+  struct Entry {
+    uint64_t time, arrival;
+    int32_t index;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCaptureStore s;
+    std::vector<Entry> model;
+    for (int i = 0; i < c.count; ++i) {
+      if (i == c.trimAt) {
+        qv::StoreLimits limits;
+        limits.maxPackets = c.count / 4;
+        limits.autoRemovePackets = true;
+        s.RefreshLimits(limits);
+        s.Trim();
+        model.erase(model.begin(), model.end() - c.count / 4);
+      }
+      const uint64_t time = 1000 + static_cast<uint64_t>(i / 2) * 10 + (i % 2 == 0 ? c.far : 0) - (i % 2 == 1 ? c.lag : 0);
+      auto p = Packet(time, i % 2);
+      p->absTime = static_cast<uint64_t>(i);  // the arrival, to check the order by
+      s.InsertPacket(std::move(p));
+      size_t pos = model.size();
+      while (pos > 0 && model[pos - 1].time > time) --pos;
+      model.insert(model.begin() + static_cast<ptrdiff_t>(pos), {time, static_cast<uint64_t>(i), 0});
+      for (size_t k = pos; k < model.size(); ++k) model[k].index = static_cast<int32_t>(k);
+      if (c.readEvery != 0 && i % c.readEvery == 0) {
+        ASSERT_NE(s.PacketAt(0), nullptr);
+      }
+    }
+    ASSERT_EQ(s.PacketCount(), static_cast<int64_t>(model.size()));
+    for (size_t i = 0; i < model.size(); ++i) {
+      const CCCPacket* p = s.PacketAt(static_cast<int64_t>(i));
+      ASSERT_EQ(p->absTime, model[i].arrival) << i;
+      ASSERT_EQ(p->index, model[i].index) << i;
+    }
+    if (c.readEvery == 0) {
+      EXPECT_LE(s.FilingSteps(), 3u * static_cast<uint64_t>(c.count));
+    }
+  }
+}
+
 TEST(CaptureStore, LookupByDisplayTime) {
   CCaptureStore s;
   for (uint64_t t : {100, 200, 300}) s.InsertPacket(Packet(t));

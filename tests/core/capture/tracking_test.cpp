@@ -36,6 +36,17 @@ std::unique_ptr<CCCPacket> Msg(const Hdr& h, uint32_t os = qv::kTypeSop, uint16_
   return p;
 }
 
+// Feeds messages to one decoder state, keeping them alive, and answers each one's sender port.
+struct Tracker {
+  qv::DecoderState s;
+  std::vector<std::unique_ptr<CCCPacket>> keep;
+  uint32_t Send(const Hdr& h, uint32_t os = qv::kTypeSop) {
+    keep.push_back(Msg(h, os));
+    qv::TrackSenderPort(*keep.back(), s);
+    return keep.back()->senderPort;
+  }
+};
+
 uint16_t Ext(int size, int chunk, bool request = false, bool chunked = true) {
   return static_cast<uint16_t>(size | (request ? 0x400 : 0) | (chunk << 11) | (chunked ? 0x8000 : 0));
 }
@@ -43,13 +54,9 @@ uint16_t Ext(int size, int chunk, bool request = false, bool chunked = true) {
 }  // namespace
 
 TEST(SenderPort, TwoPowerRoleSwapsRestoreThePortTable) {
-  qv::DecoderState s;
-  std::vector<std::unique_ptr<CCCPacket>> keep;
-  auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) {
-    keep.push_back(Msg(h, os));
-    qv::TrackSenderPort(*keep.back(), s);
-    return keep.back()->senderPort;
-  };
+  Tracker t;
+  auto& s = t.s;
+  auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) { return t.Send(h, os); };
   // Port 1 starts as Source and DFP.
   EXPECT_EQ(send({1, 2, true, true}), 1u);  // Source_Capabilities
   EXPECT_EQ(s.dfpPort, 1u);
@@ -69,6 +76,53 @@ TEST(SenderPort, TwoPowerRoleSwapsRestoreThePortTable) {
   // SOP' from a cable plug is port 3; without the cable-plug bit it is the Source port here.
   EXPECT_EQ(send({1, 1, true}, qv::kTypeSopPrime), 3u);
   EXPECT_EQ(send({1, 1, false}, qv::kTypeSopPrime), 1u);
+}
+
+// A PR_Swap that is not accepted leaves the port table alone, and the PS_RDY of the next contract comes from
+// the Source. A Soft_Reset must end the swap too: otherwise the Accept answering it counts as the swap's and
+// that PS_RDY flips the table.
+TEST(SenderPort, SwapEndedWithoutPowerChangeKeepsThePortTable) {
+  struct Case {
+    const char* what;
+    int answer;      // control message type from the Source after PR_Swap, 0: none
+    bool hardReset;  // a Hard Reset follows the PR_Swap instead
+  };
+  for (const Case& c : {Case{"Wait", 12, false}, Case{"Reject", 4, false}, Case{"Soft_Reset", 13, false},
+                        Case{"Hard Reset", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    Tracker t;
+    auto& s = t.s;
+    auto send = [&](const Hdr& h, uint32_t os = qv::kTypeSop) { return t.Send(h, os); };
+    send({1, 1, true, true});                    // Source_Capabilities from port 1
+    EXPECT_EQ(send({10, 0, false, false}), 2u);  // PR_Swap from the Sink
+    if (c.answer) {
+      EXPECT_EQ(send({c.answer, 0, true, true}), 1u);
+    }
+    if (c.hardReset) send({0}, qv::kTypeHardReset);
+    EXPECT_FALSE(s.swapInProgress);
+    EXPECT_EQ(send({3, 0, false, false}), 2u);  // Accept from the Sink (of the Soft_Reset)
+    EXPECT_EQ(send({1, 1, true, true}), 1u);    // the contract again
+    EXPECT_EQ(send({6, 0, true, true}), 1u);    // PS_RDY from the Source
+    EXPECT_EQ(s.sourcePort, 1u);
+    EXPECT_EQ(s.sinkPort, 2u);
+  }
+}
+
+// A message that fails its CRC was not taken by the other end: it changes no tracking state.
+TEST(SenderPort, MessageWithBadCrcChangesNothing) {
+  qv::DecoderState s;
+  auto bad = [&](const Hdr& h) {
+    auto p = Msg(h);
+    p->crcOk = false;
+    qv::TrackSenderPort(*p, s);
+    return p;
+  };
+  auto caps = bad({1, 1, true, true});
+  EXPECT_EQ(caps->senderPort, 1u);  // still attributed from its header
+  EXPECT_EQ(s.dfpPort, 0u);         // but teaches nothing
+  EXPECT_EQ(s.lastSourceCaps, nullptr);
+  bad({10, 0, false, false});  // PR_Swap
+  EXPECT_FALSE(s.swapInProgress);
 }
 
 TEST(SenderPort, RequestLinksTheSourceCapabilitiesItAnswers) {
@@ -115,6 +169,21 @@ TEST(Reassembly, MissingMiddleChunkDropsTheMessage) {
   EXPECT_EQ(c2->chunkBuffer, nullptr);
   EXPECT_EQ(s.reassembly, nullptr);
   EXPECT_EQ(s.expectedChunk, -1);
+}
+
+TEST(Reassembly, ChunkFailingItsCrcIsSkippedAndItsRetryTaken) {
+  qv::DecoderState s;
+  std::vector<uint8_t> data(40, 0x5A);
+  auto c0 = Msg({17, 7, true, true, true}, qv::kTypeSop, Ext(40, 0), {data.begin(), data.begin() + 26});
+  auto damaged = Msg({17, 4, true, true, true}, qv::kTypeSop, Ext(40, 1), std::vector<uint8_t>(14, 0xEE));
+  damaged->crcOk = false;
+  auto retry = Msg({17, 4, true, true, true}, qv::kTypeSop, Ext(40, 1), {data.begin() + 26, data.end()});
+  for (auto* p : {c0.get(), damaged.get(), retry.get()}) qv::Reassemble(*p, s);
+  EXPECT_EQ(damaged->chunkBuffer, nullptr);
+  ASSERT_EQ(retry->chunkBuffer, c0->chunkBuffer);
+  EXPECT_EQ(retry->chunkOffset, 26u);
+  EXPECT_EQ(std::vector<uint8_t>(retry->chunkBuffer, retry->chunkBuffer + 40), data);
+  EXPECT_EQ(s.expectedChunk, -1);  // complete
 }
 
 TEST(Reassembly, UnchunkedDataPointsIntoThePacket) {

@@ -85,6 +85,44 @@ TEST(RecordWriter, FolderIsTheExternalOneWhenSet) {
   EXPECT_FALSE(w.OpenRecordFile(1));
 }
 
+// A name is in use when the capture would write over one of the folder's files; the next free name skips
+// every name in use and never looks like a member of a numbered series.
+TEST(RecordWriter, NameInUseAndNextFreeName) {
+  TempFolder dir;
+  for (const char* f : {"PDCapture.plc", "PDCapture-2.plc", "Series_0007.plc", "Series-2_0001.plc",
+                        "Other_12.plc", "Other_abcd.plc", "Other_0001.plcx"})
+    std::ofstream(dir.path / f) << "x";
+  struct Case {
+    const char* name;
+    bool multi;
+    bool inUse;
+    const char* next;
+  } cases[] = {
+      {"PDCapture", false, true, "PDCapture-3"},
+      {"PDCapture", true, false, "PDCapture-2"},  // a series writes PDCapture_0001.plc on
+      {"Series", true, true, "Series-3"},         // a later member of the series counts too
+      {"Series", false, false, "Series-2"},
+      {"Other", true, false, "Other-2"},  // not four digits and ".plc"
+      {"Fresh", false, false, "Fresh-2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordNameInUse(dir.Str(), c.name, c.multi), c.inUse) << c.name << " multi " << c.multi;
+    EXPECT_EQ(NextFreeRecordName(dir.Str(), c.name, c.multi), c.next) << c.name << " multi " << c.multi;
+  }
+  EXPECT_FALSE(RecordNameInUse(dir.Str() + "/missing", "PDCapture", true));
+
+  // The writer asks about its own configuration; a name another program set is that program's word.
+  CRecordWriter w;
+  RecordConfig cfg;
+  cfg.folder = dir.Str();
+  cfg.baseName = "PDCapture";
+  w.Configure(cfg);
+  EXPECT_TRUE(w.RecordNameInUse());
+  cfg.externalName = "PDCapture";
+  w.Configure(cfg);
+  EXPECT_FALSE(w.RecordNameInUse());
+}
+
 TEST(RecordWriter, HeaderBlockIsEmptyWhileWritingAndFilledWhenFinished) {
   TempFolder dir;
   CRecordWriter w;
