@@ -151,14 +151,15 @@ bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::strin
   const QString folder = QDir::toNativeSeparators(Q(writer.RecordFolder()));
   const bool ask = unattendedFailure == nullptr && !settings.recordDoNotAskAgain;
   if (ask) {
-    const QString text = config.multiFile
-                             ? QStringLiteral("Record files \"%1\" already exist in %2.").arg(taken, folder)
-                             : QStringLiteral("The record file \"%1\" already exists in %2.").arg(taken, folder);
+    const QString text =
+        config.multiFile ? QStringLiteral("Record files \"%1\" already exist in %2.").arg(taken, folder)
+                         : QStringLiteral("The record file \"%1\" already exists in %2.").arg(taken, folder);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvane"), text, QMessageBox::NoButton, this);
     QPushButton* replaceButton = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
     QPushButton* nextButton = nullptr;
     if (!next.empty()) {
-      box.setInformativeText(QStringLiteral("Replace it, or record into \"%1\" instead?").arg(Q(next + ".plc")));
+      box.setInformativeText(
+          QStringLiteral("Replace it, or record into \"%1\" instead?").arg(Q(next + ".plc")));
       nextButton = box.addButton(QStringLiteral("Use \"%1\"").arg(Q(next)), QMessageBox::AcceptRole);
       box.setDefaultButton(nextButton);
     } else {
