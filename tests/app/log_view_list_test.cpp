@@ -362,6 +362,7 @@ class LogViewListTest : public QObject {
       QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
       verifySorted(descending, true);
     }
+    Shoot(*f.view, "list-sorted");
     f.view->SetContextRow(f.view->RowCount() / 2);
     f.view->SetOriginCurrent();
     verifySorted(false, false);  // the origin's row is the one made visible
