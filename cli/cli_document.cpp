@@ -1,6 +1,13 @@
 #include "cli/cli_document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "cli/cli_command.h"
 
@@ -17,18 +24,89 @@ class CTerminalProgress final : public qv::StatusSink {
     if (StderrIsTerminal()) std::fprintf(stderr, "\r\033[K");
   }
 };
+
+bool IsStream(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// Copies a pipe or FIFO to its end into a temporary file that is unlinked at once: the decode needs a file
+// it can measure and read again, and nothing is left behind however the program ends. The file stays open
+// (and readable as /proc/self/fd/N) until the program exits. Returns that path, or empty with `error` set.
+std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) {
+  // Non-blocking, so that a FIFO without a writer does not hang the open; reading then blocks as usual
+  // (and ends at once when no writer is there).
+  const int in = path == "/dev/stdin" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) {
+    error = std::strerror(errno);
+    return {};
+  }
+  const int flags = ::fcntl(in, F_GETFL);
+  if (flags >= 0) ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvane-input-XXXXXX";
+  const int out = ::mkostemp(name.data(), O_CLOEXEC);
+  if (out < 0) {
+    error = std::string("no temporary file for the stream: ") + std::strerror(errno);
+    ::close(in);
+    return {};
+  }
+  ::unlink(name.c_str());
+  bytes = 0;
+  static char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        error = std::string("the temporary copy of the stream: ") + std::strerror(errno);
+        break;
+      }
+      done += w;
+    }
+    if (!error.empty()) break;
+    bytes += static_cast<uint64_t>(n);
+  }
+  ::close(in);
+  if (!error.empty()) {
+    ::close(out);
+    return {};
+  }
+  return "/proc/self/fd/" + std::to_string(out);
+}
+
 }  // namespace
 
-bool OpenRecordFile(CPLDoc& doc, const std::string& path) {
+int OpenRecordFile(CPLDoc& doc, const std::string& path, bool force, const char* forceHint) {
   static CTerminalProgress progress;
   doc.status = &progress;
-  if (!doc.OpenDocument(path)) {
-    Fail(2, "cannot open '" + path + "': " + doc.lastError);
-    return false;
+  const std::string source = path == "-" ? std::string("/dev/stdin") : path;
+  const std::string shown = path == "-" ? std::string("stdin") : path;
+  const std::string name = path == "-" ? shown : "'" + path + "'";
+  std::string readable = source;
+  if (IsStream(source)) {
+    std::string error;
+    uint64_t bytes = 0;
+    readable = Spool(source, bytes, error);
+    if (readable.empty()) return Fail(2, "cannot read " + name + ": " + error);
+    if (bytes == 0) return Fail(kNotRecordFile, name + ": nothing came through the pipe; it holds no capture");
+  }
+  if (!doc.OpenDocument(readable, force)) {
+    if (!doc.openCheck.ContentRefused()) return Fail(2, "cannot open " + name + ": " + doc.lastError);
+    std::string line = name + ": " + doc.lastError;
+    if (forceHint != nullptr) line += std::string(" (") + forceHint + " decodes it anyway)";
+    return Fail(kNotRecordFile, line);
   }
   progress.SetStatusText("");
-  if (doc.openNotice.Any()) std::fprintf(stderr, "quorvane-cli: %s: %s\n", path.c_str(), doc.openNotice.text.c_str());
-  return true;
+  if (doc.openNotice.Any()) std::fprintf(stderr, "quorvane-cli: %s: %s\n", shown.c_str(), doc.openNotice.text.c_str());
+  return 0;
 }
 
 }  // namespace qv::cli

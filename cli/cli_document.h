@@ -6,7 +6,13 @@
 
 namespace qv::cli {
 
-// Decodes the whole file into doc. On failure prints "cannot open 'PATH': REASON" and returns false.
-bool OpenRecordFile(CPLDoc& doc, const std::string& path);
+// Exit code of a file refused by the record-file check (not a record file, or it holds no capture).
+constexpr int kNotRecordFile = 4;
+
+// Decodes the whole file into doc; `path` "-" is the standard input. A pipe or FIFO (the standard input
+// too) is read to its end into a private temporary file first. Returns 0, or after one error line the exit
+// code: 2 when the input cannot be read or is no file (a directory, a device), kNotRecordFile when the
+// record-file check refuses it (`force` decodes it anyway; `forceHint` names the option in the line).
+int OpenRecordFile(CPLDoc& doc, const std::string& path, bool force = false, const char* forceHint = nullptr);
 
 }  // namespace qv::cli

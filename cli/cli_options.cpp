@@ -42,7 +42,8 @@ bool CCommandOptions::Parse(const Args& args, int& exitCode) {
   }
   positional.clear();
   for (const std::string& a : result.unmatched()) {
-    if (!a.empty() && a[0] == '-') {
+    // A lone "-" is a file name: the standard input.
+    if (a.size() > 1 && a[0] == '-') {
       exitCode = UsageError(unknownOption(a));
       return false;
     }

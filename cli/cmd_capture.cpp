@@ -1,5 +1,7 @@
 // quorvane-cli capture: a live capture without a window. The connection check, Run, the once-a-second
 // timer step and Stop are the same core code the GUI drives; the status line goes to stderr each second.
+#include <strings.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,7 +32,7 @@ void OnInterrupt(int) { interrupted = 1; }
 
 constexpr char kUsage[] =
     "capture -o FILE.plc [--simulate [SCENARIO]] [--seconds N] [--max-mb N] [--multi] [--usb-ids "
-    "VID:PID,...]";
+    "VID:PID,...] [--force]";
 
 void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
@@ -42,6 +44,7 @@ struct Options {
   long long maxMb = 100;
   bool multi = false;
   std::string usbIds;
+  bool force = false;
 };
 
 int ParseOptions(const Args& args, Options& o) {
@@ -52,7 +55,8 @@ int ParseOptions(const Args& args, Options& o) {
       "seconds", "stop after N seconds", Text(), "N")("max-mb", "the largest record file in MB (default 100)",
                                                       Text(), "N")(
       "multi", "go on in the next record file when one is full")(
-      "usb-ids", "the probes to look for besides the usual one", Text(), "VID:PID,...");
+      "usb-ids", "the probes to look for besides the usual one", Text(), "VID:PID,...")(
+      "force", "replace record files of the same names");
   c.missingValue = [](const std::string& option) {
     if (option == "-o") return std::string("-o needs a file name");
     if (option == "--seconds") return std::string("--seconds needs a count of 1 or more");
@@ -70,6 +74,7 @@ int ParseOptions(const Args& args, Options& o) {
     return UsageError(c.missingValue("--max-mb"));
   o.multi = c.Has("multi");
   if (c.Has("usb-ids")) o.usbIds = c.Value("usb-ids");
+  o.force = c.Has("force");
   // The scenario is the one argument that is not an option, and only after --simulate.
   const std::vector<std::string>& rest = c.Positional();
   if (!rest.empty() && (!o.simulate || rest.size() > 1))
@@ -95,7 +100,12 @@ int RunCapture(const Args& args) {
   std::filesystem::path out(o.output);
   std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";
   std::string base = out.filename().string();
-  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".plc") == 0) base.resize(base.size() - 4);
+  // The extension in any case, kept as given: NAME.PLC stays NAME.PLC (and NAME_0002.PLC follows it).
+  std::string extension = ".plc";
+  if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".plc") == 0) {
+    extension = base.substr(base.size() - 4);
+    base.resize(base.size() - 4);
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
     return IoError("the folder '" + folder + "' does not exist");
@@ -128,8 +138,20 @@ int RunCapture(const Args& args) {
   CPLDoc doc;
   CCaptureControl ctl(*link, doc);
   ctl.formatTimeSpan = [](int64_t us) { return FormatTimeSpan(us); };
-  std::string note = ctl.SetConfig(CaptureConfigFromSettings(settings, base));
+  CaptureConfig config = CaptureConfigFromSettings(settings, base);
+  config.record.extension = extension;
+  config.record.replaceExisting = o.force;  // and without --force a file that appears meanwhile stays too
+  std::string note = ctl.SetConfig(config);
   if (!note.empty()) Say("quorvane-cli: " + note);
+  // Before the probe is looked for: every file this capture may write, the numbered ones with --multi.
+  for (int32_t i = 1; i <= (o.multi ? kMaxRecordFileIndex : 1); ++i) {
+    const std::string path = ctl.writer.RecordFilePath(i);
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status)) continue;
+    if (!o.force) return IoError("'" + path + "' exists; --force replaces it");
+    if (!std::filesystem::is_regular_file(std::filesystem::status(path, ec)))
+      return IoError("'" + path + "' is not a regular file; it cannot be replaced");
+  }
   ctl.Start();
 
   TickReport r = ctl.Tick();

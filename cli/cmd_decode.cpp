@@ -69,12 +69,14 @@ std::string TextLine(const CCCPacket& p) {
                 p.preambleFound ? "yes" : "no", p.eopFound ? "yes" : "no", static_cast<double>(p.unitInterval));
 }
 
-constexpr char kUsage[] = "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...]";
+constexpr char kUsage[] =
+    "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...] [--force]";
 
 int RunDecode(const Args& args) {
   CCommandOptions o("decode", kUsage, "The decoded messages of a record file, one per line.");
   o.Add()("format", "text or csv: the message list; raw or jsonl: every decode field", Text(), "FORMAT")(
-      "columns", "the list columns: default, all, or column ids", Text(), "COLUMNS");
+      "columns", "the list columns: default, all, or column ids", Text(), "COLUMNS")(
+      "force", "decode a file that does not look like a record file, or holds no capture, all the same");
   o.missingValue = [](const std::string& option) { return option + " needs a value"; };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   const std::string format = o.Has("format") ? o.Value("format") : "text";
@@ -88,7 +90,7 @@ int RunDecode(const Args& args) {
   std::string columnError;
   if (!ParseColumnSelection(columnSpec, columns, columnError)) return UsageError("decode: " + columnError);
   CPLDoc doc;
-  if (!OpenRecordFile(doc, path)) return 2;
+  if (int rc = OpenRecordFile(doc, path, o.Has("force"), "--force"); rc != 0) return rc;
   if (format == "text" || format == "csv") {  // the message list as the window shows it
     ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;
     return WriteMessageList(stdout, doc.store, columns, f, false) ? 0 : IoError("cannot write the output");

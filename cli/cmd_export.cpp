@@ -101,7 +101,7 @@ int RunExport(const Args& args) {
     return UsageError("export: unknown columns '" + columns + "' (visible or all)");
 
   CPLDoc doc;
-  if (!OpenRecordFile(doc, path)) return 2;
+  if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
 
   CExportModel m;
   m.Prepare(&doc);

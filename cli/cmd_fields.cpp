@@ -79,7 +79,7 @@ int RunFields(const Args& args) {
     return UsageError("fields: INDEX must be a packet number from 0");
 
   CPLDoc doc;
-  if (!OpenRecordFile(doc, path)) return 2;
+  if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
   if (index >= doc.store.PacketCount())
     return UsageError("fields: no packet " + indexText + " (the file holds " +
                       std::to_string(doc.store.PacketCount()) + ")");

@@ -17,7 +17,7 @@ int RunStats(const Args& args) {
   if (o.Positional().size() != 1 || o.Positional()[0].empty())
     return UsageError("stats: usage: stats FILE.plc");
   CPLDoc doc;
-  if (!OpenRecordFile(doc, o.Positional()[0])) return 2;
+  if (int rc = OpenRecordFile(doc, o.Positional()[0]); rc != 0) return rc;
   const PacketStatistics& s = doc.store.Statistics();
   const struct {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_options.h"
+#include "core/capture/record_file_check.h"
 #include "cli/cli_options.h"
 #include "core/tools/stitch_model.h"
 #include "core/util/strfmt.h"
@@ -46,7 +47,11 @@ int RunStitch(const Args& args) {
 
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_regular_file(base, ec)) return IoError("stitch: cannot read '" + base + "': no such file");
+  // A series is joined from files in a folder: a pipe or a device cannot be one of them.
+  if (const qv::RecordFileCheck check = qv::CheckRecordFile(base);
+      check.verdict == qv::RecordFileCheck::Verdict::Unreadable ||
+      check.verdict == qv::RecordFileCheck::Verdict::NotAFile)
+    return IoError("stitch: cannot read '" + base + "': " + check.reason);
   const fs::path basePath = fs::absolute(base, ec).lexically_normal();
   const std::string baseName = basePath.filename().string();
   const int baseIndex = ParseSeriesIndex(baseName);

@@ -84,7 +84,7 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   endReached = false;
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
   if (recordFile.empty()) return false;
-  CFd file(::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC));
+  CFd file(::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO never blocks
   if (file.fd < 0) return false;
   struct stat st {};
   if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -1,11 +1,6 @@
 #include "core/capture/pl_doc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "core/util/strfmt.h"
 
 CPLDoc::CPLDoc(const qv::StoreLimits& limits) : store(limits) {}
 
@@ -29,7 +24,7 @@ void CPLDoc::ForgetRecordFile() {
   pass.SetRecordFile({});
 }
 
-bool CPLDoc::OpenDocument(const std::string& path) {
+bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   ClearDocument();
   documentPath = path;
   lastError.clear();
@@ -39,30 +34,29 @@ bool CPLDoc::OpenDocument(const std::string& path) {
   ResetStoreAndPass();
   status->SetWaitCursor(true);
 
-  bool readable = true;
-  {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0) {
-      lastError = std::strerror(errno);
-      readable = false;
-    } else {
-      if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        lastError = std::strerror(EISDIR);
-        readable = false;
-      }
-      ::close(fd);
-    }
-  }
+  openCheck = qv::CheckRecordFile(path);
+  const bool readable = openCheck.Ok() || (force && openCheck.ContentRefused());
+  if (!readable) lastError = openCheck.reason;
   if (readable) {
     pass.ReserveFor(path);
     DecodeToEnd();
+    // A decode that stopped early has said so already; that says more than a torn last frame.
+    if (openCheck.tailBytes != 0 && !openNotice.Any()) {
+      openNotice.kind = qv::OpenNotice::Kind::CutShort;
+      openNotice.messages = static_cast<uint64_t>(store.PacketCount());
+      openNotice.offset = pass.Position();
+      openNotice.text = qv::Format(
+          "The file was cut short: it ends %llu bytes into a frame at offset %llu; the %llu messages before "
+          "that are shown",
+          static_cast<unsigned long long>(openCheck.tailBytes), static_cast<unsigned long long>(openNotice.offset),
+          static_cast<unsigned long long>(openNotice.messages));
+    }
   }
   pass.ApplyMarks();
   status->SetWaitCursor(false);
   status->SetStatusText("Decode completed.");
   if (onRedraw) onRedraw();
-  return readable && lastError.empty();
+  return readable;
 }
 
 void CPLDoc::DecodeToEnd() { pass.RunToEnd(captureRunning, *status); }

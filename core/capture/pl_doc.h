@@ -11,15 +11,17 @@
 #include "core/capture/capture_store.h"
 #include "core/capture/decode_pass.h"
 #include "core/capture/open_notice.h"
+#include "core/capture/record_file_check.h"
 #include "core/util/status_sink.h"
 
 class CPLDoc {
  public:
   explicit CPLDoc(const qv::StoreLimits& limits = {});
 
-  // Clears the document and decodes the whole record file at `path`. False when it cannot be read (the
-  // store then stays cleared).
-  bool OpenDocument(const std::string& path);
+  // Clears the document and decodes the whole record file at `path`. False when it cannot be read or is
+  // refused by the record-file check (lastError says why, openCheck holds the verdict; the store then stays
+  // cleared). `force` decodes a file refused for its content anyway.
+  bool OpenDocument(const std::string& path, bool force = false);
   // One step of reading: at most one 1 MiB block from the decode position. Callers repeat while it returns
   // true and endReached stays false.
   bool DecodePass(bool& endReached);
@@ -50,7 +52,8 @@ class CPLDoc {
   std::string documentPath;
   bool captureRunning = false;  // no "Decoding..." progress while a capture feeds the file
 
-  std::string lastError;  // why the last open failed (the system's error text)
+  std::string lastError;  // why the last open failed (the system's error text or the check's reason)
+  qv::RecordFileCheck openCheck;  // the record-file check of the last open
   qv::OpenNotice openNotice;  // what the last open that succeeded still has to say
 
   qv::StatusSink* status = &qv::NullStatusSink();

@@ -17,10 +17,14 @@ class CStdioRecordFileIo final : public RecordFileIo {
     if (file != nullptr) std::fclose(file);
   }
 
-  bool Create(const std::string& p, std::string& error) override {
+  bool Create(const std::string& p, std::string& error) override { return Open(p, "wb", error); }
+  // "x": the name is taken only when free, in the same step that creates the file.
+  bool CreateNew(const std::string& p, std::string& error) override { return Open(p, "wbx", error); }
+
+  bool Open(const std::string& p, const char* mode, std::string& error) {
     if (file != nullptr) std::fclose(file);
     errno = 0;
-    file = std::fopen(p.c_str(), "wb");
+    file = std::fopen(p.c_str(), mode);
     if (file == nullptr) {
       error = ErrnoText(errno);
       return false;
@@ -70,6 +74,15 @@ class CStdioRecordFileIo final : public RecordFileIo {
 };
 
 }  // namespace
+
+bool RecordFileIo::CreateNew(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    error = std::strerror(EEXIST);
+    return false;
+  }
+  return Create(path, error);
+}
 
 std::unique_ptr<RecordFileIo> MakeStdioRecordFileIo() { return std::make_unique<CStdioRecordFileIo>(); }
 

@@ -13,6 +13,9 @@ class RecordFileIo {
   virtual ~RecordFileIo() = default;
   // Creates or truncates `path` for writing; other readers may open it meanwhile.
   virtual bool Create(const std::string& path, std::string& error) = 0;
+  // Creates `path` only when nothing of that name exists yet ("File exists" otherwise). The default checks
+  // first and then creates; the stdio implementation does both in one step.
+  virtual bool CreateNew(const std::string& path, std::string& error);
   // Appends; returns the bytes that reached the file (fewer on failure, with `error` set).
   virtual size_t Append(const void* data, size_t size, std::string& error) = 0;
   // Rewrites the first 64 bytes, cuts the file to `length` bytes when it is longer (a torn write), closes.

@@ -117,8 +117,8 @@ std::string CRecordWriter::RecordFileName(int32_t index) const {
   const std::string& name = config.externalName.empty() ? config.baseName : config.externalName;
   if (name.empty()) return {};
   // An external name is numbered like the base name, so that a rotation never recreates a finished file.
-  if (config.multiFile || index > 1) return Format("%s_%04d.plc", name.c_str(), index);
-  return name + ".plc";
+  if (config.multiFile || index > 1) return Format("%s_%04d", name.c_str(), index) + config.extension;
+  return name + config.extension;
 }
 
 std::string CRecordWriter::RecordFolder() const {
@@ -149,14 +149,17 @@ bool CRecordWriter::OpenRecordFile(int32_t index) {
     return false;
   }
   std::string error;
-  if (!io->Create(path, error)) {
+  if (!(config.replaceExisting ? io->Create(path, error) : io->CreateNew(path, error))) {
     lastError = Format("Cannot create the record file %s: %s", path.c_str(), error.c_str());
     return false;
   }
   uint8_t header[kRecordHeaderSize] = {0xF0, 0xFF};
   if (io->Append(header, sizeof header, error) != sizeof header) {
     lastError = Format("Cannot write the record file %s: %s", path.c_str(), error.c_str());
-    io->Finish(header, 0, error);
+    std::string ignored;
+    io->Finish(header, 0, ignored);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);  // it was created just now and holds nothing
     return false;
   }
   currentPath = path;

@@ -29,6 +29,8 @@ struct RecordConfig {
   std::string externalFolder;   // set by another program; used in place of the folder when not empty
   bool multiFile = false;       // RecordMultiCaptureFile
   int32_t maxFileSizeMB = 100;  // RecordMaxFileSizeMB, units of 1,000,000 bytes
+  std::string extension = ".plc";  // as the user spelled it (NAME.PLC stays NAME.PLC)
+  bool replaceExisting = true;     // false: a file of the same name is never replaced (opening fails)
 };
 
 // A name from settings or another program made safe to use as one file name: path separators, the
@@ -62,8 +64,9 @@ class CRecordWriter {
   const qv::RecordConfig& Config() const { return config; }
   void SetProbeIdentity(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serialBytes);
 
-  // "name.plc" for a file index: the external name when set, else the base name; with multiple files on or
-  // an index above 1, "%s_%04d" of that name and the index. Empty when the name is unusable.
+  // "name.plc" (in the configured extension) for a file index: the external name when set, else the base
+  // name; with multiple files on or an index above 1, "%s_%04d" of that name and the index. Empty when the
+  // name is unusable.
   std::string RecordFileName(int32_t index) const;
   // The external folder when set, else the configured folder.
   std::string RecordFolder() const;
@@ -73,7 +76,8 @@ class CRecordWriter {
   bool RecordNameInUse() const;
 
   // Finishes an open file, then creates the file of `index` with the empty header block. On success the
-  // file index becomes `index`; a pending rotate request turns into rotated-for-full.
+  // file index becomes `index`; a pending rotate request turns into rotated-for-full. When the header block
+  // cannot be written (a full disk) the file is removed again: no empty file is left behind.
   bool OpenRecordFile(int32_t index);
   // Rewrites the header block and closes. False when no file was open or the rewrite failed.
   bool FinishRecordFile();

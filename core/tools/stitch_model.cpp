@@ -51,7 +51,8 @@ std::vector<StitchItem> RecordFilesOf(const std::string& folder) {
     if (ec) break;
     const std::string name = it->path().filename().string();
     std::error_code dirEc;
-    if (name == "." || name == ".." || it->is_directory(dirEc) || !HasPlcExtension(name)) continue;
+    // Only regular files: reading a FIFO named like a record file would block the stitch.
+    if (name == "." || name == ".." || !it->is_regular_file(dirEc) || !HasPlcExtension(name)) continue;
     items.push_back({name, Join(folder, name)});
   }
   std::sort(items.begin(), items.end(), LessNoCase);

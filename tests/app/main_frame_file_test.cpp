@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <sys/stat.h>
 
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
@@ -268,6 +269,70 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(!frame.Action(qv::cmd::kFileSave)->isEnabled());
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
     QVERIFY(frame.Document().RecordFilePath().empty());
+  }
+
+  // What the window says for a file that is no record file, holds no capture or was cut short: the file's
+  // name and the reason. A refused file leaves the window empty; a cut one shows what it holds.
+  void refusalsNameTheFileAndTheReason_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text") << "text" << false
+                          << "Not a record file: it does not begin with a record-file header block";
+    QTest::newRow("random") << "random" << false
+                            << "Not a record file: it does not begin with a record-file header block";
+    QTest::newRow("empty") << "empty" << false << "The file is empty; it holds no capture";
+    QTest::newRow("header only") << "header" << false
+                                 << "The file holds no capture: no probe frame follows its header block";
+    QTest::newRow("fifo") << "fifo" << false << "Is a pipe or FIFO, not a file";
+    QTest::newRow("cut short") << "cut" << true << "The file was cut short: it ends 23 bytes into a frame";
+  }
+
+  void refusalsNameTheFileAndTheReason() {
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+    QFETCH(QString, reason);
+    const QString path = dir->filePath(kind + QStringLiteral(".plc"));
+    QFile source(capture);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    QByteArray bytes;
+    if (kind == QStringLiteral("text")) {
+      while (bytes.size() < 3000) bytes += "VBUS 20.1 V, 2.95 A; Request accepted, PS_RDY after 180 ms.\n";
+    } else if (kind == QStringLiteral("random")) {
+      bytes.resize(100'000);
+      quint32 x = 12345;
+      for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+      bytes[0] = 'x';
+    } else if (kind == QStringLiteral("header")) {
+      bytes = whole.left(64);
+    } else if (kind == QStringLiteral("cut")) {
+      bytes = whole.left(whole.size() - 64 + 23);
+    }
+    if (kind == QStringLiteral("fifo")) {
+      QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);  // no writer: must not block
+    } else {
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(bytes);
+    }
+
+    CMainFrame frame(settings, recent);
+    Hook(frame);
+    QCOMPARE(frame.OpenDocumentFile(path), opens);
+    QCOMPARE(messages.size(), 1);
+    const QString name = QDir::toNativeSeparators(path);
+    const QString expected = opens ? QStringLiteral("\"%1\": %2").arg(name, reason)
+                                   : QStringLiteral("Cannot open the record file \"%1\".\n%2").arg(name, reason);
+    QVERIFY2(messages[0].startsWith(expected), qPrintable(messages[0]));
+    if (opens) {
+      VerifyListMatchesStore(frame);
+      QCOMPARE(frame.ShownTitle(), QStringLiteral("cut.plc - Quorvane App"));
+    } else {
+      QCOMPARE(frame.LogView()->RowCount(), 0);
+      QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
+      QVERIFY(recent.Files().isEmpty());
+    }
   }
 
  private:

@@ -21,16 +21,22 @@ expect 1 "quorvane-cli: unknown command 'nonsense'" -- nonsense
 expect 1 "quorvane-cli: decode: no record file given" -- decode
 expect 1 "quorvane-cli: decode: unknown format 'xml'" -- decode x.plc --format xml
 
-# Damaged files decode without crashing: empty, random bytes, truncated, header only.
+# Damaged files: refused by the record-file check with exit 4 and one line, decoded without a crash when
+# forced: empty, random bytes, all ones, a torn header.
 : >"$dir/empty.plc"
 head -c 100000 /dev/urandom >"$dir/random.plc"
 head -c 64 /dev/zero | tr '\0' '\377' >"$dir/ones.plc"
 printf '\xf0\xff' >"$dir/short.plc"
 for f in empty random ones short; do
-  "$cli" decode "$dir/$f.plc" >/dev/null 2>"$dir/err"
-  code=$?
-  if [ "$code" -ne 0 ]; then echo "FAIL: decode $f.plc exit $code: $(cat "$dir/err")"; fail=1; fi
-  "$cli" stats "$dir/$f.plc" >/dev/null 2>&1 || { echo "FAIL: stats $f.plc"; fail=1; }
+  for cmd in decode stats; do
+    "$cli" $cmd "$dir/$f.plc" >/dev/null 2>"$dir/err"
+    code=$?
+    if [ "$code" -ne 4 ] || [ "$(wc -l <"$dir/err")" -ne 1 ]; then
+      echo "FAIL: $cmd $f.plc exit $code: $(cat "$dir/err")"
+      fail=1
+    fi
+  done
+  "$cli" decode --force "$dir/$f.plc" >/dev/null 2>"$dir/err" || { echo "FAIL: decode --force $f.plc: $(cat "$dir/err")"; fail=1; }
 done
 [ $fail -eq 0 ] && echo "decode errors: all cases behave"
 exit $fail

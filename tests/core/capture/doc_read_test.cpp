@@ -49,8 +49,10 @@ std::vector<Frame> CaptureWithRuns(const std::vector<uint32_t>& runStartsUs) {
 }  // namespace
 
 TEST_F(DocRead, HeaderOnlyAndTailBytes) {
+  // A header-only file holds no capture and is refused unless forced; forced, it decodes to nothing.
   qvtest::WriteFile(Path("h.plc"), {Header()});
-  ASSERT_TRUE(doc.OpenDocument(Path("h.plc")));
+  EXPECT_FALSE(doc.OpenDocument(Path("h.plc")));
+  ASSERT_TRUE(doc.OpenDocument(Path("h.plc"), true));
   EXPECT_EQ(doc.store.PacketCount(), 0);
   EXPECT_EQ(doc.store.SampleCount(), 0);
 
@@ -60,6 +62,8 @@ TEST_F(DocRead, HeaderOnlyAndTailBytes) {
   ASSERT_TRUE(doc.OpenDocument(Path("t.plc")));
   EXPECT_EQ(doc.store.SampleCount(), 2);
   EXPECT_EQ(doc.pass.Position(), 3u * 64);
+  EXPECT_EQ(doc.openNotice.kind, qv::OpenNotice::Kind::CutShort);
+  EXPECT_EQ(doc.openNotice.offset, 3u * 64);
 }
 
 TEST_F(DocRead, MissingFileFailsWithTheReason) {
@@ -120,7 +124,7 @@ TEST_F(DocRead, RandomAndDamagedFilesNeverCrash) {
     for (size_t i = 0; i < frames.size(); i += 3) qv::WriteU16(frames[i].data(), static_cast<uint16_t>(rng() & 0x4FFF));
     frames[1] = qvtest::SampleFrame({{0, 5000, 0}}, 15);
     qvtest::WriteFile(Path("r.plc"), frames, round);
-    EXPECT_TRUE(doc.OpenDocument(Path("r.plc")));
+    EXPECT_TRUE(doc.OpenDocument(Path("r.plc"), true));  // forced past the record-file check
   }
 }
 

@@ -231,3 +231,55 @@ TEST(RecordWriter, RotationNumbersFilesAndStopsAtTheLastIndex) {
 }
 
 }  // namespace
+
+namespace {
+// A disk that is full from the first byte: the file is created, nothing can be written into it.
+class CNoSpaceIo final : public RecordFileIo {
+ public:
+  CNoSpaceIo() : inner(MakeStdioRecordFileIo()) {}
+  bool Create(const std::string& path, std::string& error) override { return inner->Create(path, error); }
+  size_t Append(const void*, size_t, std::string& error) override {
+    error = "No space left on device";
+    return 0;
+  }
+  bool Finish(const uint8_t* header, uint64_t length, std::string& error) override {
+    return inner->Finish(header, length, error);
+  }
+  bool IsOpen() const override { return inner->IsOpen(); }
+
+ private:
+  std::unique_ptr<RecordFileIo> inner;
+};
+}  // namespace
+
+TEST(RecordWriter, KeepsExistingFilesTheExtensionAsGivenAndNoEmptyFileOnAFullDisk) {
+  TempFolder dir;
+  RecordConfig cfg;
+  cfg.folder = dir.Str();
+  cfg.baseName = "Cap";
+  cfg.extension = ".PLC";
+  cfg.replaceExisting = false;
+  {
+    CRecordWriter w;
+    w.Configure(cfg);
+    EXPECT_EQ(w.RecordFileName(1), "Cap.PLC");
+    EXPECT_EQ(w.RecordFileName(2), "Cap_0002.PLC");
+    std::ofstream(dir.path / "Cap.PLC") << "earlier capture";
+    EXPECT_FALSE(w.OpenRecordFile(1));
+    EXPECT_NE(w.LastError().find("File exists"), std::string::npos) << w.LastError();
+    EXPECT_EQ(ReadAll(dir.path / "Cap.PLC").size(), 15u);
+    // Free names are taken as usual.
+    EXPECT_TRUE(w.OpenRecordFile(2));
+    EXPECT_TRUE(w.FinishRecordFile());
+    EXPECT_EQ(ReadAll(dir.path / "Cap_0002.PLC").size(), 64u);
+  }
+  for (bool replace : {false, true}) {
+    CRecordWriter w(std::make_unique<CNoSpaceIo>());
+    cfg.replaceExisting = replace;
+    cfg.baseName = "Full";
+    w.Configure(cfg);
+    EXPECT_FALSE(w.OpenRecordFile(1));
+    EXPECT_NE(w.LastError().find("No space left on device"), std::string::npos) << w.LastError();
+    EXPECT_FALSE(fs::exists(dir.path / "Full.PLC")) << "replace " << replace;
+  }
+}
