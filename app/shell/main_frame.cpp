@@ -22,16 +22,19 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/shell/command_ids.h"
 #include "app/shell/command_router.h"
 #include "app/shell/recent_file_list.h"
 #include "app/shell/status_line_sink.h"
 #include "app/shell/toolbar_icons.h"
+#include "app/views/empty_window_hint.h"
 #include "app/views/graph_view.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
+#include "core/device/sim_probe_link.h"
 #include "core/driver/udev_rules.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
@@ -56,8 +59,8 @@ constexpr int kMinGraphHeight = 150;
 // The smallest window a stored size can ask for.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
-// A tree line that must show whole in the default tree column.
-constexpr char kWidestTreeLine[] = "Message Header=FFFFh";
+// The usual widest tree line (a data object), which must show whole in the default tree column.
+constexpr char kWidestTreeLine[] = "Data Object [7] = FFFFFFFFh";
 
 // `value` brought into [lo, hi]; `hi` wins when the range is empty (a screen smaller than the minimum).
 int Bound(int value, int lo, int hi) { return std::max(std::min(value, hi), std::min(lo, hi)); }
@@ -98,6 +101,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   InstallDocumentHooks();
   CreateCapture();
   CreateDialogCommands();
+  CreateEmptyHint();
 
   resize(InitialWindowSize());
   setAcceptDrops(true);
@@ -187,6 +191,60 @@ void CMainFrame::CreateViews() {
   connect(graphPane, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandStates(); });
 }
 
+void CMainFrame::CreateEmptyHint() {
+  // Over the list and the detail panes, where the messages will appear (a splitter would take a child of
+  // its own as a pane, so the window holds it).
+  emptyHint = new CEmptyWindowHint(this);
+  logView->installEventFilter(this);
+  detailSplitter->installEventFilter(this);
+  connect(emptyHint, &CEmptyWindowHint::openRequested, this, [this] { Action(qv::cmd::kFileOpen)->trigger(); });
+  connect(emptyHint, &CEmptyWindowHint::runRequested, this, [this] { Action(qv::cmd::kRun)->trigger(); });
+  connect(emptyHint, &CEmptyWindowHint::deviceAccessRequested, this,
+          [this] { Action(qv::cmd::kInstallDriver)->trigger(); });
+  connect(emptyHint, &CEmptyWindowHint::simulateRequested, this, &CMainFrame::UseSimulatedProbe);
+  UpdateEmptyHint();
+}
+
+void CMainFrame::UpdateEmptyHint() {
+  if (emptyHint == nullptr) return;
+  const bool empty =
+      !loading && !CaptureActive() && doc.store.PacketCount() == 0 && doc.store.SampleCount() == 0;
+  if (empty) {
+    emptyHint->SetProbeState(connected, dynamic_cast<const CSimProbeLink*>(probeLink.get()) != nullptr);
+    PlaceEmptyHint();
+  }
+  emptyHint->setVisible(empty);
+}
+
+void CMainFrame::PlaceEmptyHint() {
+  const QRect area(logView->mapTo(this, logView->viewport()->geometry().topLeft()),
+                   detailSplitter->mapTo(this, detailSplitter->rect().bottomRight()));
+  const int width = std::min(emptyHint->sizeHint().width() * 3 / 2, area.width());
+  const int height = std::min(emptyHint->heightForWidth(width) > 0 ? emptyHint->heightForWidth(width)
+                                                                   : emptyHint->sizeHint().height(),
+                              area.height());
+  emptyHint->setGeometry(area.x() + (area.width() - width) / 2,
+                         area.y() + std::max((area.height() - height) / 3, 0), width, height);
+  emptyHint->raise();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == logView || watched == detailSplitter) &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Move) && emptyHint != nullptr &&
+      !emptyHint->isHidden())
+    PlaceEmptyHint();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::UseSimulatedProbe() {
+  if (loading || CaptureActive()) return;
+  AttachProbe(std::make_unique<CSimProbeLink>());
+  // One tick finds the probe; the Run that follows asks for the record file as every Run does.
+  OnTimer();
+  if (connected) Action(qv::cmd::kRun)->trigger();
+  UpdateCommandStates();
+}
+
 void CMainFrame::CreateStatusBar() {
   statusLabel = new QLabel(QString::fromLatin1(kIdleText));
   statusLabel->setTextFormat(Qt::PlainText);
@@ -249,6 +307,7 @@ void CMainFrame::ApplyInitialSizes() {
   const int treeWidth =
       std::min(std::max(Bound(settings.layout.treeColumnWidth, 0, width), treeNeed), width * 2 / 5);
   detailSplitter->setSizes({treeWidth, std::max(width - treeWidth, 1)});
+  UpdateEmptyHint();
 }
 
 void CMainFrame::SaveLayout() {

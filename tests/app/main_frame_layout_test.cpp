@@ -3,9 +3,12 @@
 // and a collapsed height is never stored; stored sizes from a real settings file are brought onto the
 // screen, extreme ones included.
 //
-// With QV_SCREENSHOT_DIR set, each size's window is also saved there as a PNG (the README's pictures).
+// With QV_SCREENSHOT_DIR set, the README's pictures are saved there.
 #include <QApplication>
+#include <QCommandLinkButton>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
@@ -16,10 +19,12 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
+#include "app/views/empty_window_hint.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/device/capture_control.h"
 #include "core/pd/ctrl_readouts.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
@@ -43,10 +48,15 @@ QTreeWidgetItem* TreeLine(const QTreeWidget& tree, const QString& prefix) {
   return nullptr;
 }
 
-void SaveScreenshot(QWidget& window, const QString& name) {
-  const QByteArray dir = qgetenv("QV_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QVERIFY(window.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
+qv::AppSettings WindowSettings(const QString& recordFolder, QSize window = {1200, 700}) {
+  qv::AppSettings settings;
+  settings.columns = qv::GetDefaultColumnTable();
+  settings.recordFileFolder = recordFolder.toStdString();
+  settings.recordDoNotAskAgain = true;
+  settings.launchDriverInstaller = false;
+  settings.layout.windowWidth = window.width();
+  settings.layout.windowHeight = window.height();
+  return settings;
 }
 
 }  // namespace
@@ -79,12 +89,7 @@ class CMainFrameLayoutTest : public QObject {
     QFETCH(QSize, window);
     QFETCH(bool, graph);
     QFETCH(int, minRows);
-    qv::AppSettings settings;
-    settings.columns = qv::GetDefaultColumnTable();
-    settings.recordFileFolder = dir.path().toStdString();
-    settings.launchDriverInstaller = false;
-    settings.layout.windowWidth = window.width();
-    settings.layout.windowHeight = window.height();
+    qv::AppSettings settings = WindowSettings(dir.path(), window);
     CRecentFileList recent;
     CMainFrame frame(settings, recent);
     QVERIFY(frame.OpenDocumentFile(capture));
@@ -93,7 +98,6 @@ class CMainFrameLayoutTest : public QObject {
     CPLLogView& list = *frame.LogView();
     list.SelectPacketIndex(0);
     QTest::qWait(10);
-    SaveScreenshot(frame, QStringLiteral("layout-%1x%2.png").arg(window.width()).arg(window.height()));
     QCOMPARE(frame.size(), window);
     QCOMPARE(frame.GraphPane()->isVisible(), graph);
     if (graph)
@@ -102,20 +106,122 @@ class CMainFrameLayoutTest : public QObject {
     QVERIFY2(rows >= minRows, qPrintable(QStringLiteral("%1 rows").arg(rows)));
     QVERIFY(list.horizontalHeader()->length() >= list.viewport()->width());
 
+    // The header and data object lines of the tree show whole.
     const CPDPacketTreeView& tree = *frame.TreeView();
-    QTreeWidgetItem* header = TreeLine(tree, QStringLiteral("Message Header="));
-    QVERIFY(header != nullptr);
-    const QRect line = tree.visualItemRect(header);
-    QVERIFY2(line.height() > 0 && line.bottom() <= tree.viewport()->height(), "the header line is not in view");
-    const int textRight = line.left() + tree.fontMetrics().horizontalAdvance(header->text(0));
-    QVERIFY2(textRight <= tree.viewport()->width(),
-             qPrintable(QStringLiteral("%1 > %2").arg(textRight).arg(tree.viewport()->width())));
+    for (const QString& prefix : {QStringLiteral("Message Header="), QStringLiteral("Data Object [1]")}) {
+      QTreeWidgetItem* item = TreeLine(tree, prefix);
+      QVERIFY2(item != nullptr, qPrintable(prefix));
+      const QRect line = tree.visualItemRect(item);
+      QVERIFY2(line.height() > 0 && line.bottom() <= tree.viewport()->height(), qPrintable(prefix));
+      const int textRight = line.left() + tree.fontMetrics().horizontalAdvance(item->text(0));
+      QVERIFY2(textRight <= tree.viewport()->width(),
+               qPrintable(QStringLiteral("%1: %2 > %3").arg(prefix).arg(textRight).arg(tree.viewport()->width())));
+    }
     QVERIFY(tree.viewport()->height() >= 4 * tree.fontMetrics().height());
 
     const QHeaderView* fieldTitles = frame.FieldView()->header();
     for (int c = 0; c < fieldTitles->count(); ++c)
       QVERIFY2(fieldTitles->sectionSize(c) >= fieldTitles->sectionSizeHint(c), qPrintable(QString::number(c)));
     QVERIFY(frame.CtrlView()->height() >= qv::kCtrlMinHeight);
+  }
+
+  // The empty window's three ways in, each doing what it says; the hint goes once the document has content
+  // and comes back with an empty document.
+  void emptyWindowHintLeadsIn() {
+    QTemporaryDir records;
+    qv::AppSettings settings = WindowSettings(records.path());
+    CRecentFileList recent;
+    CMainFrame frame(settings, recent);
+    QStringList messages;
+    QString installer;
+    frame.showMessage = [&](const QString& text) { messages << text; };
+    frame.startProgram = [&](const QString& program, const QStringList&, const QString&) {
+      installer = program;
+      return true;
+    };
+    frame.chooseFile = [this](bool forSave, const QString&) { return forSave ? QString() : capture; };
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CEmptyWindowHint* hint = frame.EmptyHint();
+    QVERIFY(hint->isVisible());
+    QVERIFY(frame.centralWidget()->geometry().contains(hint->geometry()));
+    QVERIFY(hint->geometry().top() >= frame.LogView()->mapTo(&frame, QPoint(0, 0)).y());  // below the strip
+    for (QWidget* button : {hint->OpenButton(), hint->ProbeButton(), hint->SimulateButton()})
+      QVERIFY(button->isVisible() && button->isEnabled());
+
+    // No probe: the probe's way in offers the device access (the installer, or why it cannot start).
+    QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
+    QVERIFY2(!installer.isEmpty() || (messages.size() == 1 && messages[0].startsWith("Driver Installer")),
+             qPrintable(messages.join('|')));
+
+    QTest::mouseClick(hint->OpenButton(), Qt::LeftButton);
+    QVERIFY(frame.Document().store.PacketCount() > 0);
+    QVERIFY(!hint->isVisible());
+    frame.Action(qv::cmd::kFileNew)->trigger();
+    QVERIFY(hint->isVisible());
+
+    // The simulated probe: found at once, and a capture runs into the record folder.
+    QTest::mouseClick(hint->SimulateButton(), Qt::LeftButton);
+    QVERIFY(frame.Capture() != nullptr);
+    QVERIFY(frame.CaptureActive());
+    QVERIFY(!hint->isVisible());
+    QVERIFY(QFile::exists(records.filePath(QStringLiteral("PDCapture.plc"))));
+    QTRY_VERIFY_WITH_TIMEOUT((frame.OnTimer(), frame.Document().store.SampleCount() > 0), 10000);
+    frame.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Capture()->thread.capturing.load(), 10000);
+    frame.OnTimer();
+    QVERIFY(!hint->isVisible());  // what was recorded is shown
+
+    // Clear outside a capture is an empty document: the hint is back, now with the connected probe.
+    frame.Action(qv::cmd::kClear)->trigger();
+    QCOMPARE(frame.Document().store.SampleCount(), int64_t{0});
+    QVERIFY(hint->isVisible());
+    QVERIFY(!hint->SimulateButton()->isVisible());
+    QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
+    QVERIFY(frame.CaptureActive());
+    QVERIFY(!hint->isVisible());
+  }
+
+  // With QV_SCREENSHOT_DIR=folder: the README's pictures — the empty window, a real capture at three window
+  // sizes, and a simulated live capture.
+  void screenshots() {
+    const QString out = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (out.isEmpty()) QSKIP("QV_SCREENSHOT_DIR not set");
+    QTemporaryDir records;
+    CRecentFileList recent;
+    {
+      qv::AppSettings settings = WindowSettings(records.path());
+      CMainFrame frame(settings, recent);
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      QVERIFY(frame.grab().save(out + "/screenshot-empty.png"));
+    }
+    const QString real = QStringLiteral(QV_SHARED_DIR "/captures/apple_power_brick.plc");
+    for (const QSize& size : {QSize(1200, 700), QSize(1600, 1000), QSize(800, 500)}) {
+      if (!QFileInfo::exists(real)) break;
+      qv::AppSettings settings = WindowSettings(records.path(), size);
+      CMainFrame frame(settings, recent);
+      QVERIFY(frame.OpenDocumentFile(real));
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      frame.LogView()->SelectPacketIndex(4);
+      QTest::qWait(20);
+      QVERIFY(frame.grab().save(out + QStringLiteral("/screenshot-%1x%2.png").arg(size.width()).arg(size.height())));
+    }
+    qv::AppSettings settings = WindowSettings(records.path());
+    CMainFrame frame(settings, recent);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.UseSimulatedProbe();
+    QVERIFY(frame.CaptureActive());
+    for (int tick = 0; tick < 6; ++tick) {
+      QTest::qWait(1000);
+      frame.OnTimer();
+    }
+    QVERIFY(frame.Document().store.PacketCount() > 0);
+    QVERIFY(frame.grab().save(out + "/screenshot-live.png"));
+    frame.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Capture()->thread.capturing.load(), 10000);
   }
 
   // Stored sizes from a settings file, extreme ones included: the window opens on the screen, the strip at
