@@ -450,7 +450,8 @@ void CMainFrame::FirstTickStep() {
 void CMainFrame::IdleStatusStep() { SetStatusText(IdleStatusText()); }
 
 QString CMainFrame::IdleStatusText() const {
-  if (capture && capture->thread.capturing.load()) return QString::fromStdString(capture->CapturingStatusText());
+  if (capture && capture->thread.capturing.load())
+    return QString::fromStdString(capture->CapturingStatusText());
   return QString::fromLatin1(connected ? kConnectedText : kDisconnectedText);
 }
 
