@@ -33,6 +33,7 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class CPLCtrlView;
+class CEmptyWindowHint;
 class CPLLogView;
 class CPDPacketTreeView;
 class CPDPacketListView;
@@ -78,6 +79,8 @@ class CMainFrame : public QMainWindow {
   QSplitter* MainSplitter() const { return mainSplitter; }
   QSplitter* DetailSplitter() const { return detailSplitter; }
   QToolBar* StandardToolBar() const { return toolBar; }
+  // The hint over the list while the document holds nothing.
+  CEmptyWindowHint* EmptyHint() const { return emptyHint; }
 
   // File commands. Each asks to save a modified document first (cancel: nothing happens, false).
   bool NewDocument();
@@ -137,6 +140,9 @@ class CMainFrame : public QMainWindow {
   const std::string& ExternalRecordName() const { return externalRecordName; }
   void Stop();
   void Clear();
+  // The window captures from the built-in simulated probe from now on (the probe attached so far goes),
+  // and a Run starts once it is found. Nothing happens while a capture records or a file decodes.
+  void UseSimulatedProbe();
   // Seams: the two record dialogs run modally (tests fill and confirm them); true when confirmed.
   std::function<bool(CCaptureFilenameDlg&)> execRecordFileSettings;
   std::function<bool(CConfigDlg&)> execRecordSettings;
@@ -191,6 +197,7 @@ class CMainFrame : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The command table's handlers call the window's private commands.
@@ -203,6 +210,9 @@ class CMainFrame : public QMainWindow {
   void CreateStatusBar();
   QSize InitialWindowSize() const;
   void ApplyInitialSizes();
+  void CreateEmptyHint();
+  void UpdateEmptyHint();
+  void PlaceEmptyHint();
   void SaveLayout();
 
   // What the command rules read.
@@ -292,6 +302,7 @@ class CMainFrame : public QMainWindow {
   QLabel* statusLabel = nullptr;
   QTimer* timer = nullptr;
   QFrame* listStandIn = nullptr;  // holds the list's place while a worker decodes
+  CEmptyWindowHint* emptyHint = nullptr;
 
   std::unique_ptr<CCommandRouter> commands;
 

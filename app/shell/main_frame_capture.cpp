@@ -144,21 +144,31 @@ bool CMainFrame::StartRun(std::string* unattendedFailure) {
 
 bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::string& note) {
   const CRecordWriter& writer = capture->writer;
-  if (!writer.RecordNameInUse()) return true;
   const qv::RecordConfig config = writer.Config();
-  const std::string next = qv::NextFreeRecordName(writer.RecordFolder(), config.baseName, config.multiFile);
-  const QString taken = Q(config.multiFile ? config.baseName + "_NNNN.plc" : config.baseName + ".plc");
+  if (!config.externalName.empty()) return true;  // the other program's word
+  qv::CaptureConfig fresh = capture->Config();
+  if (!writer.RecordNameInUse()) {
+    // Free now, and taken only while still free: a file appearing meanwhile is not replaced either.
+    fresh.record.replaceExisting = false;
+    capture->SetConfig(fresh);
+    return true;
+  }
+  const std::string next =
+      qv::NextFreeRecordName(writer.RecordFolder(), config.baseName, config.multiFile, config.extension);
+  const QString taken =
+      Q((config.multiFile ? config.baseName + "_NNNN" : config.baseName) + config.extension);
   const QString folder = QDir::toNativeSeparators(Q(writer.RecordFolder()));
   const bool ask = unattendedFailure == nullptr && !settings.recordDoNotAskAgain;
   if (ask) {
-    const QString text = config.multiFile
-                             ? QStringLiteral("Record files \"%1\" already exist in %2.").arg(taken, folder)
-                             : QStringLiteral("The record file \"%1\" already exists in %2.").arg(taken, folder);
+    const QString text =
+        config.multiFile ? QStringLiteral("Record files \"%1\" already exist in %2.").arg(taken, folder)
+                         : QStringLiteral("The record file \"%1\" already exists in %2.").arg(taken, folder);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvane"), text, QMessageBox::NoButton, this);
     QPushButton* replaceButton = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
     QPushButton* nextButton = nullptr;
     if (!next.empty()) {
-      box.setInformativeText(QStringLiteral("Replace it, or record into \"%1\" instead?").arg(Q(next + ".plc")));
+      box.setInformativeText(
+          QStringLiteral("Replace it, or record into \"%1\" instead?").arg(Q(next + config.extension)));
       nextButton = box.addButton(QStringLiteral("Use \"%1\"").arg(Q(next)), QMessageBox::AcceptRole);
       box.setDefaultButton(nextButton);
     } else {
@@ -180,8 +190,8 @@ bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::strin
     Message(Q(why));
     return false;
   }
-  qv::CaptureConfig fresh = capture->Config();
   fresh.record.baseName = next;
+  fresh.record.replaceExisting = false;
   capture->SetConfig(fresh);  // the name came from a safe one: no note of its own
   const QString moved =
       QStringLiteral("\"%1\" exists; recording into \"%2\".").arg(taken, Q(writer.RecordFileName(1)));

@@ -112,6 +112,7 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
 void CMainFrame::UpdateCommandStates() {
   setWindowModified(doc.Modified());  // a save or a new document clears the mark
   commands->Refresh(CurrentCommandFacts());
+  UpdateEmptyHint();
 }
 
 void CMainFrame::OnFindPrev() {

@@ -152,7 +152,7 @@ void CPLCtrlView::resizeEvent(QResizeEvent* event) {
 }
 
 void CPLCtrlView::Layout() {
-  const qv::CtrlLayout l = qv::ComputeCtrlLayout(height());
+  const qv::CtrlLayout l = qv::ComputeCtrlLayout(height(), width());
   Place(picture, l.picture);
   Place(Label(qv::kIdcCcStatus), l.ccStatus);
   Place(Label(qv::kIdcVbusPower), l.vbusPower);

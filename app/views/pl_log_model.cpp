@@ -125,7 +125,7 @@ int CPLLogModel::Append(const std::function<void(int)>& progress) {
 }
 
 int64_t CPLLogModel::WidestTimeSpan(int columnId) const {
-  const uint64_t v = columnId == qv::kColTimestamp ? widestTimestamp
+  const uint64_t v = columnId == qv::kColTimestamp  ? widestTimestamp
                      : columnId == qv::kColIdleTime ? widestIdle
                                                     : 0;
   return static_cast<int64_t>(std::min<uint64_t>(v, INT64_MAX));

@@ -72,7 +72,8 @@ void CPLLogView::ApplyRowHeight() {
 
 void CPLLogView::SetListFont(const QFont& f) {
   // Columns keep showing what they showed: widths follow the change of the font's text widths.
-  static const QString kSample = QStringLiteral("0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz");
+  static const QString kSample =
+      QStringLiteral("0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz");
   const int before = std::max(1, fontMetrics().horizontalAdvance(kSample));
   setFont(f);
   ApplyRowHeight();

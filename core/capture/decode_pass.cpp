@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -19,6 +20,7 @@ namespace {
 using qv::CFd;
 
 constexpr uint64_t kBlockSize = 1 << 20;
+constexpr uint64_t kMinReadBuffer = 64 * 1024;
 
 // Up to `want` bytes at offset `at`; fewer at the end of the file or on an error.
 uint64_t ReadAt(int fd, uint8_t* into, uint64_t want, uint64_t at) {
@@ -104,16 +106,23 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
     endReached = true;
     return true;
   }
-  if (!readBuffer) readBuffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
+  const uint64_t want = std::min<uint64_t>(length - pos, kBlockSize);
+  // The buffer fits what is read, up to a block: a small file never pays for a whole block, a growing
+  // one doubles it a few times.
+  if (readBufferSize < want) {
+    const uint64_t size = std::min(kBlockSize, std::max<uint64_t>(std::bit_ceil(want), kMinReadBuffer));
+    readBuffer.reset(new (std::nothrow) uint8_t[size]);
+    readBufferSize = readBuffer ? size : 0;
+  }
   if (!readBuffer) return false;
   if (!live) sink.SetStatusText(qv::Format("Decoding... %d%%", static_cast<int>(pos * 100 / length)));
 
-  const uint64_t want = std::min<uint64_t>(length - pos, kBlockSize);
   uint64_t got = 0;
   if (readAhead.pos == pos && readAhead.path == recordFile) {
     WaitForReadAhead();
     if (readAhead.got == want) {
       std::swap(readBuffer, readAhead.buffer);
+      std::swap(readBufferSize, readAhead.size);
       got = want;
     }
   }
@@ -123,7 +132,10 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   const uint64_t next = pos + got;
   if (readingAhead && got == kBlockSize && length - next >= qv::kFrameSize) {
     WaitForReadAhead();  // its buffer may still be in use
-    if (!readAhead.buffer) readAhead.buffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
+    if (readAhead.size < kBlockSize) {
+      readAhead.buffer.reset(new (std::nothrow) uint8_t[kBlockSize]);
+      readAhead.size = readAhead.buffer ? kBlockSize : 0;
+    }
     const int fd = readAhead.buffer ? ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (fd >= 0) {
       readAhead.path = recordFile;
@@ -138,7 +150,7 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
       });
     }
   }
-  if (readingAhead) PrefaultSamples();
+  if (readingAhead && got == kBlockSize) PrefaultSamples();  // a file that fits one block needs no helper
   store.Trim(&decoder.lastSourceCaps);
   const uint64_t frames = got / qv::kFrameSize;
   status = &sink;

@@ -80,7 +80,8 @@ class CDecodePass {
   uint64_t stopOffset = 0;
   qv::StatusSink* status = &qv::NullStatusSink();  // of the pass running now
 
-  std::unique_ptr<uint8_t[]> readBuffer;  // one 1 MiB block, kept between passes
+  std::unique_ptr<uint8_t[]> readBuffer;  // up to one 1 MiB block, kept between passes
+  uint64_t readBufferSize = 0;
   // The next block, read on the helper while this one is decoded: within RunToEnd, and not while a
   // capture writes the file.
   bool readingAhead = false;
@@ -90,6 +91,7 @@ class CDecodePass {
     uint64_t got = 0;
     uint64_t ticket = 0;
     std::unique_ptr<uint8_t[]> buffer;
+    uint64_t size = 0;  // of buffer
   } readAhead;
   // How far the sample list's reserved storage has been faulted in ahead of it, on the helper.
   const CVbusInfo* samplesBase = nullptr;

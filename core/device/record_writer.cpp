@@ -26,19 +26,21 @@ std::string SafeRecordName(const std::string& name, bool& changed) {
   return out;
 }
 
-bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile) {
+bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
+                     const std::string& extension) {
   namespace fs = std::filesystem;
   if (folder.empty() || name.empty()) return false;
   std::error_code ec;
   const fs::path dir(folder);
-  if (!multiFile) return fs::exists(dir / (name + ".plc"), ec);
-  // "name_" + four digits + ".plc": any member of the series.
+  if (!multiFile) return fs::exists(fs::symlink_status(dir / (name + extension), ec));
+  // "name_" + four digits + the extension: any member of the series.
   const std::string prefix = name + "_";
   fs::directory_iterator it(dir, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     const std::string file = it->path().filename().string();
-    if (file.size() != prefix.size() + 8 || file.compare(0, prefix.size(), prefix) != 0) continue;
-    if (file.compare(prefix.size() + 4, 4, ".plc") != 0) continue;
+    if (file.size() != prefix.size() + 4 + extension.size() || file.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    if (file.compare(prefix.size() + 4, extension.size(), extension) != 0) continue;
     bool digits = true;
     for (size_t i = prefix.size(); i < prefix.size() + 4; ++i)
       digits = digits && std::isdigit(static_cast<unsigned char>(file[i])) != 0;
@@ -47,10 +49,11 @@ bool RecordNameInUse(const std::string& folder, const std::string& name, bool mu
   return false;
 }
 
-std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile) {
+std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
+                               const std::string& extension) {
   for (int n = 2; n <= kMaxRecordFileIndex; ++n) {
     std::string candidate = Format("%s-%d", name.c_str(), n);
-    if (!RecordNameInUse(folder, candidate, multiFile)) return candidate;
+    if (!RecordNameInUse(folder, candidate, multiFile, extension)) return candidate;
   }
   return {};
 }
@@ -136,7 +139,7 @@ std::string CRecordWriter::RecordFilePath(int32_t index) const {
 
 bool CRecordWriter::RecordNameInUse() const {
   if (!config.externalName.empty()) return false;
-  return qv::RecordNameInUse(RecordFolder(), config.baseName, config.multiFile);
+  return qv::RecordNameInUse(RecordFolder(), config.baseName, config.multiFile, config.extension);
 }
 
 bool CRecordWriter::OpenRecordFile(int32_t index) {

@@ -40,10 +40,12 @@ std::string SafeRecordName(const std::string& name, bool& changed);
 
 // Whether a capture under this record name would write over a file of the folder: "name.plc", or with
 // multiple files any "name_NNNN.plc" of the series (a later rotation would reach it).
-bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile);
+bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
+                     const std::string& extension = ".plc");
 // The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
 // is free. The separator is not '_', so the result never reads as a numbered file of another series.
-std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile);
+std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
+                               const std::string& extension = ".plc");
 
 // The finished header block: tags 1 (0x0107), 2 (firmware), 3 (serial bytes), 4 (byte count), 0xFF.
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,

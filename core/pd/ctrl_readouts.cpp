@@ -93,7 +93,7 @@ CtrlTexts ComputeCtrlTexts(const std::array<int32_t, 6>& calibrated, bool live, 
   return t;
 }
 
-CtrlLayout ComputeCtrlLayout(int viewHeight) {
+CtrlLayout ComputeCtrlLayout(int viewHeight, int viewWidth) {
   CtrlLayout l;
   const int h = std::clamp(viewHeight, kCtrlMinHeight, kCtrlMaxHeight);
   const int r = (h - 21) / 3;
@@ -118,10 +118,15 @@ CtrlLayout ComputeCtrlLayout(int viewHeight) {
   }
   const int side = h - 7;
   const int runX = l.title[3].x + w + 14;
-  l.run = {runX, 7, side, side};
-  l.pause = {runX + h, 7, side, side};
-  l.clear = {runX + 2 * h, 7, side, side};
-  l.peak = {l.clear.x + h - 7 + 14, 7, 3 * side, side};
+  // Narrow view: the buttons give up what the peak text lacks, each a third, down to their smallest side.
+  const int formulaRight = runX + 2 * h + side + 14 + 3 * side;
+  const int deficit = viewWidth < formulaRight ? formulaRight - viewWidth : 0;
+  const int button = std::max(side - (deficit + 2) / 3, std::min(side, kCtrlMinButtonSide));
+  const int step = button + 7;
+  l.run = {runX, 7, button, button};
+  l.pause = {runX + step, 7, button, button};
+  l.clear = {runX + 2 * step, 7, button, button};
+  l.peak = {l.clear.x + button + 14, 7, 3 * side, side};
   return l;
 }
 

@@ -4,6 +4,7 @@
 // the button states.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace qv {
@@ -82,8 +83,10 @@ struct CtrlLayout {
   CtrlRect run, pause, clear, peak;
   int readoutFontHeight = 0, ccStatusFontHeight = 0, peakFontHeight = 0;
 };
-// Heights outside [kCtrlMinHeight, kCtrlMaxHeight] are laid out as the nearest end of the range.
-CtrlLayout ComputeCtrlLayout(int viewHeight);
+// Heights outside [kCtrlMinHeight, kCtrlMaxHeight] are laid out as the nearest end of the range. A view
+// narrower than the formula's width gets smaller buttons (down to kCtrlMinButtonSide) so that the peak
+// text moves into view.
+CtrlLayout ComputeCtrlLayout(int viewHeight, int viewWidth = std::numeric_limits<int>::max());
 
 // The strip's height range: below kCtrlMinHeight its readouts, CC status and peak text no longer fit in
 // readable sizes; above kCtrlMaxHeight the layout does not grow.
@@ -91,6 +94,8 @@ inline constexpr int kCtrlMinHeight = 80;
 inline constexpr int kCtrlMaxHeight = 200;
 // The smallest font cell height of any text of the strip, pixels.
 inline constexpr int kCtrlMinFontHeight = 14;
+// The smallest side of the Run, Pause and Clear buttons: their 48-pixel images and a margin.
+inline constexpr int kCtrlMinButtonSide = 56;
 // A strip height as it may be stored or restored (CtrlViewHeight): 0 (automatic) stays 0, anything else,
 // INT_MIN included, is brought into [kCtrlMinHeight, kCtrlMaxHeight].
 int ClampCtrlViewHeight(int height);

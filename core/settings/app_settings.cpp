@@ -1,5 +1,6 @@
 #include "core/settings/app_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -11,20 +12,45 @@
 namespace qv {
 namespace {
 
-int32_t ReadInt(const SettingsBackend& b, const char* key, int32_t def) {
-  return b.ReadInt(key).value_or(def);
+// The switches and numbers read one by one, in load order; a number is clamped into its range.
+struct ScalarSetting {
+  const char* key;
+  bool AppSettings::*flag;       // a switch: any non-zero value is on
+  int32_t AppSettings::*number;  // or a number
+  IntRange range;
+};
+
+using A = AppSettings;
+constexpr IntRange kAnyInt{INT32_MIN, INT32_MAX};
+constexpr ScalarSetting Flag(const char* key, bool A::*member) { return {key, member, nullptr, kAnyInt}; }
+constexpr ScalarSetting Number(const char* key, int32_t A::*member, IntRange range) {
+  return {key, nullptr, member, range};
 }
 
-// A value outside [lo, hi] is as malformed as a missing one.
-int32_t ReadIntIn(const SettingsBackend& b, const char* key, int32_t def, int32_t lo, int32_t hi) {
-  const std::optional<int32_t> v = b.ReadInt(key);
-  return v && *v >= lo && *v <= hi ? *v : def;
-}
-
-bool ReadBool(const SettingsBackend& b, const char* key, bool def) {
-  const std::optional<int32_t> v = b.ReadInt(key);
-  return v ? *v != 0 : def;
-}
+constexpr ScalarSetting kScalars[] = {
+    Flag(keys::kLaunchDriverInstaller, &A::launchDriverInstaller),
+    Number(keys::kRecordMaxFileSizeMB, &A::recordMaxFileSizeMB, A::kFileSizeMBRange),
+    Number(keys::kRecordVbusSamplingIntervalMS, &A::recordVbusSamplingIntervalMS, A::kSamplingIntervalMSRange),
+    Flag(keys::kRecordDoNotAskAgain, &A::recordDoNotAskAgain),
+    Flag(keys::kRecordAppendTimestamp, &A::recordAppendTimestamp),
+    Flag(keys::kRecordMultiCaptureFile, &A::recordMultiCaptureFile),
+    Flag(keys::kRecordCaptureFullStop, &A::recordCaptureFullStop),
+    Flag(keys::kRecordPDPacketAutoRemove, &A::recordPDPacketAutoRemove),
+    Flag(keys::kRecordVbusInfoAutoRemove, &A::recordVbusInfoAutoRemove),
+    Flag(keys::kGraphShowPlots, &A::graphShowPlots),
+    Flag(keys::kGraphShowPDPackets, &A::graphShowPDPackets),
+    Flag(keys::kGraphAutoScroll, &A::graphAutoScroll),
+    Flag(keys::kPDMessageAutoScroll, &A::pdMessageAutoScroll),
+    Number(keys::kCtrlViewHeight, &A::ctrlViewHeight, A::kCtrlViewHeightRange),
+    Flag(keys::kVbusCurrDirCfgDoNotAskAgain, &A::vbusCurrDirCfgDoNotAskAgain),
+    Flag(keys::kVbusCurrDirReverse, &A::vbusCurrDirReverse),
+    Number(keys::kCalVbusVolRatio, &A::calVbusVolRatio, A::kCalibrationRange),
+    Number(keys::kCalCC1VolRatio, &A::calCC1VolRatio, A::kCalibrationRange),
+    Number(keys::kCalCC2VolRatio, &A::calCC2VolRatio, A::kCalibrationRange),
+    Number(keys::kCalVbusCurrRatio, &A::calVbusCurrRatio, A::kCalibrationRange),
+    Number(keys::kCalCC1CurrRatio, &A::calCC1CurrRatio, A::kCalibrationRange),
+    Number(keys::kCalCC2CurrRatio, &A::calCC2CurrRatio, A::kCalibrationRange),
+};
 
 void WriteBool(SettingsBackend& b, const char* key, bool v) { b.WriteInt(key, v ? 1 : 0); }
 
@@ -38,11 +64,12 @@ std::vector<uint8_t> ColumnBytes(const ColumnInfo& c) {
   return b;
 }
 
-// A stored record is taken when it has the record's size and an order and width that can be used.
+// A stored record is taken when it has the record's size and an order that can be used; its width is
+// clamped into range.
 bool ColumnFromBytes(const std::vector<uint8_t>& b, ColumnInfo& out) {
   if (b.size() != 12) return false;
-  ColumnInfo c{le::GetI32(&b[0]), le::GetI32(&b[4]), le::GetI32(&b[8])};
-  if (c.order < 0 || c.order >= kColumnCount || c.width < 0) return false;
+  ColumnInfo c{le::GetI32(&b[0]), ColumnInfo::kWidthRange.Clamp(le::GetI32(&b[4])), le::GetI32(&b[8])};
+  if (c.order < 0 || c.order >= kColumnCount) return false;
   out = c;
   return true;
 }
@@ -93,6 +120,7 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
 
   layout = d.layout;
   if (std::optional<std::vector<uint8_t>> block = b.ReadBinary(keys::kLayout)) layout.FromBytes(*block);
+  layout.ClampToRanges();
 
   recordFileFolder = b.ReadString(keys::kRecordFileFolder).value_or("");
   if (recordFileFolder.empty()) recordFileFolder = DefaultRecordFolder(b.DocumentsFolder());
@@ -105,35 +133,17 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
     if (!caption->empty() && !control && IsRecordCaptionAllowed(*caption)) recordFileCaption = *caption;
   }
 
-  launchDriverInstaller = ReadBool(b, keys::kLaunchDriverInstaller, d.launchDriverInstaller);
-  // A size limit below 1 MB would rotate or stop after every write.
-  recordMaxFileSizeMB =
-      ReadIntIn(b, keys::kRecordMaxFileSizeMB, d.recordMaxFileSizeMB, kMinFileSizeMB, kMaxFileSizeMB);
-  recordVbusSamplingIntervalMS =
-      ReadIntIn(b, keys::kRecordVbusSamplingIntervalMS, d.recordVbusSamplingIntervalMS, 0, INT32_MAX);
-  recordDoNotAskAgain = ReadBool(b, keys::kRecordDoNotAskAgain, d.recordDoNotAskAgain);
-  recordAppendTimestamp = ReadBool(b, keys::kRecordAppendTimestamp, d.recordAppendTimestamp);
-  recordMultiCaptureFile = ReadBool(b, keys::kRecordMultiCaptureFile, d.recordMultiCaptureFile);
-  recordCaptureFullStop = ReadBool(b, keys::kRecordCaptureFullStop, d.recordCaptureFullStop);
-  recordPDPacketAutoRemove = ReadBool(b, keys::kRecordPDPacketAutoRemove, d.recordPDPacketAutoRemove);
-  recordVbusInfoAutoRemove = ReadBool(b, keys::kRecordVbusInfoAutoRemove, d.recordVbusInfoAutoRemove);
-  graphShowPlots = ReadBool(b, keys::kGraphShowPlots, d.graphShowPlots);
-  graphShowPDPackets = ReadBool(b, keys::kGraphShowPDPackets, d.graphShowPDPackets);
-  graphAutoScroll = ReadBool(b, keys::kGraphAutoScroll, d.graphAutoScroll);
-  pdMessageAutoScroll = ReadBool(b, keys::kPDMessageAutoScroll, d.pdMessageAutoScroll);
-  ctrlViewHeight = ReadInt(b, keys::kCtrlViewHeight, d.ctrlViewHeight);
-  vbusCurrDirCfgDoNotAskAgain =
-      ReadBool(b, keys::kVbusCurrDirCfgDoNotAskAgain, d.vbusCurrDirCfgDoNotAskAgain);
-  vbusCurrDirReverse = ReadBool(b, keys::kVbusCurrDirReverse, d.vbusCurrDirReverse);
-  calVbusVolRatio = ReadInt(b, keys::kCalVbusVolRatio, d.calVbusVolRatio);
-  calCC1VolRatio = ReadInt(b, keys::kCalCC1VolRatio, d.calCC1VolRatio);
-  calCC2VolRatio = ReadInt(b, keys::kCalCC2VolRatio, d.calCC2VolRatio);
-  calVbusCurrRatio = ReadInt(b, keys::kCalVbusCurrRatio, d.calVbusCurrRatio);
-  calCC1CurrRatio = ReadInt(b, keys::kCalCC1CurrRatio, d.calCC1CurrRatio);
-  calCC2CurrRatio = ReadInt(b, keys::kCalCC2CurrRatio, d.calCC2CurrRatio);
+  for (const ScalarSetting& k : kScalars) {
+    const std::optional<int32_t> v = b.ReadInt(k.key);
+    if (k.flag != nullptr)
+      this->*k.flag = v ? *v != 0 : d.*k.flag;
+    else
+      this->*k.number = v ? k.range.Clamp(*v) : d.*k.number;
+  }
   probeUsbIds = b.ReadString(keys::kProbeUsbIds).value_or(d.probeUsbIds);
-  recordMemoryLimitMB = ReadIntIn(b, keys::kRecordMemoryLimitMB, d.recordMemoryLimitMB, 0, INT32_MAX);
-  if (recordMemoryLimitMB != 0 && recordMemoryLimitMB < kMinMemoryLimitMB) recordMemoryLimitMB = kMinMemoryLimitMB;
+  // 0 (or less) leaves the memory limit to the machine; a limit is never below kMinMemoryLimitMB.
+  const std::optional<int32_t> memoryLimit = b.ReadInt(keys::kRecordMemoryLimitMB);
+  recordMemoryLimitMB = !memoryLimit ? d.recordMemoryLimitMB : *memoryLimit <= 0 ? 0 : std::max(*memoryLimit, kMinMemoryLimitMB);
 
   // Every run starts with the full limits; the record settings dialog may lower them for this run only.
   recordMaxPDPacketCount = kStartMaxPackets;
@@ -150,6 +160,7 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
 
   graphFont = DefaultGraphFont();
   if (std::optional<std::vector<uint8_t>> font = b.ReadBinary(keys::kGraphFont)) graphFont.FromBytes(*font);
+  graphFont.ClampToRanges();
 }
 
 bool AppSettings::Save(SettingsBackend& b) const {

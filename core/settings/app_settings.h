@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/settings/column_info.h"
+#include "core/settings/int_range.h"
 #include "core/settings/layout_block.h"
 #include "core/settings/log_font.h"
 #include "core/settings/settings_backend.h"
@@ -23,6 +24,12 @@ struct AppSettings {
   static constexpr int32_t kCalibrationUnity = 1000000;  // ratios are in millionths
   static constexpr int32_t kMinFileSizeMB = 1;
   static constexpr int32_t kMaxFileSizeMB = 9999;
+  // Ranges the numbers are clamped into when loaded (their keys and ranges are listed together in Load's
+  // table). A size limit below 1 MB would rotate or stop after every write.
+  static constexpr IntRange kFileSizeMBRange{kMinFileSizeMB, kMaxFileSizeMB};
+  static constexpr IntRange kSamplingIntervalMSRange{0, 60000};
+  static constexpr IntRange kCtrlViewHeightRange{0, kMaxScreenPixels};
+  static constexpr IntRange kCalibrationRange{0, 10 * kCalibrationUnity};
   static constexpr int32_t kMinMemoryLimitMB = 64;  // below it (but 0) a limit would stop every open at once
 
   LayoutBlock layout;
@@ -62,8 +69,9 @@ struct AppSettings {
   // Not persisted.
   std::string externalRecordFolder;  // set by another program for the captures it starts
 
-  // Loads every setting; a missing or malformed value keeps its default. `columnDefaults` is the column
-  // table's default record per column id. An empty record folder becomes the default record folder.
+  // Loads every setting; a missing or malformed value keeps its default, a number outside its range is
+  // clamped into it. `columnDefaults` is the column table's default record per column id. An empty record
+  // folder becomes the default record folder.
   void Load(const SettingsBackend& backend, const ColumnTable& columnDefaults);
   // Writes the persisted settings back (not the calibration ratios). False when the backend could not
   // store them.

@@ -4,11 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "core/settings/int_range.h"
+
 namespace qv {
 
 constexpr int kColumnCount = 38;
 
 struct ColumnInfo {
+  static constexpr IntRange kWidthRange{0, 4096};  // pixels, clamped when loaded
+
   int32_t shown = 0;  // 0/1
   int32_t width = 0;  // pixels
   int32_t order = 0;  // display position 0..kColumnCount-1

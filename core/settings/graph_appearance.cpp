@@ -66,7 +66,10 @@ void GraphAppearance::Load(const SettingsBackend& b) {
     const std::optional<int32_t> v = b.ReadInt(k.key);
     this->*k.member = v ? static_cast<uint32_t>(*v) : d.*k.member;
   }
-  for (const WidthKey& k : kWidths) this->*k.member = b.ReadInt(k.key).value_or(d.*k.member);
+  for (const WidthKey& k : kWidths) {
+    const std::optional<int32_t> v = b.ReadInt(k.key);
+    this->*k.member = v ? kPenWidthRange.Clamp(*v) : d.*k.member;
+  }
   for (const SwitchKey& k : kSwitches) {
     const std::optional<int32_t> v = b.ReadInt(k.key);
     this->*k.member = v ? *v != 0 : d.*k.member;

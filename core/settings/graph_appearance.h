@@ -4,6 +4,7 @@
 // a colour changed in the profile takes effect at the next start.
 #include <cstdint>
 
+#include "core/settings/int_range.h"
 #include "core/settings/settings_backend.h"
 
 namespace qv {
@@ -35,6 +36,8 @@ struct GraphAppearance {
   uint32_t colorMarkerO = 13158600;
   uint32_t colorMarkerX = 16776960;
 
+  // Pen widths in pixels, clamped into this range when loaded.
+  static constexpr IntRange kPenWidthRange{1, 20};
   int32_t vBusVolBold = 3;
   int32_t cc1VolBold = 1;
   int32_t cc2VolBold = 1;
@@ -60,7 +63,7 @@ struct GraphAppearance {
   bool enableGraphCurrent = true;
   bool enableGraphWattage = true;
 
-  // Reads every key; a missing or malformed value keeps its default.
+  // Reads every key; a missing or malformed value keeps its default, a pen width is clamped into range.
   void Load(const SettingsBackend& backend);
   // Writes the voltage, current and wattage area switches, the only appearance keys the program stores.
   void SaveAreaSwitches(SettingsBackend& backend) const;

@@ -33,4 +33,19 @@ bool LayoutBlock::FromBytes(const std::vector<uint8_t>& b) {
   return true;
 }
 
+void LayoutBlock::ClampToRanges() {
+  struct Field {
+    int32_t LayoutBlock::*member;
+    IntRange range;
+  };
+  static constexpr Field kFields[] = {
+      {&LayoutBlock::windowWidth, kWindowSizeRange},
+      {&LayoutBlock::windowHeight, kWindowSizeRange},
+      {&LayoutBlock::listRowHeight, kPaneSizeRange},
+      {&LayoutBlock::treeColumnWidth, kPaneSizeRange},
+  };
+  for (const Field& f : kFields) this->*f.member = f.range.Clamp(this->*f.member);
+  listFont.ClampToRanges();
+}
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/settings/int_range.h"
 #include "core/settings/log_font.h"
 
 namespace qv {
@@ -12,6 +13,9 @@ struct LayoutBlock {
   static constexpr size_t kSize = 120;
   static constexpr uint32_t kMagic = 0x5555AAAA;
   static constexpr uint32_t kVersion = 256;
+  // Ranges of the sizes when loaded: a window no smaller than a usable one, splitter panes that may be shut.
+  static constexpr IntRange kWindowSizeRange{100, kMaxScreenPixels};
+  static constexpr IntRange kPaneSizeRange{0, kMaxScreenPixels};
 
   int32_t windowWidth = 1200;
   int32_t windowHeight = 700;
@@ -24,6 +28,8 @@ struct LayoutBlock {
   // Takes a stored block only when it is exactly kSize bytes and starts with the magic and the version;
   // otherwise returns false and leaves *this unchanged.
   bool FromBytes(const std::vector<uint8_t>& bytes);
+  // Brings every size and the font into their ranges (a stored block is taken as it is by FromBytes).
+  void ClampToRanges();
 
   bool operator==(const LayoutBlock&) const = default;
 };

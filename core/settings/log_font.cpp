@@ -107,6 +107,19 @@ bool LogFont::FromBytes(const std::vector<uint8_t>& b) {
   return true;
 }
 
+void LogFont::ClampToRanges() {
+  struct Field {
+    int32_t LogFont::*member;
+    IntRange range;
+  };
+  static constexpr Field kFields[] = {
+      {&LogFont::height, kSizeRange},         {&LogFont::width, kWidthRange},
+      {&LogFont::escapement, kAngleRange},    {&LogFont::orientation, kAngleRange},
+      {&LogFont::weight, kWeightRange},
+  };
+  for (const Field& f : kFields) this->*f.member = f.range.Clamp(this->*f.member);
+}
+
 std::string LogFont::FaceName() const {
   std::string out;
   for (size_t k = 0; k < kFaceNameLength && faceName[k] != 0; ++k) {

@@ -8,11 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings/int_range.h"
+
 namespace qv {
 
 struct LogFont {
   static constexpr size_t kSize = 92;
   static constexpr size_t kFaceNameLength = 32;  // code units, terminating zero included
+  // Ranges of the numeric fields when loaded: heights in pixels either way, angles in tenths of a degree,
+  // weights as the font API counts them.
+  static constexpr IntRange kSizeRange{-1000, 1000};
+  static constexpr IntRange kWidthRange{0, 1000};
+  static constexpr IntRange kAngleRange{-3600, 3600};
+  static constexpr IntRange kWeightRange{0, 1000};
 
   int32_t height = 0;  // negative: character height, positive: cell height, in pixels
   int32_t width = 0;
@@ -32,6 +40,8 @@ struct LogFont {
   std::vector<uint8_t> ToBytes() const;
   // Reads exactly kSize bytes. False (and *this unchanged) for any other size.
   bool FromBytes(const std::vector<uint8_t>& bytes);
+  // Brings the numeric fields into their ranges (FromBytes takes them as they are stored).
+  void ClampToRanges();
 
   // The face name as UTF-8, up to its terminating zero (or all 32 units when there is none).
   std::string FaceName() const;

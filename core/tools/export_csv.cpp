@@ -1,5 +1,7 @@
 #include "core/tools/export_csv.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +30,12 @@ class CValueTextCache {
  public:
   using MakeFn = std::string (*)(const CVbusInfo&, bool negate);
 
-  CValueTextCache(MakeFn fn, bool neg) : make(fn), negate(neg), entries(new Entry[kSize]()) {}
+  // `rows`: how many samples may be written; a short export gets a small table.
+  CValueTextCache(MakeFn fn, bool neg, uint64_t rows)
+      : make(fn),
+        negate(neg),
+        mask(std::bit_ceil(std::clamp<uint64_t>(rows, 16, kMaxSize)) - 1),
+        entries(new Entry[mask + 1]()) {}
 
   void Append(std::string& out, uint32_t key, const CVbusInfo& s) {
     Entry& e = entries[Slot(key)];
@@ -47,17 +54,18 @@ class CValueTextCache {
   }
 
  private:
-  static constexpr size_t kSize = 1 << 12;
+  static constexpr size_t kMaxSize = 1 << 12;
   struct Entry {
     uint32_t key;
     uint8_t valid;
     uint8_t len;
     char text[18];
   };
-  static size_t Slot(uint32_t key) { return (key ^ (key >> 16) * 0x9E37u ^ (key >> 12)) & (kSize - 1); }
+  size_t Slot(uint32_t key) const { return (key ^ (key >> 16) * 0x9E37u ^ (key >> 12)) & mask; }
 
   MakeFn make;
   bool negate;
+  size_t mask;
   std::unique_ptr<Entry[]> entries;
 };
 
@@ -129,16 +137,19 @@ bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, cons
   const bool rev = o.reverseCurrent;
   const auto& v = o.values;
 
-  CValueTextCache vbusV([](const CVbusInfo& s, bool) { return VbusVoltageText(s); }, rev);
-  CValueTextCache vbusI([](const CVbusInfo& s, bool n) { return VbusCurrentText(s, n); }, rev);
-  CValueTextCache vbusW([](const CVbusInfo& s, bool n) { return VbusPowerText(s, n); }, rev);
-  CValueTextCache cc1V([](const CVbusInfo& s, bool) { return CcVoltageText(s, 0); }, rev);
-  CValueTextCache cc1I([](const CVbusInfo& s, bool n) { return CcCurrentText(s, 0, n); }, rev);
-  CValueTextCache cc2V([](const CVbusInfo& s, bool) { return CcVoltageText(s, 1); }, rev);
-  CValueTextCache cc2I([](const CVbusInfo& s, bool n) { return CcCurrentText(s, 1, n); }, rev);
+  const uint64_t sampleRows = withSamples ? static_cast<uint64_t>(store.SampleCount()) : 0;
+  CValueTextCache vbusV([](const CVbusInfo& s, bool) { return VbusVoltageText(s); }, rev, sampleRows);
+  CValueTextCache vbusI([](const CVbusInfo& s, bool n) { return VbusCurrentText(s, n); }, rev, sampleRows);
+  CValueTextCache vbusW([](const CVbusInfo& s, bool n) { return VbusPowerText(s, n); }, rev, sampleRows);
+  CValueTextCache cc1V([](const CVbusInfo& s, bool) { return CcVoltageText(s, 0); }, rev, sampleRows);
+  CValueTextCache cc1I([](const CVbusInfo& s, bool n) { return CcCurrentText(s, 0, n); }, rev, sampleRows);
+  CValueTextCache cc2V([](const CVbusInfo& s, bool) { return CcVoltageText(s, 1); }, rev, sampleRows);
+  CValueTextCache cc2I([](const CVbusInfo& s, bool n) { return CcCurrentText(s, 1, n); }, rev, sampleRows);
 
   std::string& buf = out.Buffer();
-  buf.reserve(kFlushAt + 64 * 1024);
+  // Room for a flush's worth of rows, or for every row of a small store (a generous line each).
+  const uint64_t rows = static_cast<uint64_t>(store.PacketCount() + store.SampleCount());
+  buf.reserve(static_cast<size_t>(std::min<uint64_t>(kFlushAt + 64 * 1024, 4096 + rows * 512)));
   buf += CsvHeaderLine(o);
   buf += "\r\n";
 

@@ -77,11 +77,13 @@ RecordCut FindRecordCut(const CCaptureStore& store, int64_t rangeStart, int64_t 
 bool WidenRecordCut(std::FILE* in, RecordCut& cut) {
   if (!SeekTo(in, 0, SEEK_END)) return false;
   const uint64_t fileSize = Tell(in);
-  const size_t bufferSize = kRecordCopyChunk;
+  const uint64_t frames = fileSize / kFrameSize;
+  // Up to one chunk, no larger than the file: a short file is read through a short buffer.
+  const size_t bufferSize =
+      static_cast<size_t>(std::clamp<uint64_t>(frames * kFrameSize, kFrameSize, kRecordCopyChunk));
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bufferSize]);
   if (!block) return false;
   uint8_t* buffer = block.get();
-  const uint64_t frames = fileSize / kFrameSize;
   if (frames == 0 || cut.end < cut.start) return true;
   const size_t blockFrames = bufferSize / kFrameSize;
   cut.start -= cut.start % kFrameSize;
@@ -175,7 +177,9 @@ bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath
     error = SysError("cannot read", sourcePath);
     return false;
   }
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kRecordCopyChunk]);
+  const uint64_t total = cut.end - cut.start + 1;
+  const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kRecordCopyChunk, total));
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[chunk]);
   if (!buffer) {
     error = "no buffer";
     return false;
@@ -184,10 +188,9 @@ bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath
     error = SysError("cannot seek in", sourcePath);
     return false;
   }
-  const uint64_t total = cut.end - cut.start + 1;
   uint64_t copied = 0;
   while (copied < total) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kRecordCopyChunk, total - copied));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, total - copied));
     size_t got = std::fread(buffer.get(), 1, want, in.get());
     if (got > 0 && std::fwrite(buffer.get(), 1, got, out.get()) != got) {
       error = SysError("cannot write", outPath);

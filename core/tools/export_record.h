@@ -28,9 +28,9 @@ constexpr size_t kRecordCopyChunk = 1 << 20;
 // later byte of its own line). False when the source cannot be read.
 bool WidenRecordCut(std::FILE* source, RecordCut& cut);
 
-// Copies the widened cut of `sourcePath` into `outPath` through one 1 MiB buffer. False (with `error`) when the
-// output is the source itself, a file cannot be opened, read or written, the cut is empty, or an abort was
-// requested; a partly written output stays as written.
+// Copies the widened cut of `sourcePath` into `outPath` through one buffer of up to 1 MiB. False (with
+// `error`) when the output is the source itself, a file cannot be opened, read or written, the cut is empty,
+// or an abort was requested; a partly written output stays as written.
 bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath, const std::string& outPath,
                        int64_t rangeStart, int64_t rangeEnd, ExportSignals& signals, std::string& error);
 

@@ -238,6 +238,11 @@ class CLiveCaptureTest : public QObject {
     QStringList asked;
     frame->execReplaceRecordPrompt = [&](QMessageBox& box) {
       asked << box.text();
+      // A picture of the question for a person to judge, when QV_CAPTURE_SHOTS names a folder.
+      if (const QString out = qEnvironmentVariable("QV_CAPTURE_SHOTS"); !out.isEmpty()) {
+        box.show();
+        box.grab().save(out + QStringLiteral("/replace-prompt.png"));
+      }
       for (QAbstractButton* b : box.buttons())
         if (b->text() == button) b->click();
     };
@@ -247,7 +252,8 @@ class CLiveCaptureTest : public QObject {
     if (recordsInto.isEmpty()) {
       QVERIFY(!frame->Capture()->thread.capturing.load());
       QCOMPARE(ReadFile(first), firstBytes);
-      QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("*.plc")}), QStringList{QStringLiteral("PDCapture.plc")});
+      QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("*.plc")}),
+               QStringList{QStringLiteral("PDCapture.plc")});
       return;
     }
     QCOMPARE(QString::fromStdString(frame->Document().RecordFilePath()), dir->filePath(recordsInto));

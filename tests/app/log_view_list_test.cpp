@@ -60,10 +60,18 @@ qv::AppSettings DefaultSettings() {
 
 QString Std(const std::string& s) { return QString::fromStdString(s); }
 
+// The list column showing a column id, -1 when it is not shown.
+int ListColumn(CPLLogView& view, int columnId) {
+  for (int c = 0; c < view.model()->columnCount(); ++c)
+    if (view.ColumnIdAt(c) == columnId) return c;
+  return -1;
+}
+
 // A picture of the list for a person to judge, when QV_LIST_SHOTS names a folder.
 void Shoot(QWidget& w, const char* name) {
   const QString out = qEnvironmentVariable("QV_LIST_SHOTS");
-  if (!out.isEmpty()) w.grab().save(out + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+  if (!out.isEmpty())
+    w.grab().save(out + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 // The list's form of a long text, written out here as the user sees it.
 QString ListForm(const QString& s) { return s.size() > 260 ? s.left(120) + "..." + s.right(120) : s; }
@@ -324,11 +332,7 @@ class LogViewListTest : public QObject {
     f.view->AppendNewRows();
     const CCCPacket* selected = store.PacketAt(40);
     QVERIFY(f.view->SelectPacket(selected));
-    const int listColumn = [&] {
-      for (int c = 0; c < f.view->model()->columnCount(); ++c)
-        if (f.view->ColumnIdAt(c) == columnId) return c;
-      return -1;
-    }();
+    const int listColumn = ListColumn(*f.view, columnId);
     QVERIFY(listColumn >= 0);
     QHeaderView* header = f.view->horizontalHeader();
     QCOMPARE(header->sortIndicatorSection(), -1);  // store order at first
@@ -358,6 +362,7 @@ class LogViewListTest : public QObject {
       QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
       verifySorted(descending, true);
     }
+    Shoot(*f.view, "list-sorted");
     f.view->SetContextRow(f.view->RowCount() / 2);
     f.view->SetOriginCurrent();
     verifySorted(false, false);  // the origin's row is the one made visible
@@ -410,11 +415,7 @@ class LogViewListTest : public QObject {
     f.view->AppendNewRows();
     QHeaderView* header = f.view->horizontalHeader();
     auto verifyWhole = [&](int columnId) {
-      const int listColumn = f.view->model()->columnCount() > 0 ? [&] {
-        for (int c = 0; c < f.view->model()->columnCount(); ++c)
-          if (f.view->ColumnIdAt(c) == columnId) return c;
-        return -1;
-      }() : -1;
+      const int listColumn = ListColumn(*f.view, columnId);
       QVERIFY(listColumn >= 0);
       const int last = f.view->RowCount() - 1;
       const QString text = f.view->CellText(last, columnId);

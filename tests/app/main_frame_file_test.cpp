@@ -139,7 +139,8 @@ class CMainFrameFileTest : public QObject {
     // The timer left the status line to the decode; it is the window's own again once the list is built.
     const QString idle = QStringLiteral("Disconnected.  (Connect Quorvane Device to USB port.)");
     const int built = statuses.indexOf(QStringLiteral("Building PD Messages... 100%"));
-    for (int i = statuses.indexOf(QStringLiteral("Decoding... 0%")); i < built; ++i) QVERIFY(statuses[i] != idle);
+    for (int i = statuses.indexOf(QStringLiteral("Decoding... 0%")); i < built; ++i)
+      QVERIFY(statuses[i] != idle);
     QCOMPARE(statuses.last(), idle);
   }
 

@@ -3,9 +3,12 @@
 // and a collapsed height is never stored; stored sizes from a real settings file are brought onto the
 // screen, extreme ones included.
 //
-// With QV_SCREENSHOT_DIR set, each size's window is also saved there as a PNG (the README's pictures).
+// With QV_SCREENSHOT_DIR set, the README's pictures are saved there.
 #include <QApplication>
+#include <QCommandLinkButton>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
@@ -16,10 +19,13 @@
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
+#include "app/views/empty_window_hint.h"
+#include "app/views/graph_view.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/device/capture_control.h"
 #include "core/pd/ctrl_readouts.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
@@ -43,10 +49,15 @@ QTreeWidgetItem* TreeLine(const QTreeWidget& tree, const QString& prefix) {
   return nullptr;
 }
 
-void SaveScreenshot(QWidget& window, const QString& name) {
-  const QByteArray dir = qgetenv("QV_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QVERIFY(window.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
+qv::AppSettings WindowSettings(const QString& recordFolder, QSize window = {1200, 700}) {
+  qv::AppSettings settings;
+  settings.columns = qv::GetDefaultColumnTable();
+  settings.recordFileFolder = recordFolder.toStdString();
+  settings.recordDoNotAskAgain = true;
+  settings.launchDriverInstaller = false;
+  settings.layout.windowWidth = window.width();
+  settings.layout.windowHeight = window.height();
+  return settings;
 }
 
 }  // namespace
@@ -64,27 +75,28 @@ class CMainFrameLayoutTest : public QObject {
     QVERIFY(!capture.isEmpty());
   }
 
-  // Default sizes for each window size: list rows, a tree that shows its lines whole, a field list whose
-  // titles are not clipped, a strip at least its minimum, and a list without an empty band at the right.
-  // A window too low for the graph and a list of a few rows starts with the graph hidden.
+  // Default sizes for each window size: list rows, a graph plot whose buttons can be worked (full-size ones
+  // where the window has room), a tree that shows its lines whole, a field list whose titles are not
+  // clipped, a strip at least its minimum, and a list without an empty band at the right. A window too low
+  // for the graph and a list of a few rows starts with the graph hidden (minPlot 0). At 1200 x 700 the
+  // detail row gives way to the graph and the list's rows down to three tree lines.
   void defaultLayoutIsUsable_data() {
     QTest::addColumn<QSize>("window");
-    QTest::addColumn<bool>("graph");
+    QTest::addColumn<int>("minPlot");
     QTest::addColumn<int>("minRows");
-    QTest::newRow("1200x700") << QSize(1200, 700) << true << 8;
-    QTest::newRow("1600x1000") << QSize(1600, 1000) << true << 15;
-    QTest::newRow("800x500") << QSize(800, 500) << false << 8;
+    QTest::addColumn<int>("treeLines");
+    QTest::newRow("1200x700") << QSize(1200, 700) << qv::CGraphModel::kUsablePlotHeight << 8 << 3;
+    QTest::newRow("1600x1000") << QSize(1600, 1000) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 4;
+    QTest::newRow("1920x1200") << QSize(1920, 1200) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 6;
+    QTest::newRow("800x500") << QSize(800, 500) << 0 << 8 << 4;
   }
   void defaultLayoutIsUsable() {
     QFETCH(QSize, window);
-    QFETCH(bool, graph);
+    QFETCH(int, minPlot);
     QFETCH(int, minRows);
-    qv::AppSettings settings;
-    settings.columns = qv::GetDefaultColumnTable();
-    settings.recordFileFolder = dir.path().toStdString();
-    settings.launchDriverInstaller = false;
-    settings.layout.windowWidth = window.width();
-    settings.layout.windowHeight = window.height();
+    QFETCH(int, treeLines);
+    const bool graph = minPlot > 0;
+    qv::AppSettings settings = WindowSettings(dir.path(), window);
     CRecentFileList recent;
     CMainFrame frame(settings, recent);
     QVERIFY(frame.OpenDocumentFile(capture));
@@ -93,29 +105,135 @@ class CMainFrameLayoutTest : public QObject {
     CPLLogView& list = *frame.LogView();
     list.SelectPacketIndex(0);
     QTest::qWait(10);
-    SaveScreenshot(frame, QStringLiteral("layout-%1x%2.png").arg(window.width()).arg(window.height()));
     QCOMPARE(frame.size(), window);
     QCOMPARE(frame.GraphPane()->isVisible(), graph);
-    if (graph)
-      QVERIFY2(frame.GraphPane()->height() >= 200, qPrintable(QString::number(frame.GraphPane()->height())));
+    if (graph) {
+      const qv::CGraphModel& plot = frame.GraphView()->Model();
+      QVERIFY2(plot.plotHeight >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.plotHeight)));
+      QCOMPARE(plot.ButtonHeight() == 32, minPlot >= qv::CGraphModel::kFullButtonPlotHeight);
+    }
     const int rows = VisibleListRows(list);
     QVERIFY2(rows >= minRows, qPrintable(QStringLiteral("%1 rows").arg(rows)));
     QVERIFY(list.horizontalHeader()->length() >= list.viewport()->width());
 
+    // The header and data object lines of the tree show whole.
     const CPDPacketTreeView& tree = *frame.TreeView();
-    QTreeWidgetItem* header = TreeLine(tree, QStringLiteral("Message Header="));
-    QVERIFY(header != nullptr);
-    const QRect line = tree.visualItemRect(header);
-    QVERIFY2(line.height() > 0 && line.bottom() <= tree.viewport()->height(), "the header line is not in view");
-    const int textRight = line.left() + tree.fontMetrics().horizontalAdvance(header->text(0));
-    QVERIFY2(textRight <= tree.viewport()->width(),
-             qPrintable(QStringLiteral("%1 > %2").arg(textRight).arg(tree.viewport()->width())));
-    QVERIFY(tree.viewport()->height() >= 4 * tree.fontMetrics().height());
+    for (const QString& prefix : {QStringLiteral("Message Header="), QStringLiteral("Data Object [1]")}) {
+      QTreeWidgetItem* item = TreeLine(tree, prefix);
+      QVERIFY2(item != nullptr, qPrintable(prefix));
+      const QRect line = tree.visualItemRect(item);
+      QVERIFY2(line.height() > 0 && line.bottom() <= tree.viewport()->height(), qPrintable(prefix));
+      const int textRight = line.left() + tree.fontMetrics().horizontalAdvance(item->text(0));
+      QVERIFY2(textRight <= tree.viewport()->width(),
+               qPrintable(QStringLiteral("%1: %2 > %3").arg(prefix).arg(textRight).arg(tree.viewport()->width())));
+    }
+    const int lineHeight = tree.visualItemRect(tree.topLevelItem(0)).height();
+    QVERIFY2(tree.viewport()->height() >= treeLines * lineHeight,
+             qPrintable(QStringLiteral("%1 < %2 lines").arg(tree.viewport()->height()).arg(treeLines)));
 
     const QHeaderView* fieldTitles = frame.FieldView()->header();
     for (int c = 0; c < fieldTitles->count(); ++c)
       QVERIFY2(fieldTitles->sectionSize(c) >= fieldTitles->sectionSizeHint(c), qPrintable(QString::number(c)));
     QVERIFY(frame.CtrlView()->height() >= qv::kCtrlMinHeight);
+  }
+
+  // The empty window's three ways in, each doing what it says; the hint goes once the document has content
+  // and comes back with an empty document.
+  void emptyWindowHintLeadsIn() {
+    QTemporaryDir records;
+    qv::AppSettings settings = WindowSettings(records.path());
+    CRecentFileList recent;
+    CMainFrame frame(settings, recent);
+    QStringList messages;
+    QString installer;
+    frame.showMessage = [&](const QString& text) { messages << text; };
+    frame.startProgram = [&](const QString& program, const QStringList&, const QString&) {
+      installer = program;
+      return true;
+    };
+    frame.chooseFile = [this](bool forSave, const QString&) { return forSave ? QString() : capture; };
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CEmptyWindowHint* hint = frame.EmptyHint();
+    QVERIFY(hint->isVisible());
+    QVERIFY(frame.centralWidget()->geometry().contains(hint->geometry()));
+    QVERIFY(hint->geometry().top() >= frame.LogView()->mapTo(&frame, QPoint(0, 0)).y());  // below the strip
+    for (QWidget* button : {hint->OpenButton(), hint->ProbeButton(), hint->SimulateButton()})
+      QVERIFY(button->isVisible() && button->isEnabled());
+
+    // No probe: the probe's way in offers the device access (the installer, or why it cannot start).
+    QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
+    QVERIFY2(!installer.isEmpty() || (messages.size() == 1 && messages[0].startsWith("Driver Installer")),
+             qPrintable(messages.join('|')));
+
+    QTest::mouseClick(hint->OpenButton(), Qt::LeftButton);
+    QVERIFY(frame.Document().store.PacketCount() > 0);
+    QVERIFY(!hint->isVisible());
+    frame.Action(qv::cmd::kFileNew)->trigger();
+    QVERIFY(hint->isVisible());
+
+    // The simulated probe: found at once, and a capture runs into the record folder.
+    QTest::mouseClick(hint->SimulateButton(), Qt::LeftButton);
+    QVERIFY(frame.Capture() != nullptr);
+    QVERIFY(frame.CaptureActive());
+    QVERIFY(!hint->isVisible());
+    QVERIFY(QFile::exists(records.filePath(QStringLiteral("PDCapture.plc"))));
+    QTRY_VERIFY_WITH_TIMEOUT((frame.OnTimer(), frame.Document().store.SampleCount() > 0), 10000);
+    frame.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Capture()->thread.capturing.load(), 10000);
+    frame.OnTimer();
+    QVERIFY(!hint->isVisible());  // what was recorded is shown
+
+    // Clear outside a capture is an empty document: the hint is back, now with the connected probe.
+    frame.Action(qv::cmd::kClear)->trigger();
+    QCOMPARE(frame.Document().store.SampleCount(), int64_t{0});
+    QVERIFY(hint->isVisible());
+    QVERIFY(!hint->SimulateButton()->isVisible());
+    QTest::mouseClick(hint->ProbeButton(), Qt::LeftButton);
+    QVERIFY(frame.CaptureActive());
+    QVERIFY(!hint->isVisible());
+  }
+
+  // With QV_SCREENSHOT_DIR=folder: the README's pictures — the empty window, a real capture at three window
+  // sizes, and a simulated live capture.
+  void screenshots() {
+    const QString out = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (out.isEmpty()) QSKIP("QV_SCREENSHOT_DIR not set");
+    QTemporaryDir records;
+    CRecentFileList recent;
+    {
+      qv::AppSettings settings = WindowSettings(records.path());
+      CMainFrame frame(settings, recent);
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      QVERIFY(frame.grab().save(out + "/screenshot-empty.png"));
+    }
+    const QString real = QStringLiteral(QV_SHARED_DIR "/captures/apple_power_brick.plc");
+    for (const QSize& size : {QSize(1200, 700), QSize(1600, 1000), QSize(800, 500)}) {
+      if (!QFileInfo::exists(real)) break;
+      qv::AppSettings settings = WindowSettings(records.path(), size);
+      CMainFrame frame(settings, recent);
+      QVERIFY(frame.OpenDocumentFile(real));
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      frame.LogView()->SelectPacketIndex(4);
+      QTest::qWait(20);
+      QVERIFY(frame.grab().save(out + QStringLiteral("/screenshot-%1x%2.png").arg(size.width()).arg(size.height())));
+    }
+    qv::AppSettings settings = WindowSettings(records.path());
+    CMainFrame frame(settings, recent);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.UseSimulatedProbe();
+    QVERIFY(frame.CaptureActive());
+    for (int tick = 0; tick < 6; ++tick) {
+      QTest::qWait(1000);
+      frame.OnTimer();
+    }
+    QVERIFY(frame.Document().store.PacketCount() > 0);
+    QVERIFY(frame.grab().save(out + "/screenshot-live.png"));
+    frame.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Capture()->thread.capturing.load(), 10000);
   }
 
   // Stored sizes from a settings file, extreme ones included: the window opens on the screen, the strip at

@@ -197,6 +197,29 @@ class ViewsCtrlTest : public QObject {
     QVERIFY(l.current[0].y + l.current[0].h <= qv::kCtrlMinHeight);
   }
 
+  // A window narrower than the formula's strip: the buttons shrink (never below their images) so that the
+  // peak text comes into view.
+  void narrowStripMovesPeakIntoView_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("peakX");
+    const int runX = 4 * 130 + 35 + 130 + 14;  // H = 100: r = 26, w = 130
+    QTest::newRow("wide") << 1600 << 93 << runX + 200 + 93 + 14;
+    QTest::newRow("1200") << 1200 << 64 << runX + 2 * 71 + 64 + 14;
+    QTest::newRow("800") << 800 << qv::kCtrlMinButtonSide << runX + 2 * 63 + 56 + 14;
+  }
+  void narrowStripMovesPeakIntoView() {
+    QFETCH(int, width);
+    QFETCH(int, button);
+    QFETCH(int, peakX);
+    const qv::CtrlLayout l = qv::ComputeCtrlLayout(100, width);
+    QCOMPARE(l.run.w, button);
+    QCOMPARE(l.clear.h, button);
+    QCOMPARE(l.pause.x, l.run.x + button + 7);
+    QCOMPARE(l.peak.x, peakX);
+    QCOMPARE(l.title[3].x, qv::ComputeCtrlLayout(100).title[3].x);  // the readouts stay where they were
+  }
+
   void storedHeightIsClamped_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("used");

@@ -58,7 +58,7 @@ qv::AppSettings Changed(const fs::path& dir) {
   s.recordMaxPDPacketCount = 100;
   s.recordMultiCaptureFile = true;
   s.graphShowPDPackets = false;
-  s.ctrlViewHeight = -3;
+  s.ctrlViewHeight = 180;
   s.vbusCurrDirReverse = true;
   s.columns[0] = {0, 0, 1};
   s.columns[1] = {1, 999, 0};
@@ -160,6 +160,95 @@ TEST_F(QtSettingsTest, HandEditedFileFallsBackWhereValuesAreMalformed) {
   g.Load(file);
   EXPECT_EQ(g.colorVBusVol, 0xFFFFFFFFu);
   EXPECT_EQ(g.colorCC1Curr, qv::GraphAppearance{}.colorCC1Curr);
+}
+
+// Every number in a hand-edited or damaged profile comes back inside its range, whatever the extreme:
+// the limits of 32 bits, negative and huge sizes, unsigned words, and texts that are no number at all.
+TEST_F(QtSettingsTest, ExtremeValuesComeBackClamped) {
+  struct Case {
+    const char* key;
+    const char* text;  // as written into the file
+    int32_t expected;
+    int32_t (*get)(const qv::AppSettings&, const qv::GraphAppearance&);
+  };
+  using A = qv::AppSettings;
+  using G = qv::GraphAppearance;
+  auto fileSize = [](const A& s, const G&) { return s.recordMaxFileSizeMB; };
+  auto interval = [](const A& s, const G&) { return s.recordVbusSamplingIntervalMS; };
+  auto ctrlHeight = [](const A& s, const G&) { return s.ctrlViewHeight; };
+  auto calibration = [](const A& s, const G&) { return s.calCC1CurrRatio; };
+  auto pen = [](const A&, const G& g) { return g.vBusVolBold; };
+  const Case cases[] = {
+      {"RecordMaxFileSizeMB", "-2147483648", 1, fileSize},
+      {"RecordMaxFileSizeMB", "0", 1, fileSize},
+      {"RecordMaxFileSizeMB", "2147483647", 9999, fileSize},
+      {"RecordMaxFileSizeMB", "NaN", 100, fileSize},  // no number: the default
+      {"RecordVbusSamplingIntervalMS", "-1", 0, interval},
+      {"RecordVbusSamplingIntervalMS", "2147483647", 60000, interval},
+      {"RecordVbusSamplingIntervalMS", "1e9", 10, interval},
+      {"CtrlViewHeight", "-2147483648", 0, ctrlHeight},
+      {"CtrlViewHeight", "100000", 16384, ctrlHeight},
+      {"CtrlViewHeight", "4294967295", 0, ctrlHeight},  // an unsigned word reads as -1
+      {"CtrlViewHeight", "inf", 0, ctrlHeight},
+      {"CtrlViewHeight", "99999999999999999999", 0, ctrlHeight},
+      {"CalCC1CurrRatio", "-2147483648", 0, calibration},
+      {"CalCC1CurrRatio", "2147483647", 10000000, calibration},
+      {"CalCC1CurrRatio", "nan", 1000000, calibration},
+      {"VBusVolBold", "-2147483648", 1, pen},
+      {"VBusVolBold", "2147483647", 20, pen},
+      {"VBusVolBold", "-nan", 3, pen},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "settings.ini", std::ios::trunc) << "[PDPLCAPP]\n" << c.key << "=" << c.text << "\n";
+    CQtSettingsBackend file(Ini());
+    qv::AppSettings s;
+    s.Load(file, Defaults());
+    qv::GraphAppearance g;
+    g.Load(file);
+    EXPECT_EQ(c.get(s, g), c.expected) << c.key << "=" << c.text;
+  }
+
+  // The binary values: layout block, graph font and a column record with extreme sizes.
+  auto i32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
+  };
+  std::vector<uint8_t> layout = qv::LayoutBlock{}.ToBytes();
+  i32(layout, 8, 100000);              // window width
+  i32(layout, 12, INT32_MIN);          // window height
+  i32(layout, 16, -5);                 // list row
+  i32(layout, 20, INT32_MAX);          // tree column
+  i32(layout, 28, INT32_MIN);          // list font height
+  i32(layout, 28 + 16, INT32_MAX);     // list font weight
+  std::vector<uint8_t> font = qv::DefaultGraphFont().ToBytes();
+  i32(font, 0, INT32_MAX);
+  i32(font, 4, -1);
+  i32(font, 8, INT32_MIN);
+  std::vector<uint8_t> column(12, 0);
+  i32(column, 0, 1);
+  i32(column, 4, INT32_MIN);
+  i32(column, 8, 3);
+  {
+    std::ofstream(dir / "settings.ini", std::ios::trunc) << "[PDPLCAPP]\n";
+    CQtSettingsBackend file(Ini());
+    file.WriteBinary("QuorvexAppSettings", layout);
+    file.WriteBinary("GraphFont", font);
+    file.WriteBinary("ColumnInfo3", column);
+    ASSERT_TRUE(file.Flush());
+  }
+  CQtSettingsBackend file(Ini());
+  qv::AppSettings s;
+  s.Load(file, Defaults());
+  EXPECT_EQ(s.layout.windowWidth, 16384);
+  EXPECT_EQ(s.layout.windowHeight, 100);
+  EXPECT_EQ(s.layout.listRowHeight, 0);
+  EXPECT_EQ(s.layout.treeColumnWidth, 16384);
+  EXPECT_EQ(s.layout.listFont.height, -1000);
+  EXPECT_EQ(s.layout.listFont.weight, 1000);
+  EXPECT_EQ(s.graphFont.height, 1000);
+  EXPECT_EQ(s.graphFont.width, 0);
+  EXPECT_EQ(s.graphFont.escapement, -3600);
+  EXPECT_EQ(s.graphFont.FaceName(), "Arial");
+  EXPECT_EQ(s.columns[3], (qv::ColumnInfo{1, 0, 3}));
 }
 
 TEST_F(QtSettingsTest, UnwritableProfileIsReportedOnSave) {

@@ -110,6 +110,10 @@ TEST(RecordWriter, NameInUseAndNextFreeName) {
     EXPECT_EQ(NextFreeRecordName(dir.Str(), c.name, c.multi), c.next) << c.name << " multi " << c.multi;
   }
   EXPECT_FALSE(RecordNameInUse(dir.Str() + "/missing", "PDCapture", true));
+  // The writer's extension counts, as the user spelled it.
+  std::ofstream(dir.path / "Upper_0003.PLC") << "x";
+  EXPECT_TRUE(RecordNameInUse(dir.Str(), "Upper", true, ".PLC"));
+  EXPECT_FALSE(RecordNameInUse(dir.Str(), "Upper", true));
 
   // The writer asks about its own configuration; a name another program set is that program's word.
   CRecordWriter w;

@@ -149,7 +149,7 @@ TEST_F(AppSettingsTest, CalibrationRatiosAreReadButNeverWritten) {
   backend.WriteInt(qv::keys::kCalVbusCurrRatio, -5);
   const AppSettings s = Loaded();
   EXPECT_EQ(s.calCC2CurrRatio, 1002000);
-  EXPECT_EQ(s.calVbusCurrRatio, -5);
+  EXPECT_EQ(s.calVbusCurrRatio, 0);  // clamped: a ratio is never negative
   EXPECT_EQ(s.calCC1VolRatio, 1000000);
   backend.writes.clear();
   s.Save(backend);
@@ -218,9 +218,6 @@ TEST_F(AppSettingsTest, MalformedValuesFallBackToDefaults) {
   const Case cases[] = {
       {"RecordMaxFileSizeMB", Value{std::string("100MB")},
        [](const AppSettings& s) { return s.recordMaxFileSizeMB == 100; }},
-      {"RecordMaxFileSizeMB", Value{0}, [](const AppSettings& s) { return s.recordMaxFileSizeMB == 100; }},
-      {"RecordMaxFileSizeMB", Value{10000},
-       [](const AppSettings& s) { return s.recordMaxFileSizeMB == 100; }},
       {"RecordMemoryLimitMB", Value{-5}, [](const AppSettings& s) { return s.recordMemoryLimitMB == 0; }},
       {"RecordMemoryLimitMB", Value{10}, [](const AppSettings& s) { return s.recordMemoryLimitMB == 64; }},
       {"RecordMemoryLimitMB", Value{2048},
@@ -229,7 +226,7 @@ TEST_F(AppSettingsTest, MalformedValuesFallBackToDefaults) {
        }},
       {"RecordMemoryLimitMB", Value{0},
        [](const AppSettings& s) { return qv::MakeStoreLimits(s).memoryBudget == qv::DefaultMemoryBudget(); }},
-      {"RecordVbusSamplingIntervalMS", Value{-1},
+      {"RecordVbusSamplingIntervalMS", Value{std::vector<uint8_t>{10, 0, 0, 0}},
        [](const AppSettings& s) { return s.recordVbusSamplingIntervalMS == 10; }},
       {"GraphShowPDPackets", Value{std::string("yes")},
        [](const AppSettings& s) { return s.graphShowPDPackets; }},
@@ -287,14 +284,17 @@ TEST_F(AppSettingsTest, StoredColumnRecordsReplaceTheCallersDefaults) {
   };
   // Column 2 hidden and wider at its own default place: taken.
   backend.WriteBinary("ColumnInfo2", record(0, 500, defaults[2].order));
-  // Wrong size, order out of range, negative width: ignored.
+  // Wrong size, order out of range: ignored. A width out of range is clamped.
   backend.WriteBinary("ColumnInfo3", std::vector<uint8_t>(11, 0));
   backend.WriteBinary("ColumnInfo4", record(1, 50, 38));
   backend.WriteBinary("ColumnInfo5", record(1, -1, defaults[5].order));
+  backend.WriteBinary("ColumnInfo6", record(1, INT32_MAX, defaults[6].order));
   backend.WriteBinary("ColumnInfo38", record(1, 1, 1));  // no such column
   AppSettings s = Loaded();
   qv::ColumnTable expected = defaults;
   expected[2] = {0, 500, defaults[2].order};
+  expected[5] = {1, 0, defaults[5].order};
+  expected[6] = {1, 4096, defaults[6].order};
   EXPECT_EQ(s.columns, expected);
 
   // Two columns claiming one display place: the places go back to the defaults, the rest is kept.

@@ -8,11 +8,11 @@
 
 #include "core/capture/pl_doc.h"
 #include "core/capture/record_file_check.h"
-#include "core/device/record_writer.h"
 #include "core/sim/sim_scenario.h"
 #include "core/tools/export_record.h"
 #include "core/tools/stitch_model.h"
 #include "export_fixture.h"
+#include "series_fixture.h"
 
 namespace {
 
@@ -41,25 +41,7 @@ TEST(RecordFilesOpen, WrittenByTheWriterTheStitcherAndTheExporter) {
   ASSERT_TRUE(qv::sim::WriteScenarioRecord(dir + "/whole.plc", session, limits, result, error)) << error;
   const std::string frames = qv::test::ReadFile(dir + "/whole.plc").substr(64);
 
-  // A capture series as the capture thread writes it: 16 KiB reads, a new file after each MB.
-  std::vector<std::string> series;
-  {
-    CRecordWriter w;
-    qv::RecordConfig cfg;
-    cfg.folder = dir;
-    cfg.baseName = "Cap";
-    cfg.multiFile = true;
-    cfg.maxFileSizeMB = 1;
-    w.Configure(cfg);
-    ASSERT_TRUE(w.OpenRecordFile(1));
-    for (size_t pos = 0; pos < frames.size(); pos += 16384) {
-      ASSERT_TRUE(w.Write(reinterpret_cast<const uint8_t*>(frames.data()) + pos,
-                          std::min<size_t>(16384, frames.size() - pos)));
-      ASSERT_NE(w.CheckLimits(), qv::RotationResult::kStopAtLimit);
-    }
-    ASSERT_TRUE(w.FinishRecordFile());
-    for (int32_t i = 1; i <= w.fileIndex.load(); ++i) series.push_back(w.RecordFilePath(i));
-  }
+  const std::vector<std::string> series = qv::test::WriteCaptureSeries(dir, "Cap", frames);
   ASSERT_GE(series.size(), 3u);
 
   std::atomic<bool> abort{false};

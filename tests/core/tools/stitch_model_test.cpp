@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "core/capture/pl_doc.h"
-#include "core/device/record_writer.h"
 #include "core/sim/sim_scenario.h"
 #include "export_fixture.h"
+#include "series_fixture.h"
 
 namespace {
 
@@ -256,22 +256,7 @@ TEST(Stitch, ASeriesFromTheRecordWriterDecodesAsItsParts) {
   std::string error;
   ASSERT_TRUE(qv::sim::WriteScenarioRecord(dir + "/whole.bin", session, limits, result, error)) << error;
   const std::string frames = ReadFile(dir + "/whole.bin").substr(64);
-  {
-    CRecordWriter w;
-    qv::RecordConfig cfg;
-    cfg.folder = dir;
-    cfg.baseName = "Cap";
-    cfg.multiFile = true;
-    cfg.maxFileSizeMB = 1;
-    w.Configure(cfg);
-    ASSERT_TRUE(w.OpenRecordFile(1));
-    for (size_t pos = 0; pos < frames.size(); pos += 16384) {
-      const size_t n = std::min<size_t>(16384, frames.size() - pos);
-      ASSERT_TRUE(w.Write(reinterpret_cast<const uint8_t*>(frames.data()) + pos, n));
-      ASSERT_EQ(w.CheckLimits() == qv::RotationResult::kStopAtLimit, false);
-    }
-    ASSERT_TRUE(w.FinishRecordFile());
-  }
+  ASSERT_EQ(qv::test::WriteCaptureSeries(dir, "Cap", frames).size(), 3u);
   ASSERT_TRUE(fs::exists(dir + "/Cap_0003.plc"));
 
   CStitchModel m;
