@@ -50,12 +50,13 @@ constexpr int kAutoCtrlHeightLimit = 100;
 // the window has room for them.
 constexpr int kMinListRows = 8;
 constexpr int kMinListRowsBesideGraph = 4;
+// Rows the list grows to, once the graph has full-size buttons, before the detail row gets comfortable.
+constexpr int kLongListRows = 15;
 constexpr double kListShare = 0.68;
-// The detail row shows at least this many tree lines.
+// The detail row shows at least this many tree lines; beside the graph it may give way down to the packet,
+// its header and its first data object.
 constexpr int kMinDetailLines = 5;
-// The Graph pane's first height: a share of the window, never less than a readable plot.
-constexpr double kGraphShare = 0.3;
-constexpr int kMinGraphHeight = 150;
+constexpr int kMinDetailLinesBesideGraph = 3;
 // The smallest window a stored size can ask for.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
@@ -270,40 +271,82 @@ void CMainFrame::ApplyInitialSizes() {
   // A splitter takes sizes exactly only once it is laid out, so this waits for the first show. Stored sizes
   // are wishes: each pane keeps what it needs to be read, and the list, the main pane, gets the most.
   sizesApplied = true;
-  const int autoCtrl = std::clamp(height() / 7, qv::kCtrlMinHeight, kAutoCtrlHeightLimit);
-  const int ctrlHeight =
-      qv::ClampCtrlViewHeight(settings.ctrlViewHeight != 0 ? settings.ctrlViewHeight : autoCtrl);
   const int rowHeight = std::max(logView->verticalHeader()->defaultSectionSize(), 1);
-  const int listFrame = logView->horizontalHeader()->sizeHint().height() + 2 * logView->frameWidth() +
-                        logView->horizontalScrollBar()->sizeHint().height();
-  const int listNeed = listFrame + kMinListRows * rowHeight;
-  const int detailNeed =
-      std::max(kDetailRowMinimum,
-               kMinDetailLines * (QFontMetrics(treeView->font()).height() + 4) + 2 * treeView->frameWidth());
-  const int handles = 2 * mainSplitter->handleWidth();
-
-  if (graphPane->isVisible()) {
-    resizeDocks({graphPane}, {std::max(static_cast<int>(height() * kGraphShare), kMinGraphHeight)},
-                Qt::Vertical);
-    layout()->activate();
-    // A window too low for the graph beside a list of a few rows starts without it (F7 shows it).
-    if (mainSplitter->height() < ctrlHeight + listFrame + kMinListRowsBesideGraph * rowHeight + detailNeed + handles)
-      graphPane->hide();
-  }
   layout()->activate();
+  // The horizontal scroll bar takes a row's room only where the columns are wider than the list.
+  const bool listScrolls = logView->horizontalHeader()->length() > logView->viewport()->width();
+  const int listFrame = logView->horizontalHeader()->sizeHint().height() + 2 * logView->frameWidth() +
+                        (listScrolls ? logView->horizontalScrollBar()->sizeHint().height() : 0);
+  const auto listRows = [&](int rows) { return listFrame + rows * rowHeight; };
+  const QFontMetrics treeMetrics(treeView->font());
+  const auto detailLines = [&](int lines) {
+    return std::max(kDetailRowMinimum, lines * (treeMetrics.height() + 4) + 2 * treeView->frameWidth());
+  };
+  const int handles = 2 * mainSplitter->handleWidth();
+  // Bounded first: a stored height may be anything. A stored list height below the list's rows (the old
+  // default showed four) is no wish.
+  const int storedCtrl = settings.ctrlViewHeight != 0 ? qv::ClampCtrlViewHeight(settings.ctrlViewHeight) : 0;
+  const int storedListHeight = Bound(settings.layout.listRowHeight, 0, std::max(height(), 0));
+  const int storedList = storedListHeight >= listRows(kMinListRows) ? storedListHeight : 0;
+  const int autoCtrl = std::clamp(height() / 7, qv::kCtrlMinHeight, kAutoCtrlHeightLimit);
 
-  const int rest = std::max(mainSplitter->height() - handles - ctrlHeight, 0);
-  // A stored list height that shows the rows is the user's; a smaller one (the old default showed four
-  // rows) gives way to the list's share.
-  const int stored = Bound(settings.layout.listRowHeight, 0, rest);
-  int listHeight = stored >= listNeed ? stored : std::max(listNeed, static_cast<int>(rest * kListShare));
-  listHeight = std::max(std::min(listHeight, rest - std::min(detailNeed, rest / 3)), 0);
-  mainSplitter->setSizes({ctrlHeight, listHeight, std::max(rest - listHeight, kDetailRowMinimum)});
+  // The panes' heights are grown in steps, each step's wishes in order, until the height runs out: first
+  // what each pane needs to be read and worked (the graph's buttons scale with its plot), then the user's
+  // stored sizes, then full-size graph buttons and a long list, then comfort. The rest goes to the list.
+  enum { kCtrl, kList, kDetail, kGraph };
+  std::array<int, 4> size{};
+  int left = 0;
+  const auto grow = [&](int pane, int target) {
+    const int add = std::clamp(target - size[pane], 0, left);
+    size[pane] += add;
+    left -= add;
+  };
+  const auto plan = [&](int total, int graphMin, int graphFull) {
+    size = {};
+    left = total;
+    grow(kCtrl, qv::kCtrlMinHeight);
+    grow(kList, listRows(kMinListRowsBesideGraph));
+    grow(kDetail, detailLines(kMinDetailLinesBesideGraph));
+    grow(kGraph, graphMin);
+    const bool fits = size[kGraph] == graphMin && left > 0;
+    grow(kList, listRows(kMinListRows));
+    grow(kCtrl, storedCtrl);
+    grow(kList, storedList);
+    grow(kDetail, detailLines(kMinDetailLinesBesideGraph + 1));
+    grow(kGraph, graphFull);
+    grow(kList, listRows(kLongListRows));
+    grow(kDetail, detailLines(kMinDetailLines));
+    grow(kCtrl, storedCtrl != 0 ? storedCtrl : autoCtrl);
+    grow(kList, size[kList] + static_cast<int>(left * kListShare));
+    grow(kDetail, size[kDetail] + left);
+    return fits;
+  };
 
+  bool withGraph = graphPane->isVisible();
+  if (withGraph) {
+    // The dock separator belongs to neither, so this sum holds whatever the dock's height.
+    const int total = mainSplitter->height() - handles + graphPane->height();
+    const int chrome = std::max(graphPane->height() - graphView->height(), 0);
+    const int graphMin = graphView->HeightForPlot(qv::CGraphModel::kUsablePlotHeight) + chrome;
+    const int graphFull = graphView->HeightForPlot(qv::CGraphModel::kFullButtonPlotHeight) + chrome;
+    withGraph = plan(total, graphMin, graphFull);
+    if (withGraph) {
+      resizeDocks({graphPane}, {size[kGraph]}, Qt::Vertical);
+    } else {
+      // A window too low for a workable graph beside a list of a few rows starts without it (F7 shows it).
+      graphPane->hide();
+    }
+    layout()->activate();
+  }
+  const int central = std::max(mainSplitter->height() - handles, 0);
+  if (!withGraph) plan(central, 0, 0);
+  // The dock may round its height: the detail row takes up the difference.
+  const int ctrlHeight = std::min(size[kCtrl], central);
+  const int listHeight = std::min(size[kList], central - ctrlHeight);
+  mainSplitter->setSizes({ctrlHeight, listHeight, std::max(central - ctrlHeight - listHeight, kDetailRowMinimum)});
   const int width = std::max(detailSplitter->width() - detailSplitter->handleWidth(), 1);
-  const QFontMetrics treeFont(treeView->font());
-  const int treeNeed = treeFont.horizontalAdvance(QString::fromLatin1(kWidestTreeLine)) +
-                       2 * treeView->indentation() + 2 * treeView->frameWidth() + 2 * treeFont.averageCharWidth();
+  const int treeNeed = treeMetrics.horizontalAdvance(QString::fromLatin1(kWidestTreeLine)) +
+                       2 * treeView->indentation() + 2 * treeView->frameWidth() + 2 * treeMetrics.averageCharWidth();
   const int treeWidth =
       std::min(std::max(Bound(settings.layout.treeColumnWidth, 0, width), treeNeed), width * 2 / 5);
   detailSplitter->setSizes({treeWidth, std::max(width - treeWidth, 1)});

@@ -210,6 +210,10 @@ static int FontHeightOf(const QFont& f) {
   return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
 }
 
+int CGraphView::HeightForPlot(int plotHeight) const {
+  return qv::CGraphModel::WidgetHeightForPlot(plotHeight, FontHeightOf(font));
+}
+
 void CGraphView::DoLayout() {
   if (model.Layout(width(), height(), FontHeightOf(font))) {
     for (const qv::GraphButton& b : model.Buttons()) Button(b.id)->setGeometry(b.x, b.y, b.w, b.h);

@@ -61,6 +61,8 @@ class CGraphView : public QWidget {
   void SetSelectedPacket(const CCCPacket* packet);
 
   qv::CGraphModel& Model() { return model; }
+  // The view height that gives a plot `plotHeight` high with the current graph font.
+  int HeightForPlot(int plotHeight) const;
   CGraphButton* Button(int id) const;
   // The plot keeps room for its buttons; the pane's height is the user's.
   QSize minimumSizeHint() const override { return {640, 200}; }

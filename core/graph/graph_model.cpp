@@ -198,8 +198,10 @@ void CGraphModel::ShiftTimes(int64_t shift) {
 
 // ---- layout and fitting ---------------------------------------------------------------------------------
 
+static int BottomMarginFor(int fontH) { return 4 * fontH < 73 ? 74 : 5 * fontH; }
+
 bool CGraphModel::Layout(int widgetWidth, int widgetHeight, int fontH) {
-  const int bm = 4 * fontH < 73 ? 74 : 5 * fontH;
+  const int bm = BottomMarginFor(fontH);
   const int w = widgetWidth + 1, h = widgetHeight + 1;
   const bool changed = bm != bottomMargin || fontH != fontHeight || w != windowWidth || h != windowHeight;
   bottomMargin = bm;
@@ -213,6 +215,8 @@ bool CGraphModel::Layout(int widgetWidth, int widgetHeight, int fontH) {
   ClipBounds();
   return changed;
 }
+
+int CGraphModel::WidgetHeightForPlot(int plotH, int fontH) { return plotH + 64 + BottomMarginFor(fontH) - 1; }
 
 void CGraphModel::ClipBounds() {
   const int bottom = plotTop + plotHeight;

@@ -84,6 +84,12 @@ class CGraphModel {
   // Layout for a window of the given size (the widget's width and height) and font height; true when the
   // plot rectangle changed (the buttons move).
   bool Layout(int widgetWidth, int widgetHeight, int fontHeight);
+  // The other way round: the widget height that gives a plot `plotHeight` high (window layouts plan with it).
+  static int WidgetHeightForPlot(int plotHeight, int fontHeight);
+  // Plot heights a window layout aims at: the smallest one whose buttons can be read and hit, and the
+  // first one with full-size buttons and their full images.
+  static constexpr int kUsablePlotHeight = 150;
+  static constexpr int kFullButtonPlotHeight = 301;
   int AreaCount() const { return areaOn[0] + areaOn[1] + areaOn[2]; }
   int AreaHeight() const { return AreaCount() == 0 ? 0 : plotHeight / AreaCount(); }
 
@@ -109,7 +115,7 @@ class CGraphModel {
 
   // Buttons.
   std::array<GraphButton, kGraphButtonCount> Buttons() const;
-  bool Compact() const { return plotHeight <= 300; }
+  bool Compact() const { return plotHeight < kFullButtonPlotHeight; }
   int ButtonHeight() const;
   void PressButton(int id);
   void ToggleArea(int area);  // then refits every area that is on

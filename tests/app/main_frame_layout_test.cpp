@@ -20,6 +20,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
 #include "app/views/empty_window_hint.h"
+#include "app/views/graph_view.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_ctrl_view.h"
@@ -74,21 +75,27 @@ class CMainFrameLayoutTest : public QObject {
     QVERIFY(!capture.isEmpty());
   }
 
-  // Default sizes for each window size: list rows, a tree that shows its lines whole, a field list whose
-  // titles are not clipped, a strip at least its minimum, and a list without an empty band at the right.
-  // A window too low for the graph and a list of a few rows starts with the graph hidden.
+  // Default sizes for each window size: list rows, a graph plot whose buttons can be worked (full-size ones
+  // where the window has room), a tree that shows its lines whole, a field list whose titles are not
+  // clipped, a strip at least its minimum, and a list without an empty band at the right. A window too low
+  // for the graph and a list of a few rows starts with the graph hidden (minPlot 0). At 1200 x 700 the
+  // detail row gives way to the graph and the list's rows down to three tree lines.
   void defaultLayoutIsUsable_data() {
     QTest::addColumn<QSize>("window");
-    QTest::addColumn<bool>("graph");
+    QTest::addColumn<int>("minPlot");
     QTest::addColumn<int>("minRows");
-    QTest::newRow("1200x700") << QSize(1200, 700) << true << 8;
-    QTest::newRow("1600x1000") << QSize(1600, 1000) << true << 15;
-    QTest::newRow("800x500") << QSize(800, 500) << false << 8;
+    QTest::addColumn<int>("treeLines");
+    QTest::newRow("1200x700") << QSize(1200, 700) << qv::CGraphModel::kUsablePlotHeight << 8 << 3;
+    QTest::newRow("1600x1000") << QSize(1600, 1000) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 4;
+    QTest::newRow("1920x1200") << QSize(1920, 1200) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 6;
+    QTest::newRow("800x500") << QSize(800, 500) << 0 << 8 << 4;
   }
   void defaultLayoutIsUsable() {
     QFETCH(QSize, window);
-    QFETCH(bool, graph);
+    QFETCH(int, minPlot);
     QFETCH(int, minRows);
+    QFETCH(int, treeLines);
+    const bool graph = minPlot > 0;
     qv::AppSettings settings = WindowSettings(dir.path(), window);
     CRecentFileList recent;
     CMainFrame frame(settings, recent);
@@ -100,8 +107,11 @@ class CMainFrameLayoutTest : public QObject {
     QTest::qWait(10);
     QCOMPARE(frame.size(), window);
     QCOMPARE(frame.GraphPane()->isVisible(), graph);
-    if (graph)
-      QVERIFY2(frame.GraphPane()->height() >= 200, qPrintable(QString::number(frame.GraphPane()->height())));
+    if (graph) {
+      const qv::CGraphModel& plot = frame.GraphView()->Model();
+      QVERIFY2(plot.plotHeight >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.plotHeight)));
+      QCOMPARE(plot.ButtonHeight() == 32, minPlot >= qv::CGraphModel::kFullButtonPlotHeight);
+    }
     const int rows = VisibleListRows(list);
     QVERIFY2(rows >= minRows, qPrintable(QStringLiteral("%1 rows").arg(rows)));
     QVERIFY(list.horizontalHeader()->length() >= list.viewport()->width());
@@ -117,7 +127,9 @@ class CMainFrameLayoutTest : public QObject {
       QVERIFY2(textRight <= tree.viewport()->width(),
                qPrintable(QStringLiteral("%1: %2 > %3").arg(prefix).arg(textRight).arg(tree.viewport()->width())));
     }
-    QVERIFY(tree.viewport()->height() >= 4 * tree.fontMetrics().height());
+    const int lineHeight = tree.visualItemRect(tree.topLevelItem(0)).height();
+    QVERIFY2(tree.viewport()->height() >= treeLines * lineHeight,
+             qPrintable(QStringLiteral("%1 < %2 lines").arg(tree.viewport()->height()).arg(treeLines)));
 
     const QHeaderView* fieldTitles = frame.FieldView()->header();
     for (int c = 0; c < fieldTitles->count(); ++c)

@@ -70,6 +70,17 @@ TEST(GraphLayout, MarginsPlotAndPdBand) {
   EXPECT_FALSE(m.Layout(1099, 599, 19));
   EXPECT_EQ(m.measureWidth, 150 + 400 - 136);
 
+  // The height a window layout plans for a plot gives exactly that plot, whatever the font; the first full
+  // button size is where the compact images end.
+  for (int font : {16, 18, 19, 30})
+    for (int plot : {qv::CGraphModel::kUsablePlotHeight, qv::CGraphModel::kFullButtonPlotHeight}) {
+      qv::CGraphModel planned;
+      planned.Layout(1099, qv::CGraphModel::WidgetHeightForPlot(plot, font), font);
+      EXPECT_EQ(planned.plotHeight, plot) << font;
+      EXPECT_EQ(planned.Compact(), plot < qv::CGraphModel::kFullButtonPlotHeight) << font;
+      EXPECT_EQ(planned.ButtonHeight(), plot == 150 ? 16 : 32) << font;
+    }
+
   // With every area off the PD band sits at mid-height; with only wattage on, 34 below its clip bound.
   m.areaOn = {false, false, false};
   m.Layout(1099, 599, 19);
