@@ -1,7 +1,7 @@
 // Arbitrary bytes as a record file through everything a user can do with it: open (the whole decode pass),
 // the list text of every column of every message, the field rows of every message, the CSV
 // export and the record-file export of the whole range, and the re-read of the exported record file.
-// Nothing may crash, hang, leak or read out of bounds; the re-read must open what the export wrote.
+// Nothing may crash, hang, leak or read out of bounds; the re-read must read what the export wrote.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -92,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              error))
     return 0;
 
+  // Forced past the content rule: a cut out of a damaged capture may hold too few probe frames to pass it,
+  // but it must still read.
   CPLDoc again;
-  if (!again.OpenDocument(cut.string()) && fs::file_size(cut) > 0) {
+  if (!again.OpenDocument(cut.string(), true) && fs::file_size(cut) > 0) {
     std::fprintf(stderr, "the exported record file (%ju bytes) does not open: %s\n",
                  static_cast<uintmax_t>(fs::file_size(cut)), again.lastError.c_str());
     std::abort();

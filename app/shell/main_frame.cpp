@@ -220,10 +220,14 @@ void CMainFrame::UpdateEmptyHint() {
 void CMainFrame::PlaceEmptyHint() {
   const QRect area(logView->mapTo(this, logView->viewport()->geometry().topLeft()),
                    detailSplitter->mapTo(this, detailSplitter->rect().bottomRight()));
-  const int width = std::min(emptyHint->sizeHint().width() * 3 / 2, area.width());
-  const int height = std::min(emptyHint->heightForWidth(width) > 0 ? emptyHint->heightForWidth(width)
-                                                                   : emptyHint->sizeHint().height(),
-                              area.height());
+  const auto heightAt = [this](int w) {
+    const int h = emptyHint->heightForWidth(w);
+    return h > 0 ? h : emptyHint->sizeHint().height();
+  };
+  // Beside the graph the panes are low: the hint widens until its descriptions take fewer lines and fit.
+  int width = std::min(emptyHint->sizeHint().width() * 3 / 2, area.width());
+  while (width < area.width() && heightAt(width) > area.height()) width = std::min(width + 40, area.width());
+  const int height = std::min(heightAt(width), area.height());
   emptyHint->setGeometry(area.x() + (area.width() - width) / 2,
                          area.y() + std::max((area.height() - height) / 3, 0), width, height);
   emptyHint->raise();

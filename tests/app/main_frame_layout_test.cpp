@@ -158,6 +158,8 @@ class CMainFrameLayoutTest : public QObject {
     QVERIFY(hint->isVisible());
     QVERIFY(frame.centralWidget()->geometry().contains(hint->geometry()));
     QVERIFY(hint->geometry().top() >= frame.LogView()->mapTo(&frame, QPoint(0, 0)).y());  // below the strip
+    QVERIFY2(hint->height() >= hint->heightForWidth(hint->width()),  // every description whole
+             qPrintable(QStringLiteral("%1 < %2").arg(hint->height()).arg(hint->heightForWidth(hint->width()))));
     for (QWidget* button : {hint->OpenButton(), hint->ProbeButton(), hint->SimulateButton()})
       QVERIFY(button->isVisible() && button->isEnabled());
 

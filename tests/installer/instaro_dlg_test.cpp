@@ -19,6 +19,8 @@ using namespace qv::driver;
 namespace {
 
 const fs::path kShippedRules = fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "installer" / "driver" / "pelorin.rules";
+// The install runs on a worker and starts processes: on a loaded machine it takes far longer than on a quiet one.
+constexpr int kInstallWaitMs = 60000;
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -81,7 +83,7 @@ class CInstaroDlgTest : public QObject {
     }
     QCOMPARE(dlg.Timer().interval(), 1000);
     QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("Install driver...."));
-    QTRY_VERIFY(dlg.finished.load());
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.finished.load(), kInstallWaitMs);
     dlg.OnTimer();
     QCOMPARE(boxes.size(), size_t{1});
     QCOMPARE(boxes[0].text, std::string("Driver is installed successfully."));
@@ -107,7 +109,7 @@ class CInstaroDlgTest : public QObject {
     QTest::keyClick(&dlg, Qt::Key_Escape);
     dlg.reject();
     QVERIFY(dlg.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.finished.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.finished.load(), kInstallWaitMs);
     QVERIFY(dlg.isVisible());
     dlg.OnTimer();
     QCOMPARE(boxes.size(), size_t{1});
@@ -125,7 +127,7 @@ class CInstaroDlgTest : public QObject {
       dlg.showMessage = [&](const ResultMessage& m) { text = m.text; };
       dlg.ForceInstallBox()->setChecked(force);
       QTest::mouseClick(dlg.InstallButton(), Qt::LeftButton);
-      for (int i = 0; i < 500 && !dlg.finished.load(); ++i) QTest::qWait(10);
+      for (int i = 0; i < kInstallWaitMs / 10 && !dlg.finished.load(); ++i) QTest::qWait(10);
       dlg.OnTimer();
       return dlg.forceInstall == force ? text : std::string("flag lost");
     };
@@ -139,7 +141,7 @@ class CInstaroDlgTest : public QObject {
     CInstaroDlg dlg(std::make_unique<CUdevInstallBackend>(settings), QStringLiteral("FromPLApp"));
     ResultMessage box;
     dlg.showMessage = [&](const ResultMessage& m) { box = m; };
-    QTRY_VERIFY(dlg.finished.load());
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.finished.load(), kInstallWaitMs);
     dlg.OnTimer();
     QCOMPARE(box.text, std::string("Driver files not found."));
     QCOMPARE(box.icon, MessageIcon::kError);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "core/capture/pl_doc.h"
@@ -160,4 +161,47 @@ TEST_F(DocRead, ReadingAheadDecodesWhatSinglePassesDecode) {
         << i;
   }
   EXPECT_EQ(doc.store.Samples().back().time, single.store.Samples().back().time);
+}
+
+TEST_F(DocRead, AGrowingFileDecodesAsTheWholeFile) {
+  // A capture's file grows between passes from a few frames to several blocks: the read buffer starts at
+  // the size of the first read and must grow with the reads (ragged appends, runs across every seam).
+  qv::sim::GeneratorConfig base;
+  base.seed = 9;
+  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 9), base);
+  qv::sim::RecordLimits limits;
+  limits.maxBytes = (uint64_t{5} << 19) + 5 * 64;
+  limits.durationUs = INT64_MAX / 4;
+  qv::sim::RecordResult result;
+  std::string error;
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("w.plc"), session, limits, result, error)) << error;
+  std::vector<char> whole(std::filesystem::file_size(Path("w.plc")));
+  std::ifstream(Path("w.plc"), std::ios::binary).read(whole.data(), static_cast<std::streamsize>(whole.size()));
+
+  CPLDoc live;
+  live.pass.SetRecordFile(Path("g.plc"));
+  std::ofstream grow(Path("g.plc"), std::ios::binary);
+  size_t written = 0;
+  for (size_t step : {size_t{700}, size_t{40000}, size_t{300001}, size_t{1} << 20, size_t{3} << 20}) {
+    const size_t n = std::min(step, whole.size() - written);
+    grow.write(whole.data() + written, static_cast<std::streamsize>(n));
+    grow.flush();
+    written += n;
+    bool end = false;
+    while (live.DecodePass(end) && !end) {
+    }
+  }
+  ASSERT_EQ(written, whole.size());
+
+  ASSERT_TRUE(doc.OpenDocument(Path("w.plc")));
+  ASSERT_GT(doc.store.PacketCount(), 500);
+  ASSERT_EQ(live.store.PacketCount(), doc.store.PacketCount());
+  ASSERT_EQ(live.store.SampleCount(), doc.store.SampleCount());
+  for (int64_t i = 0; i < doc.store.PacketCount(); ++i) {
+    const CCCPacket& a = *doc.store.PacketAt(i);
+    const CCCPacket& b = *live.store.PacketAt(i);
+    ASSERT_EQ(std::tie(a.time, a.ccLine, a.type, a.byteCount, a.crcOk, a.data),
+              std::tie(b.time, b.ccLine, b.type, b.byteCount, b.crcOk, b.data))
+        << i;
+  }
 }
