@@ -183,12 +183,13 @@ void CExportModel::SetExportType(int32_t type) {
 }
 
 bool CExportModel::StartExport() {
-  if (document == nullptr || workerRunning.load() || !ResolveRange()) return false;
+  // One export at a time until its outcome is reported: the worker ends before the timer collects it.
+  if (document == nullptr || exportInProgress.load() || !ResolveRange()) return false;
   return StartWorker();
 }
 
 bool CExportModel::StartWorker() {
-  if (document == nullptr || workerRunning.load() || outputPath.empty()) return false;
+  if (document == nullptr || exportInProgress.load() || outputPath.empty()) return false;
   WaitForWorker();  // the previous worker has ended; release its thread
   abortRequested = false;
   workerRunning = true;

@@ -219,6 +219,8 @@ TEST(ExportModel, WorkerOutcomes) {
     ASSERT_TRUE(m.StartExport());
     EXPECT_TRUE(m.exportInProgress.load());
     EXPECT_FALSE(m.StartExport()) << "one worker at a time";
+    while (!m.workerFinished.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(m.StartExport()) << "a finished export is reported before the next one starts";
     qv::ExportTimerReport r = PollUntilFinished(m);
     EXPECT_EQ(r.messageBox, "Export Completed.");
     EXPECT_TRUE(r.closeDialog);
