@@ -50,10 +50,14 @@ int main(int argc, char** argv) {
   bool keep = false;
   std::string only;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--mb") && i + 1 < argc) mb = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
-    else if (!std::strcmp(argv[i], "--keep")) keep = true;
-    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
+      mb = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
+      dir = argv[++i];
+    else if (!std::strcmp(argv[i], "--keep"))
+      keep = true;
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+      only = argv[++i];
   }
   std::printf("sample record: %zu bytes (target at most 32)\n", sizeof(CVbusInfo));
   bool ok = sizeof(CVbusInfo) <= 32;
@@ -100,7 +104,8 @@ int main(int argc, char** argv) {
                 std::strcmp(scenario, "long") == 0 ? " (target at least 0.125)" : "");
     std::printf("  messages decoded per second: %.0f%s\n", static_cast<double>(packets) / tDecode,
                 std::strcmp(scenario, "stress") == 0 ? " (target at least 100000)" : "");
-    std::printf("  packets still holding an edge array: %lld (target 0)\n", static_cast<long long>(withEdges));
+    std::printf("  packets still holding an edge array: %lld (target 0)\n",
+                static_cast<long long>(withEdges));
     ok = ok && withEdges == 0;
     // The idle-heavy capture is held to the read ratio, the dense one to its message rate.
     if (!std::strcmp(scenario, "long")) ok = ok && ratio >= 0.125;

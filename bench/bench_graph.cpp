@@ -35,7 +35,10 @@ void Fill(CCaptureStore& store, int samples, int messages) {
     CVbusInfo v;
     v.time = static_cast<uint64_t>(i) * 100;
     const int step = (i / 1000000) % 4;
-    v.vbusMv = static_cast<uint16_t>((step == 0 ? 5000 : step == 1 ? 9000 : step == 2 ? 15000 : 20000) +
+    v.vbusMv = static_cast<uint16_t>((step == 0   ? 5000
+                                      : step == 1 ? 9000
+                                      : step == 2 ? 15000
+                                                  : 20000) +
                                      static_cast<int>(rng() % 80));
     v.vbusMa = static_cast<int16_t>(1500 + 1200 * std::sin(i * 1e-5) + static_cast<int>(rng() % 100));
     v.cc1Mv = static_cast<int16_t>(1100 + rng() % 20);
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
   QImage plain(size, QImage::Format_RGB32);
   std::vector<QPoint> line(1000);
   for (int i = 0; i < 1000; ++i)
-    line[static_cast<size_t>(i)] = QPoint(i * size.width() / 1000, size.height() / 2 + static_cast<int>(200 * std::sin(i * 0.05)));
+    line[static_cast<size_t>(i)] =
+        QPoint(i * size.width() / 1000, size.height() / 2 + static_cast<int>(200 * std::sin(i * 0.05)));
 
   auto paint = [&] {
     const auto a = Clock::now();
@@ -100,8 +104,9 @@ int main(int argc, char** argv) {
   std::printf("attach and first paint (summary built): %.1f ms\n", Ms(t0, Clock::now()) + 0.0 * first);
   const size_t summaryBytes = view.Model().summary.MemoryBytes();
   const size_t sampleBytes = doc.store.Samples().size() * sizeof(CVbusInfo);
-  std::printf("summary memory: %.1f MB for %.1f MB of samples (1/%.1f; target at most 1/8)\n", summaryBytes / 1e6,
-              sampleBytes / 1e6, static_cast<double>(sampleBytes) / static_cast<double>(summaryBytes));
+  std::printf("summary memory: %.1f MB for %.1f MB of samples (1/%.1f; target at most 1/8)\n",
+              summaryBytes / 1e6, sampleBytes / 1e6,
+              static_cast<double>(sampleBytes) / static_cast<double>(summaryBytes));
 
   double reference = 1e9;
   auto best = [&](auto&& setup) {
@@ -169,7 +174,7 @@ int main(int argc, char** argv) {
   for (auto& [name, ms] : results) std::printf("%-20s %8.2f ms  ratio %6.1f\n", name, ms, ms / reference);
   std::printf("%-20s %8.2f ms  ratio %6.1f (worst step; mean %.2f ms)\n", "20-step wheel zoom", sweepWorst,
               sweepWorst / reference, sweepSum / 20);
-  std::printf("every paint within 16 ms: %s (worst %.2f ms); summary within 1/8: %s\n", worst <= 16.0 ? "yes" : "NO",
-              worst, summaryBytes * 8 <= sampleBytes ? "yes" : "NO");
+  std::printf("every paint within 16 ms: %s (worst %.2f ms); summary within 1/8: %s\n",
+              worst <= 16.0 ? "yes" : "NO", worst, summaryBytes * 8 <= sampleBytes ? "yes" : "NO");
   return 0;
 }

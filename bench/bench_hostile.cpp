@@ -54,9 +54,12 @@ int main(int argc, char** argv) {
   std::string dir = std::filesystem::temp_directory_path().string();
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--mb") && i + 1 < argc) mb = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) dir = argv[++i];
-    else if (!std::strcmp(argv[i], "--keep")) keep = true;
+    if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
+      mb = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
+      dir = argv[++i];
+    else if (!std::strcmp(argv[i], "--keep"))
+      keep = true;
   }
   const int frames = mb * (1 << 20) / 64;
 
@@ -74,9 +77,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Figures real = Decode(realPath);
-  std::printf("%-34s %8.1f MiB/s  %9lld messages  %6.0f bytes/message\n", "real traffic (stress)", real.mibPerSecond,
-              static_cast<long long>(real.messages),
-              real.messages ? static_cast<double>(real.storeBytes) / static_cast<double>(real.messages) : 0.0);
+  std::printf(
+      "%-34s %8.1f MiB/s  %9lld messages  %6.0f bytes/message\n", "real traffic (stress)", real.mibPerSecond,
+      static_cast<long long>(real.messages),
+      real.messages ? static_cast<double>(real.storeBytes) / static_cast<double>(real.messages) : 0.0);
   if (!keep) std::filesystem::remove(realPath);
 
   bool ok = true;
@@ -97,13 +101,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     const Figures f = Decode(path);
-    const double ratio = std::max(f.mibPerSecond / real.mibPerSecond, f.messagesPerSecond / real.messagesPerSecond);
-    std::printf("%-34s %8.1f MiB/s  %9lld messages  %6.0f bytes/message  %5.1f store bytes per file byte  "
-                "ratio to real %.2f (target at least 0.1)%s\n",
-                s.name, f.mibPerSecond, static_cast<long long>(f.messages),
-                f.messages ? static_cast<double>(f.storeBytes) / static_cast<double>(f.messages) : 0.0,
-                static_cast<double>(f.storeBytes) / (f.fileMib * (1 << 20)), ratio,
-                f.stopped ? "  (stopped at the memory limit)" : "");
+    const double ratio =
+        std::max(f.mibPerSecond / real.mibPerSecond, f.messagesPerSecond / real.messagesPerSecond);
+    std::printf(
+        "%-34s %8.1f MiB/s  %9lld messages  %6.0f bytes/message  %5.1f store bytes per file byte  "
+        "ratio to real %.2f (target at least 0.1)%s\n",
+        s.name, f.mibPerSecond, static_cast<long long>(f.messages),
+        f.messages ? static_cast<double>(f.storeBytes) / static_cast<double>(f.messages) : 0.0,
+        static_cast<double>(f.storeBytes) / (f.fileMib * (1 << 20)), ratio,
+        f.stopped ? "  (stopped at the memory limit)" : "");
     ok = ok && ratio >= 0.1;
     if (!keep) std::filesystem::remove(path);
   }

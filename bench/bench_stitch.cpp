@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   const std::string out = (tmp / "Stitched_Series_0001-0004.plc").string();
   std::string cpCommand;
   for (size_t i = 0; i < parts.size(); ++i)
-    cpCommand += "cp " + Quote(parts[i]) + " " + Quote((tmp / ("copy" + std::to_string(i))).string()) + " && ";
+    cpCommand +=
+        "cp " + Quote(parts[i]) + " " + Quote((tmp / ("copy" + std::to_string(i))).string()) + " && ";
   cpCommand += "true";
 
   double bestStitch = 1e9, bestCp = 1e9;

@@ -19,7 +19,9 @@ class CTerminalProgress final : public qv::StatusSink {
   void SetStatusText(const std::string& text) override {
     if (StderrIsTerminal()) std::fprintf(stderr, "\r%s\033[K", text.c_str());
   }
-  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "quorvane-cli: %s\n", text.c_str()); }
+  void ShowMessage(const std::string& text) override {
+    std::fprintf(stderr, "quorvane-cli: %s\n", text.c_str());
+  }
   ~CTerminalProgress() override {
     if (StderrIsTerminal()) std::fprintf(stderr, "\r\033[K");
   }
@@ -37,7 +39,8 @@ bool IsStream(const std::string& path) {
 std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) {
   // Non-blocking, so that a FIFO without a writer does not hang the open; reading then blocks as usual
   // (and ends at once when no writer is there).
-  const int in = path == "/dev/stdin" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int in =
+      path == "/dev/stdin" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) {
     error = std::strerror(errno);
     return {};
@@ -99,7 +102,8 @@ int OpenRecordFile(CPLDoc& doc, const std::string& path, bool force, const char*
     uint64_t bytes = 0;
     readable = Spool(source, bytes, error);
     if (readable.empty()) return Fail(2, "cannot read " + name + ": " + error);
-    if (bytes == 0) return Fail(kNotRecordFile, name + ": nothing came through the pipe; it holds no capture");
+    if (bytes == 0)
+      return Fail(kNotRecordFile, name + ": nothing came through the pipe; it holds no capture");
   }
   if (!doc.OpenDocument(readable, force)) {
     if (!doc.openCheck.ContentRefused()) return Fail(2, "cannot open " + name + ": " + doc.lastError);
@@ -109,7 +113,8 @@ int OpenRecordFile(CPLDoc& doc, const std::string& path, bool force, const char*
   }
   progress.SetStatusText("");
   if (doc.openNotice.Stopped()) decodeStopped = true;
-  if (doc.openNotice.Any()) std::fprintf(stderr, "quorvane-cli: %s: %s\n", shown.c_str(), doc.openNotice.text.c_str());
+  if (doc.openNotice.Any())
+    std::fprintf(stderr, "quorvane-cli: %s: %s\n", shown.c_str(), doc.openNotice.text.c_str());
   return 0;
 }
 

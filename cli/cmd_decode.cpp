@@ -25,21 +25,25 @@ std::string Hex(const uint8_t* data, int n) {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
-std::string HeaderHex(const CCCPacket& p) { return p.byteCount >= 2 ? Format("%04X", p.Header()) : std::string(); }
+std::string HeaderHex(const CCCPacket& p) {
+  return p.byteCount >= 2 ? Format("%04X", p.Header()) : std::string();
+}
 
 std::string JsonLine(const CCCPacket& p) {
   std::string s;
-  AppendFormat(s, "{\"index\": %d, \"time_us\": %llu, \"cc\": %d, \"type\": %u, \"header\": \"%s\", \"bytes\": \"%s\"",
-               p.index, static_cast<unsigned long long>(p.time), p.ccLine + 1, p.type, HeaderHex(p).c_str(),
-               Hex(p.data.data(), p.byteCount).c_str());
+  AppendFormat(
+      s, "{\"index\": %d, \"time_us\": %llu, \"cc\": %d, \"type\": %u, \"header\": \"%s\", \"bytes\": \"%s\"",
+      p.index, static_cast<unsigned long long>(p.time), p.ccLine + 1, p.type, HeaderHex(p).c_str(),
+      Hex(p.data.data(), p.byteCount).c_str());
   AppendFormat(s, ", \"crc\": \"%08X\", \"crc_ok\": %s, \"preamble\": %s, \"eop\": %s, \"ui_us\": %.3f",
                p.receivedCrc, Bool(p.crcOk), Bool(p.preambleFound), Bool(p.eopFound),
                static_cast<double>(p.unitInterval));
-  AppendFormat(s,
-               ", \"edges\": %d, \"has_crc\": %s, \"bit_count\": %d, \"preamble_start\": %d, \"preamble_length\": %d"
-               ", \"sop_start\": %d, \"eop_bit\": %d, \"symbol_count\": %d",
-               p.edgeCount, Bool(p.hasCrc), p.bitCount, p.preambleStart, p.preambleLength, p.sopStart, p.eopBit,
-               p.symbolCount);
+  AppendFormat(
+      s,
+      ", \"edges\": %d, \"has_crc\": %s, \"bit_count\": %d, \"preamble_start\": %d, \"preamble_length\": %d"
+      ", \"sop_start\": %d, \"eop_bit\": %d, \"symbol_count\": %d",
+      p.edgeCount, Bool(p.hasCrc), p.bitCount, p.preambleStart, p.preambleLength, p.sopStart, p.eopBit,
+      p.symbolCount);
   AppendFormat(s,
                ", \"short\": %d, \"half\": %d, \"between\": %d, \"full\": %d, \"long\": %d, \"repaired\": %d"
                ", \"duration_ticks\": %d, \"sender_port\": %u",
@@ -64,9 +68,10 @@ std::string TextLine(const CCCPacket& p) {
   const int payload = p.byteCount > 2 ? p.byteCount - 2 : 0;
   std::string crc = p.hasCrc ? Format("%08X %s", p.receivedCrc, p.crcOk ? "ok" : "bad") : std::string("-");
   return Format("%6d %12llu CC%d %-11s %-4s %-20s crc %-12s preamble %-3s eop %-3s ui %.3f", p.index,
-                static_cast<unsigned long long>(p.time), p.ccLine + 1, RawOrderedSetName(p.type), HeaderHex(p).c_str(),
-                payload > 0 ? Hex(p.data.data() + 2, payload).c_str() : "-", crc.c_str(),
-                p.preambleFound ? "yes" : "no", p.eopFound ? "yes" : "no", static_cast<double>(p.unitInterval));
+                static_cast<unsigned long long>(p.time), p.ccLine + 1, RawOrderedSetName(p.type),
+                HeaderHex(p).c_str(), payload > 0 ? Hex(p.data.data() + 2, payload).c_str() : "-",
+                crc.c_str(), p.preambleFound ? "yes" : "no", p.eopFound ? "yes" : "no",
+                static_cast<double>(p.unitInterval));
 }
 
 constexpr char kUsage[] =

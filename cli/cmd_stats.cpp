@@ -23,13 +23,25 @@ int RunStats(const Args& args) {
     const char* name;
     int value;
   } rows[] = {
-      {"total", s.total}, {"cc1Messages", s.cc1Messages}, {"cc2Messages", s.cc2Messages},
-      {"noPreamble", s.noPreamble}, {"crcErrors", s.crcErrors}, {"noEop", s.noEop},
-      {"badUnitInterval", s.badUnitInterval}, {"sopCount", s.sopCount}, {"sopPrimeCount", s.sopPrimeCount},
-      {"sopDoublePrimeCount", s.sopDoublePrimeCount}, {"hardResetCount", s.hardResetCount},
-      {"cableResetCount", s.cableResetCount}, {"sopPrimeDebugCount", s.sopPrimeDebugCount},
-      {"sopDoublePrimeDebugCount", s.sopDoublePrimeDebugCount}, {"otherOrderedSetCount", s.otherOrderedSetCount},
-      {"sourceRole", s.sourceRole}, {"sinkRole", s.sinkRole}, {"dfpRole", s.dfpRole}, {"ufpRole", s.ufpRole},
+      {"total", s.total},
+      {"cc1Messages", s.cc1Messages},
+      {"cc2Messages", s.cc2Messages},
+      {"noPreamble", s.noPreamble},
+      {"crcErrors", s.crcErrors},
+      {"noEop", s.noEop},
+      {"badUnitInterval", s.badUnitInterval},
+      {"sopCount", s.sopCount},
+      {"sopPrimeCount", s.sopPrimeCount},
+      {"sopDoublePrimeCount", s.sopDoublePrimeCount},
+      {"hardResetCount", s.hardResetCount},
+      {"cableResetCount", s.cableResetCount},
+      {"sopPrimeDebugCount", s.sopPrimeDebugCount},
+      {"sopDoublePrimeDebugCount", s.sopDoublePrimeDebugCount},
+      {"otherOrderedSetCount", s.otherOrderedSetCount},
+      {"sourceRole", s.sourceRole},
+      {"sinkRole", s.sinkRole},
+      {"dfpRole", s.dfpRole},
+      {"ufpRole", s.ufpRole},
   };
   for (const auto& r : rows) std::printf("%-26s %d\n", r.name, r.value);
   const char* kinds[3] = {"controlTypeCount", "dataTypeCount", "extendedTypeCount"};
@@ -42,7 +54,8 @@ int RunStats(const Args& args) {
   std::printf("%-26s %lld\n", "packets", static_cast<long long>(doc.store.Packets().size()));
   unsigned long long duration = 0;
   if (!samples.empty()) duration = samples.back().time - samples.front().time;
-  if (!doc.store.Packets().empty() && doc.store.Packets().back()->time > duration) duration = doc.store.Packets().back()->time;
+  if (!doc.store.Packets().empty() && doc.store.Packets().back()->time > duration)
+    duration = doc.store.Packets().back()->time;
   std::printf("%-26s %llu\n", "duration_us", duration);
   return 0;
 }

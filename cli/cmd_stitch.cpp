@@ -7,7 +7,6 @@
 #include "cli/cli_command.h"
 #include "cli/cli_options.h"
 #include "core/capture/record_file_check.h"
-#include "cli/cli_options.h"
 #include "core/tools/stitch_model.h"
 #include "core/util/strfmt.h"
 
@@ -28,14 +27,16 @@ bool ParseThrough(const std::string& text, int& seriesIndex) {
 }
 
 int RunStitch(const Args& args) {
-  CCommandOptions o("stitch", kUsage,
-                    "Joins a series of record files (NAME_0001.plc, NAME_0002.plc, ...) into one record file, "
-                    "as File > Stitch Record Files does, and prints its path.");
+  CCommandOptions o(
+      "stitch", kUsage,
+      "Joins a series of record files (NAME_0001.plc, NAME_0002.plc, ...) into one record file, "
+      "as File > Stitch Record Files does, and prints its path.");
   o.Add()("through", "the number of the last file to join (default: every file that follows without a gap)",
-          Text(), "N")("o", "the output (default: Stitched_NAME_0001-000N.plc beside the series)", Text(), "OUT")(
-      "force", "replace an existing output");
+          Text(), "N")("o", "the output (default: Stitched_NAME_0001-000N.plc beside the series)", Text(),
+                       "OUT")("force", "replace an existing output");
   if (int rc = 0; !o.Parse(args, rc)) return rc;
-  if (o.Positional().size() > 1) return UsageError("stitch: only one base file (the others follow from its name)");
+  if (o.Positional().size() > 1)
+    return UsageError("stitch: only one base file (the others follow from its name)");
   const std::string base = o.Positional().empty() ? std::string() : o.Positional()[0];
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
   const std::string through = o.Has("through") ? o.Value("through") : std::string();
@@ -56,7 +57,8 @@ int RunStitch(const Args& args) {
   const std::string baseName = basePath.filename().string();
   const int baseIndex = ParseSeriesIndex(baseName);
   if (baseIndex == -1)
-    return UsageError("stitch: '" + baseName + "' is not part of a series (NAME_0001.plc, NAME_0002.plc, ...)");
+    return UsageError("stitch: '" + baseName +
+                      "' is not part of a series (NAME_0001.plc, NAME_0002.plc, ...)");
   if (throughIndex != -1 && throughIndex <= baseIndex)
     return UsageError("stitch: --through " + through + " does not come after " + baseName);
 

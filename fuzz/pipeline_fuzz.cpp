@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.rangeStart = model.rangeStart;
   options.rangeEnd = model.rangeEnd;
   qv::WriteCsvExport(doc.store, csv.string(), options, signals, error);
-  if (!qv::WriteRecordExport(doc.store, input.string(), cut.string(), model.rangeStart, model.rangeEnd, signals,
-                             error))
+  if (!qv::WriteRecordExport(doc.store, input.string(), cut.string(), model.rangeStart, model.rangeEnd,
+                             signals, error))
     return 0;
 
   // Forced past the content rule: a cut out of a damaged capture may hold too few probe frames to pass it,

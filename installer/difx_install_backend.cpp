@@ -1,7 +1,7 @@
 #include "installer/difx_install_backend.h"
 
-#include <windows.h>
 #include <difxapi.h>
+#include <windows.h>
 
 #include <string>
 

@@ -31,8 +31,8 @@ int Emulated32() {
 
 }  // namespace
 
-CInstaroDlg::CInstaroDlg(std::unique_ptr<qv::driver::InstallBackend> installBackend, const QString& commandLine,
-                         QWidget* parent)
+CInstaroDlg::CInstaroDlg(std::unique_ptr<qv::driver::InstallBackend> installBackend,
+                         const QString& commandLine, QWidget* parent)
     : QDialog(parent), backend(std::move(installBackend)) {
   setWindowTitle(QStringLiteral("PD Pelorin Driver Setup"));
   icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
@@ -117,7 +117,8 @@ void CInstaroDlg::OnTimer() {
   raise();
   activateWindow();
   SetStatus(QStringLiteral("Install driver completed."));
-  const qv::driver::ResultMessage m = qv::driver::MessageForResult(installResult.load(), rebootNeeded.load(), Emulated32());
+  const qv::driver::ResultMessage m =
+      qv::driver::MessageForResult(installResult.load(), rebootNeeded.load(), Emulated32());
   if (showMessage) {
     showMessage(m);
   } else {

@@ -101,7 +101,8 @@ void CStitchFileDlg::ShowStitchSelection() {
   updating = true;
   if (stitchList->count() != static_cast<int>(model.stitchItems.size())) {
     stitchList->clear();
-    for (const qv::StitchItem& item : model.stitchItems) stitchList->addItem(QString::fromStdString(item.name));
+    for (const qv::StitchItem& item : model.stitchItems)
+      stitchList->addItem(QString::fromStdString(item.name));
   } else {
     for (int i = 0; i < stitchList->count(); ++i)
       stitchList->item(i)->setText(QString::fromStdString(model.stitchItems[static_cast<size_t>(i)].name));
@@ -142,8 +143,8 @@ void CStitchFileDlg::OnStitchSelectionChanged() {
 void CStitchFileDlg::OnSelectFolder() {
   const QString title = QStringLiteral("Select Record Folder");
   const QString start = QString::fromStdString(model.folder);
-  const QString chosen = browseFolder ? browseFolder(title, start)
-                                      : QFileDialog::getExistingDirectory(this, title, start);
+  const QString chosen =
+      browseFolder ? browseFolder(title, start) : QFileDialog::getExistingDirectory(this, title, start);
   if (chosen.isEmpty()) return;
   model.SetFolder(QDir::fromNativeSeparators(chosen).toStdString());
   stitchList->clear();

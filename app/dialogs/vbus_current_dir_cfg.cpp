@@ -46,7 +46,8 @@ CVbusCurrentDirCfg::CVbusCurrentDirCfg(qv::AppSettings& appSettings, QWidget* pa
     const QPixmap image = FlowImage(d);
     pictureButton[d]->setIcon(QIcon(image));
     pictureButton[d]->setIconSize(image.size() / image.devicePixelRatio());
-    pictureButton[d]->setFocusPolicy(Qt::NoFocus);  // the radios carry the keyboard; the pictures are for the mouse
+    pictureButton[d]->setFocusPolicy(
+        Qt::NoFocus);  // the radios carry the keyboard; the pictures are for the mouse
     connect(pictureButton[d], &QToolButton::clicked, directionRadio[d], [this, d] {
       directionRadio[d]->setChecked(true);
       directionRadio[d]->setFocus();
@@ -79,8 +80,8 @@ CVbusCurrentDirCfg::CVbusCurrentDirCfg(qv::AppSettings& appSettings, QWidget* pa
 }
 
 void CVbusCurrentDirCfg::accept() {
-  model.direction =
-      directionRadio[1]->isChecked() ? CVbusCurrentDirModel::kReceptacleToPlug : CVbusCurrentDirModel::kPlugToReceptacle;
+  model.direction = directionRadio[1]->isChecked() ? CVbusCurrentDirModel::kReceptacleToPlug
+                                                   : CVbusCurrentDirModel::kPlugToReceptacle;
   model.doNotAskAgain = doNotAskAgainBox->isChecked();
   directionChanged = model.StoreTo(settings);
   QDialog::accept();

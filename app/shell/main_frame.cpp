@@ -9,13 +9,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMimeData>
-#include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
-#include <QGuiApplication>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -198,7 +198,8 @@ void CMainFrame::CreateEmptyHint() {
   emptyHint = new CEmptyWindowHint(this);
   logView->installEventFilter(this);
   detailSplitter->installEventFilter(this);
-  connect(emptyHint, &CEmptyWindowHint::openRequested, this, [this] { Action(qv::cmd::kFileOpen)->trigger(); });
+  connect(emptyHint, &CEmptyWindowHint::openRequested, this,
+          [this] { Action(qv::cmd::kFileOpen)->trigger(); });
   connect(emptyHint, &CEmptyWindowHint::runRequested, this, [this] { Action(qv::cmd::kRun)->trigger(); });
   connect(emptyHint, &CEmptyWindowHint::deviceAccessRequested, this,
           [this] { Action(qv::cmd::kInstallDriver)->trigger(); });
@@ -347,10 +348,12 @@ void CMainFrame::ApplyInitialSizes() {
   // The dock may round its height: the detail row takes up the difference.
   const int ctrlHeight = std::min(size[kCtrl], central);
   const int listHeight = std::min(size[kList], central - ctrlHeight);
-  mainSplitter->setSizes({ctrlHeight, listHeight, std::max(central - ctrlHeight - listHeight, kDetailRowMinimum)});
+  mainSplitter->setSizes(
+      {ctrlHeight, listHeight, std::max(central - ctrlHeight - listHeight, kDetailRowMinimum)});
   const int width = std::max(detailSplitter->width() - detailSplitter->handleWidth(), 1);
   const int treeNeed = treeMetrics.horizontalAdvance(QString::fromLatin1(kWidestTreeLine)) +
-                       2 * treeView->indentation() + 2 * treeView->frameWidth() + 2 * treeMetrics.averageCharWidth();
+                       2 * treeView->indentation() + 2 * treeView->frameWidth() +
+                       2 * treeMetrics.averageCharWidth();
   const int treeWidth =
       std::min(std::max(Bound(settings.layout.treeColumnWidth, 0, width), treeNeed), width * 2 / 5);
   detailSplitter->setSizes({treeWidth, std::max(width - treeWidth, 1)});
@@ -471,11 +474,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     const QString question =
         QStringLiteral("A capture is recording into \"%1\".\nStop the capture and close the window?")
             .arg(QDir::toNativeSeparators(QString::fromStdString(capture->writer.CurrentPath())));
-    const bool stop = askCloseDuringCapture
-                          ? askCloseDuringCapture(question)
-                          : QMessageBox::question(this, QStringLiteral("Quorvane"), question,
-                                                  QMessageBox::Yes | QMessageBox::No,
-                                                  QMessageBox::No) == QMessageBox::Yes;
+    const bool stop =
+        askCloseDuringCapture
+            ? askCloseDuringCapture(question)
+            : QMessageBox::question(this, QStringLiteral("Quorvane"), question,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     if (!stop) {
       event->ignore();
       return;

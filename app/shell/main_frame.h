@@ -54,7 +54,7 @@ class CPacketFindDlg;
 namespace qv {
 struct AppSettings;
 class SettingsBackend;
-}
+}  // namespace qv
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT

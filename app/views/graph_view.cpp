@@ -8,9 +8,9 @@
 #include <QWheelEvent>
 #include <mutex>
 
+#include "app/dialogs/font_settings.h"
 #include "core/capture/pl_doc.h"
 #include "core/settings/app_settings.h"
-#include "app/dialogs/font_settings.h"
 
 namespace {
 
@@ -24,26 +24,37 @@ struct ButtonLook {
   int series;  // colour source: -1 none, else 0..8 of the series table below
 };
 constexpr ButtonLook kLooks[] = {
-    {qv::kBtnVoltArea, "Voltage", -1}, {qv::kBtnVbusVol, "VBUS", 0},   {qv::kBtnCc1Vol, "CC1", 1},
-    {qv::kBtnCc2Vol, "CC2", 2},        {qv::kBtnVolZoomIn, "+", -1},   {qv::kBtnVolZoomOut, "\u2212", -1},
-    {qv::kBtnVolUp, "\u25B2", -1},     {qv::kBtnVolDown, "\u25BC", -1}, {qv::kBtnVolFit, "Fit", -1},
-    {qv::kBtnVbusCurr, "VBUS", 3},     {qv::kBtnCc1Curr, "CC1", 4},    {qv::kBtnCc2Curr, "CC2", 5},
-    {qv::kBtnCurrZoomIn, "+", -1},     {qv::kBtnCurrZoomOut, "\u2212", -1}, {qv::kBtnCurrUp, "\u25B2", -1},
-    {qv::kBtnCurrDown, "\u25BC", -1},  {qv::kBtnCurrFit, "Fit", -1},   {qv::kBtnFlip, "Flip", -1},
-    {qv::kBtnCurrArea, "Current", -1}, {qv::kBtnWattArea, "Wattage", -1}, {qv::kBtnScrollBack, "\u25C0", -1},
-    {qv::kBtnScrollForward, "\u25B6", -1}, {qv::kBtnZoomOut, "\u2212", -1}, {qv::kBtnZoomIn, "+", -1},
+    {qv::kBtnVoltArea, "Voltage", -1},  {qv::kBtnVbusVol, "VBUS", 0},
+    {qv::kBtnCc1Vol, "CC1", 1},         {qv::kBtnCc2Vol, "CC2", 2},
+    {qv::kBtnVolZoomIn, "+", -1},       {qv::kBtnVolZoomOut, "\u2212", -1},
+    {qv::kBtnVolUp, "\u25B2", -1},      {qv::kBtnVolDown, "\u25BC", -1},
+    {qv::kBtnVolFit, "Fit", -1},        {qv::kBtnVbusCurr, "VBUS", 3},
+    {qv::kBtnCc1Curr, "CC1", 4},        {qv::kBtnCc2Curr, "CC2", 5},
+    {qv::kBtnCurrZoomIn, "+", -1},      {qv::kBtnCurrZoomOut, "\u2212", -1},
+    {qv::kBtnCurrUp, "\u25B2", -1},     {qv::kBtnCurrDown, "\u25BC", -1},
+    {qv::kBtnCurrFit, "Fit", -1},       {qv::kBtnFlip, "Flip", -1},
+    {qv::kBtnCurrArea, "Current", -1},  {qv::kBtnWattArea, "Wattage", -1},
+    {qv::kBtnScrollBack, "\u25C0", -1}, {qv::kBtnScrollForward, "\u25B6", -1},
+    {qv::kBtnZoomOut, "\u2212", -1},    {qv::kBtnZoomIn, "+", -1},
     {qv::kBtnTimeFit, "Fit", -1},
 };
 
 uint32_t SeriesColor(const qv::GraphAppearance& a, int series) {
   switch (series) {
-    case 0: return a.colorVBusVol;
-    case 1: return a.colorCC1Vol;
-    case 2: return a.colorCC2Vol;
-    case 3: return a.colorVBusCurr;
-    case 4: return a.colorCC1Curr;
-    case 5: return a.colorCC2Curr;
-    default: return 0xFFFFFF;
+    case 0:
+      return a.colorVBusVol;
+    case 1:
+      return a.colorCC1Vol;
+    case 2:
+      return a.colorCC2Vol;
+    case 3:
+      return a.colorVBusCurr;
+    case 4:
+      return a.colorCC1Curr;
+    case 5:
+      return a.colorCC2Curr;
+    default:
+      return 0xFFFFFF;
   }
 }
 
@@ -281,8 +292,10 @@ void CGraphView::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         for (size_t i = op.first; i < op.first + op.count; ++i) {
           const qv::GraphPoint& pt = scene.points[i];
-          if (circles) p.drawEllipse(pt.x - 2, pt.y - 2, 4, 4);
-          else p.drawRect(pt.x - 3, pt.y - 3, 6, 6);
+          if (circles)
+            p.drawEllipse(pt.x - 2, pt.y - 2, 4, 4);
+          else
+            p.drawRect(pt.x - 3, pt.y - 3, 6, 6);
         }
         break;
       }
@@ -290,10 +303,14 @@ void CGraphView::paintEvent(QPaintEvent*) {
         const QString text = QString::fromStdString(op.text);
         const int w = fm.horizontalAdvance(text), h = fm.height();
         int x = op.x, top = op.y;
-        if (op.align & qv::GraphOp::kHCenter) x -= w / 2;
-        else if (op.align & qv::GraphOp::kRight) x -= w;
-        if (op.align & qv::GraphOp::kBottom) top -= h;
-        else if (op.align & qv::GraphOp::kBaseline) top -= fm.ascent();
+        if (op.align & qv::GraphOp::kHCenter)
+          x -= w / 2;
+        else if (op.align & qv::GraphOp::kRight)
+          x -= w;
+        if (op.align & qv::GraphOp::kBottom)
+          top -= h;
+        else if (op.align & qv::GraphOp::kBaseline)
+          top -= fm.ascent();
         if (op.bg >= 0) p.fillRect(x, top, w, h, Q(static_cast<uint32_t>(op.bg)));
         p.setPen(Q(op.color));
         p.drawText(x, top + fm.ascent(), text);
@@ -432,8 +449,12 @@ void CGraphView::wheelEvent(QWheelEvent* e) {
 
 void CGraphView::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
-    case Qt::Key_PageUp: model.ZoomIn(); break;
-    case Qt::Key_PageDown: model.ZoomOut(); break;
+    case Qt::Key_PageUp:
+      model.ZoomIn();
+      break;
+    case Qt::Key_PageDown:
+      model.ZoomOut();
+      break;
     case Qt::Key_Home:
       if (doc != nullptr) {
         std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
@@ -442,8 +463,12 @@ void CGraphView::keyPressEvent(QKeyEvent* e) {
         model.FitAll();
       }
       break;
-    case Qt::Key_Left: model.ScrollBack(); break;
-    case Qt::Key_Right: model.ScrollForward(); break;
+    case Qt::Key_Left:
+      model.ScrollBack();
+      break;
+    case Qt::Key_Right:
+      model.ScrollForward();
+      break;
     case Qt::Key_Up:
     case Qt::Key_Down:
       for (int a = 0; a < 3; ++a) model.MoveArea(a, e->key() == Qt::Key_Up);
@@ -521,12 +546,23 @@ void CGraphView::RunMenuCommand(int id) {
       guard = {};
       emit originRequested(true, model.rightClickTime);
       break;
-    case qv::kMenuVoltArea: model.ToggleArea(qv::kAreaVoltage); break;
-    case qv::kMenuCurrArea: model.ToggleArea(qv::kAreaCurrent); break;
-    case qv::kMenuWattArea: model.ToggleArea(qv::kAreaWattage); break;
-    case qv::kMenuFitAll: model.FitOnAreas(); break;
-    case qv::kMenuCursor: model.cursorShown = !model.cursorShown; break;
-    default: return;
+    case qv::kMenuVoltArea:
+      model.ToggleArea(qv::kAreaVoltage);
+      break;
+    case qv::kMenuCurrArea:
+      model.ToggleArea(qv::kAreaCurrent);
+      break;
+    case qv::kMenuWattArea:
+      model.ToggleArea(qv::kAreaWattage);
+      break;
+    case qv::kMenuFitAll:
+      model.FitOnAreas();
+      break;
+    case qv::kMenuCursor:
+      model.cursorShown = !model.cursorShown;
+      break;
+    default:
+      return;
   }
   UpdateButtons();
   update();

@@ -1,15 +1,15 @@
 // BMC cells: cell classes, the pairing repair and the trial of doubtful cells, bits and the preamble.
 #include "core/capture/bmc_cells.h"
 
-#include "core/capture/alloc_sites.h"
-#include "core/capture/line_code.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "core/capture/alloc_sites.h"
+#include "core/capture/line_code.h"
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -225,14 +225,16 @@ class CCellClasses {
         fullTo(FirstTicksWithQuotient(26)) {}
 
   int Class(int ticks) const {
-    return ticks < halfFrom ? kClsShort
-           : ticks < halfTo ? kClsHalf
+    return ticks < halfFrom   ? kClsShort
+           : ticks < halfTo   ? kClsHalf
            : ticks < fullFrom ? kClsBetween
-           : ticks < fullTo ? kClsFull
-                            : kClsLong;
+           : ticks < fullTo   ? kClsFull
+                              : kClsLong;
   }
   // The first cell has no between or long class.
-  int FirstCellClass(int ticks) const { return ticks < halfFrom ? kClsShort : ticks < halfTo ? kClsHalf : kClsFull; }
+  int FirstCellClass(int ticks) const {
+    return ticks < halfFrom ? kClsShort : ticks < halfTo ? kClsHalf : kClsFull;
+  }
   static uint8_t CodeOf(int cls) {
     return static_cast<uint8_t>(cls | ((cls == kClsFull ? kRoleZero : kRoleNone) << 3));
   }
@@ -247,7 +249,8 @@ class CCellClasses {
   // The smallest tick count whose quotient reaches `bound` (256 when none does).
   int FirstTicksWithQuotient(int bound) const {
     const float estimate = static_cast<float>(bound) * half / 10.0f;
-    int t = estimate >= 0.0f && estimate < 256.0f ? static_cast<int>(estimate) : (estimate >= 256.0f ? 256 : 0);
+    int t =
+        estimate >= 0.0f && estimate < 256.0f ? static_cast<int>(estimate) : (estimate >= 256.0f ? 256 : 0);
     while (t > 0 && Quotient(t - 1) >= bound) --t;
     while (t < 256 && Quotient(t) < bound) ++t;
     return t;
@@ -265,7 +268,9 @@ thread_local uint16_t tCellOfBit[kMaxEdgeCells + 1];
 thread_local uint8_t tBits[(kMaxEdgeCells / 64 + 1) * 8];
 
 bool AllocateBits(CCCPacket& p) {
-  p.bits.reset(AllocationRefused(AllocSite::kBits) ? nullptr : new (std::nothrow) uint8_t[static_cast<size_t>(p.edgeCount / 8 + 1)]);
+  p.bits.reset(AllocationRefused(AllocSite::kBits) ? nullptr
+                                                   : new (std::nothrow)
+                                                         uint8_t[static_cast<size_t>(p.edgeCount / 8 + 1)]);
   // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
   return p.bits != nullptr;
 }
@@ -339,9 +344,10 @@ int DecodeCleanRun(CCCPacket& p) {
     const __m128i lowByte = _mm_set1_epi32(0xFF);
     const auto* v = reinterpret_cast<const __m128i*>(cells);
     for (; i + 16 <= n; i += 16, v += 4) {
-      const __m128i t = _mm_packus_epi16(
-          _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(v), lowByte), _mm_and_si128(_mm_loadu_si128(v + 1), lowByte)),
-          _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(v + 2), lowByte), _mm_and_si128(_mm_loadu_si128(v + 3), lowByte)));
+      const __m128i t = _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(v), lowByte),
+                                                         _mm_and_si128(_mm_loadu_si128(v + 1), lowByte)),
+                                         _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(v + 2), lowByte),
+                                                         _mm_and_si128(_mm_loadu_si128(v + 3), lowByte)));
       unsigned halves16 = static_cast<unsigned>(_mm_movemask_epi8(inside(t, halfFrom, halfTo)));
       unsigned fulls16 = static_cast<unsigned>(_mm_movemask_epi8(inside(t, fullFrom, fullTo)));
       if (i == 0) {  // the first cell is classed apart
@@ -359,8 +365,10 @@ int DecodeCleanRun(CCCPacket& p) {
     const int ticks = cells[i].ticks;
     duration += ticks;
     if (i == 0) continue;
-    const bool half = static_cast<unsigned>(ticks - halfFrom) < static_cast<unsigned>(std::max(halfTo - halfFrom, 0));
-    const bool full = static_cast<unsigned>(ticks - fullFrom) < static_cast<unsigned>(std::max(fullTo - fullFrom, 0));
+    const bool half =
+        static_cast<unsigned>(ticks - halfFrom) < static_cast<unsigned>(std::max(halfTo - halfFrom, 0));
+    const bool full =
+        static_cast<unsigned>(ticks - fullFrom) < static_cast<unsigned>(std::max(fullTo - fullFrom, 0));
     if (!half && !full) return kNotClean;
     halfMask[i >> 6] |= static_cast<uint64_t>(half) << (i & 63);
   }
@@ -442,7 +450,7 @@ template <bool kLog>
 int RepairImpl(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
   const int n = p.edgeCount;
   EdgeCell* c = p.edges.get();
-  auto touch = [&](int i) __attribute__((always_inline)) -> EdgeCell& {
+  auto touch = [&](int i) __attribute__((always_inline))->EdgeCell& {
     if constexpr (kLog) log->emplace_back(i, c[i]);
     return c[i];
   };
@@ -452,7 +460,9 @@ int RepairImpl(CCCPacket& p, std::vector<std::pair<int, EdgeCell>>* log) {
     touch(i).SetRole(kRoleOneFirst);
     touch(i + 1).SetRole(kRoleOneSecond);
   };
-  auto pairable = [&](int i) __attribute__((always_inline)) { return IsHalfLike(c[i + 1].Class()) || c[i + 1].Class() == kClsBetween; };
+  auto pairable = [&](int i) __attribute__((always_inline)) {
+    return IsHalfLike(c[i + 1].Class()) || c[i + 1].Class() == kClsBetween;
+  };
   int unresolved = 0;
   int a = 1;
   while (a < n) {

@@ -23,7 +23,7 @@ struct SearchBudget {
 // The trial of doubtful cells after a Repair that left some unresolved: mode 5 (take the first as half) or
 // 6 (as full), then depth first. `fileBudget` (may be null) is charged and, once spent, ends every trial.
 bool Search(CCCPacket& p, int mode, SearchBudget* fileBudget = nullptr);
-bool ExtractBits(CCCPacket& p);       // true for a good CRC, a Hard Reset or a Cable Reset
+bool ExtractBits(CCCPacket& p);  // true for a good CRC, a Hard Reset or a Cable Reset
 // The common case in one pass: a run of nothing but half and full cells (the first may also be short) gets
 // exactly what Classify, Repair and ExtractBits give it. Any other run is left untouched (kNotClean).
 enum CleanRunResult { kNotClean, kCleanGood, kCleanBad, kCleanStopped };

@@ -38,14 +38,30 @@ void CountStatistics(const CCCPacket& p, PacketStatistics& st) {
   if (!p.eopFound) ++st.noEop;
   if (p.unitInterval < 3.03f || p.unitInterval > 3.70f) ++st.badUnitInterval;
   switch (p.type) {
-    case kTypeSop: ++st.sopCount; break;
-    case kTypeSopPrime: ++st.sopPrimeCount; break;
-    case kTypeSopDoublePrime: ++st.sopDoublePrimeCount; break;
-    case kTypeSopPrimeDebug: ++st.sopPrimeDebugCount; break;
-    case kTypeSopDoublePrimeDebug: ++st.sopDoublePrimeDebugCount; break;
-    case kTypeHardReset: ++st.hardResetCount; return;
-    case kTypeCableReset: ++st.cableResetCount; return;
-    default: ++st.otherOrderedSetCount; return;
+    case kTypeSop:
+      ++st.sopCount;
+      break;
+    case kTypeSopPrime:
+      ++st.sopPrimeCount;
+      break;
+    case kTypeSopDoublePrime:
+      ++st.sopDoublePrimeCount;
+      break;
+    case kTypeSopPrimeDebug:
+      ++st.sopPrimeDebugCount;
+      break;
+    case kTypeSopDoublePrimeDebug:
+      ++st.sopDoublePrimeDebugCount;
+      break;
+    case kTypeHardReset:
+      ++st.hardResetCount;
+      return;
+    case kTypeCableReset:
+      ++st.cableResetCount;
+      return;
+    default:
+      ++st.otherOrderedSetCount;
+      return;
   }
   if (!p.crcOk) ++st.crcErrors;
   if (p.type == kTypeSop) {

@@ -13,8 +13,8 @@ class CCaptureStore;
 
 // One interval between two consecutive edges of a run.
 struct EdgeCell {
-  uint8_t ticks = 0;       // gap from the previous edge, low 8 bits
-  uint8_t classRole = 0;   // bits 0-2 class, bits 3-5 bit role
+  uint8_t ticks = 0;      // gap from the previous edge, low 8 bits
+  uint8_t classRole = 0;  // bits 0-2 class, bits 3-5 bit role
   uint16_t bitIndex = 0xFFFF;
 
   int Class() const { return classRole & 7; }
@@ -26,11 +26,27 @@ static_assert(sizeof(EdgeCell) == 4);
 
 namespace qv {
 // Cell classes.
-enum : int { kClsShort = 0, kClsHalf = 1, kClsFull = 2, kClsBetween = 3, kClsLong = 4, kClsAsHalf = 5, kClsAsFull = 6 };
+enum : int {
+  kClsShort = 0,
+  kClsHalf = 1,
+  kClsFull = 2,
+  kClsBetween = 3,
+  kClsLong = 4,
+  kClsAsHalf = 5,
+  kClsAsFull = 6
+};
 // Bit roles.
 enum : int { kRoleNone = 0, kRoleZero = 1, kRoleOneFirst = 2, kRoleOneSecond = 3, kRoleUnusable = 7 };
 // Symbol values.
-enum : uint8_t { kSymSync1 = 17, kSymSync2 = 18, kSymSync3 = 19, kSymRst1 = 33, kSymRst2 = 34, kSymEop = 48, kSymInvalid = 255 };
+enum : uint8_t {
+  kSymSync1 = 17,
+  kSymSync2 = 18,
+  kSymSync3 = 19,
+  kSymRst1 = 33,
+  kSymRst2 = 34,
+  kSymEop = 48,
+  kSymInvalid = 255
+};
 constexpr int kMaxEdgeCells = 5000;
 constexpr uint64_t kNone64 = ~uint64_t{0};  // "no time" for device times
 constexpr int kPacketDataSize = 268;
@@ -62,7 +78,7 @@ struct CCCPacket {
   int32_t ccLine = 0;
   int32_t tickDivider = 20;
   int32_t edgeCount = 0;
-  std::unique_ptr<EdgeCell[]> edges;   // kMaxEdgeCells cells while collecting; null after decoding
+  std::unique_ptr<EdgeCell[]> edges;  // kMaxEdgeCells cells while collecting; null after decoding
   // Decoded bits, packed to keep a large capture small: bit i is bit (i % 8) of byte i / 8; room for
   // edgeCount bits. Read them with Bit(i).
   std::unique_ptr<uint8_t[]> bits;
@@ -78,7 +94,8 @@ struct CCCPacket {
   uint32_t senderPort = 0;
   const CCCPacket* sourceCapsRef = nullptr;  // not owned; cleared by the store when it trims the target away
   const uint8_t* chunkBuffer = nullptr;      // the extended data: into `data` or into chunkShared
-  std::shared_ptr<std::vector<uint8_t>> chunkShared;  // keeps a reassembly buffer alive for every chunk using it
+  std::shared_ptr<std::vector<uint8_t>>
+      chunkShared;  // keeps a reassembly buffer alive for every chunk using it
   uint32_t chunkTotal = 0;
   uint32_t chunkOffset = 0;
   int32_t chunkLength = 0;
@@ -122,7 +139,8 @@ struct CCCPacket {
   static void operator delete(void* p, size_t size) noexcept;
   bool IsReset() const {
     if (type == qv::kTypeHardReset || type == qv::kTypeCableReset) return true;
-    return type >= qv::kTypeSop && type <= qv::kTypeSopDoublePrime && IsControlMessage() && GetMessageType() == qv::kCtrlSoftReset;
+    return type >= qv::kTypeSop && type <= qv::kTypeSopDoublePrime && IsControlMessage() &&
+           GetMessageType() == qv::kCtrlSoftReset;
   }
 };
 

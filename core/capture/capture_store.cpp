@@ -92,8 +92,8 @@ void CCaptureStore::Settle() const {
       packets.begin());
   for (auto& p : late) packets.push_back(std::move(p));
   late.clear();
-  std::inplace_merge(packets.begin() + static_cast<ptrdiff_t>(from), packets.begin() + static_cast<ptrdiff_t>(old),
-                     packets.end(), byTime);
+  std::inplace_merge(packets.begin() + static_cast<ptrdiff_t>(from),
+                     packets.begin() + static_cast<ptrdiff_t>(old), packets.end(), byTime);
   // One by one, the earliest late packet's insert would have renumbered from here to the end; entries
   // before it keep their numbers (which a trim may have left stale).
   for (size_t i = from; i < packets.size(); ++i) packets[i]->index = static_cast<int32_t>(i);
@@ -200,8 +200,9 @@ const CVbusInfo* CCaptureStore::SampleAt(int64_t index) const {
 
 CCCPacket* CCaptureStore::PacketAtTime(int64_t t, int64_t* outIndex) const {
   Settle();
-  auto it = std::upper_bound(packets.begin(), packets.end(), t,
-                             [this](int64_t v, const std::unique_ptr<CCCPacket>& p) { return v < DisplayTime(p->time); });
+  auto it = std::upper_bound(
+      packets.begin(), packets.end(), t,
+      [this](int64_t v, const std::unique_ptr<CCCPacket>& p) { return v < DisplayTime(p->time); });
   if (it == packets.begin()) return nullptr;
   --it;
   if (outIndex) *outIndex = it - packets.begin();
@@ -219,7 +220,8 @@ const CVbusInfo* CCaptureStore::SampleAtTime(int64_t t, int64_t* outIndex) const
 
 const CVbusInfo* CCaptureStore::SampleForTime(uint64_t t) const {
   if (samples.empty()) return nullptr;
-  auto it = std::upper_bound(samples.begin(), samples.end(), t, [](uint64_t v, const CVbusInfo& s) { return v < s.time; });
+  auto it = std::upper_bound(samples.begin(), samples.end(), t,
+                             [](uint64_t v, const CVbusInfo& s) { return v < s.time; });
   return it == samples.begin() ? &*it : &*(it - 1);
 }
 
@@ -271,8 +273,10 @@ bool CCaptureStore::Energy(int64_t t1, int64_t t2, float& forwardMj, float& reve
       const int64_t dt0 = dt * std::llabs(i0) / span;
       const int64_t dt1 = dt * std::llabs(i) / span;
       const bool startPositive = i0 > 0;
-      const int64_t posI = startPositive ? i0 : i, posP = startPositive ? p0 : p, posDt = startPositive ? dt0 : dt1;
-      const int64_t negI = startPositive ? i : i0, negP = startPositive ? p : p0, negDt = startPositive ? dt1 : dt0;
+      const int64_t posI = startPositive ? i0 : i, posP = startPositive ? p0 : p,
+                    posDt = startPositive ? dt0 : dt1;
+      const int64_t negI = startPositive ? i : i0, negP = startPositive ? p : p0,
+                    negDt = startPositive ? dt1 : dt0;
       fwdCharge += posI * posDt / 2;
       fwdEnergy += posP * posDt / 2;
       revCharge += std::llabs(negI) * negDt / 2;
@@ -298,7 +302,9 @@ int64_t CCaptureStore::SetTimeOrigin(int64_t t, bool relative) {
 
 namespace qv {
 
-std::string VbusVoltageText(const CVbusInfo& s) { return Format("%2.2f", static_cast<float>(s.vbusMv) / 1000.0f); }
+std::string VbusVoltageText(const CVbusInfo& s) {
+  return Format("%2.2f", static_cast<float>(s.vbusMv) / 1000.0f);
+}
 
 // Currents are negated as integers, so a zero current reads "0.000" either way, as in the message list.
 std::string VbusCurrentText(const CVbusInfo& s, bool negate) {

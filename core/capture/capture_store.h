@@ -22,7 +22,8 @@ struct StoreLimits {
   int32_t maxPackets = 99999;
   bool autoRemovePackets = false;  // RecordPDPacketAutoRemove
   bool autoRemoveSamples = false;  // RecordVbusInfoAutoRemove
-  uint64_t memoryBudget = DefaultMemoryBudget();  // bytes a decode may fill the store with (RecordMemoryLimitMB)
+  uint64_t memoryBudget =
+      DefaultMemoryBudget();  // bytes a decode may fill the store with (RecordMemoryLimitMB)
 };
 
 struct SampleExtremes {
@@ -119,7 +120,8 @@ class CCaptureStore {
   uint64_t FilingSteps() const { return filingSteps; }
   // Memory the store holds for its packets and samples, in bytes (what the decode's budget counts).
   uint64_t MemoryUsed() const {
-    return packetBytes + samples.size() * sizeof(CVbusInfo) + (packets.capacity() + late.capacity()) * sizeof(void*);
+    return packetBytes + samples.size() * sizeof(CVbusInfo) +
+           (packets.capacity() + late.capacity()) * sizeof(void*);
   }
   // What one filed packet costs: the record, its bit and symbol arrays and a reassembly buffer it owns.
   static uint64_t PacketBytes(const CCCPacket& p);

@@ -188,7 +188,8 @@ void CDecodePass::PrefaultSamples() {
   samplesAtLastPass = s.size();
   const size_t target = std::min(s.capacity(), s.size() + 2 * perBlock);
   if (!samplesBase || target <= samplesReady) return;
-  char* from = reinterpret_cast<char*>(const_cast<CVbusInfo*>(samplesBase)) + samplesReady * sizeof(CVbusInfo);
+  char* from =
+      reinterpret_cast<char*>(const_cast<CVbusInfo*>(samplesBase)) + samplesReady * sizeof(CVbusInfo);
   const size_t bytes = (target - samplesReady) * sizeof(CVbusInfo);
   samplesReady = target;
   Helper().Post([from, bytes] { qv::PopulateForWrite(from, bytes); });
@@ -224,7 +225,9 @@ void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos
     for (; i < frames; ++i) {
       const uint8_t* f = buf + i * qv::kFrameSize;
       switch (qv::KindOf(f)) {
-        case qv::FrameKind::kTagBlock: ReadTagBlock(f); break;
+        case qv::FrameKind::kTagBlock:
+          ReadTagBlock(f);
+          break;
         case qv::FrameKind::kSample:
           if (OverBudget()) {
             Stop(Kind::MemoryBudget, pos + i * qv::kFrameSize);
@@ -234,7 +237,8 @@ void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos
           }
           qv::ParseSampleFrame(parser, store, f, pos + i * qv::kFrameSize);
           break;
-        case qv::FrameKind::kEdge: break;
+        case qv::FrameKind::kEdge:
+          break;
       }
     }
   } catch (const std::bad_alloc&) {

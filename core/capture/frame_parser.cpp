@@ -17,7 +17,8 @@ namespace qv {
 namespace {
 
 constexpr int64_t kEndOfRunTickProduct = 480;  // gap x divider: 10 µs at 48 MHz
-// The gap only matters up to the end-of-run threshold; capping it keeps a line idle for hours from overflowing.
+// The gap only matters up to the end-of-run threshold; capping it keeps a line idle for hours from
+// overflowing.
 constexpr int64_t kGapCap = int64_t{1} << 40;
 
 void ResetLine(LineState& ls) {
@@ -83,8 +84,8 @@ uint64_t EdgeAdvances(const uint8_t* bytes, int prev, int closeGap, uint8_t* dif
   diff[0] = static_cast<uint8_t>(bytes[0] - prev);
   for (int off : {0, 16, 32, 40}) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(diff + off));
-    const __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(d, zero), _mm_xor_si128(_mm_cmpeq_epi8(_mm_max_epu8(d, lim), lim),
-                                                                            _mm_set1_epi8(-1)));
+    const __m128i bad = _mm_or_si128(
+        _mm_cmpeq_epi8(d, zero), _mm_xor_si128(_mm_cmpeq_epi8(_mm_max_epu8(d, lim), lim), _mm_set1_epi8(-1)));
     const uint64_t m = static_cast<uint16_t>(~_mm_movemask_epi8(bad));
     good |= off == 40 ? (m >> 8) << 48 : m << off;
     // Cells of {ticks, class and role 0, bit index 0xFFFF}.
@@ -189,7 +190,8 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
   // Idle fast path: a frame of nothing but counter wraps, advanced in closed form.
   if (ls.lastByte >= 0 && AllBytesEqual(bytes, static_cast<uint8_t>(ls.lastByte))) {
     // The first repeat moves to the wrap (256 - F ticks, a whole wrap when F is 0), every further one 256.
-    const int64_t adv = (ls.lastDistinct > 0 ? 256 - ls.lastDistinct : 256) + 256 * int64_t{kEdgeBytesPerFrame - 1};
+    const int64_t adv =
+        (ls.lastDistinct > 0 ? 256 - ls.lastDistinct : 256) + 256 * int64_t{kEdgeBytesPerFrame - 1};
     ls.repeatCount = std::min(ls.repeatCount + kEdgeBytesPerFrame, 1 << 30);  // only "one or more" matters
     ls.gap = std::min(ls.gap + adv, kGapCap);
     ls.tickCount += static_cast<uint64_t>(adv);
@@ -209,7 +211,8 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
   int lastByte = ls.lastByte, lastDistinct = ls.lastDistinct, repeats = ls.repeatCount;
   const int frameStartByte = lastByte;
   alignas(16) uint8_t advances[kFrameSize];
-  alignas(16) uint32_t advanceCells[kFrameSize];  // raw cells: an EdgeCell array would be initialised per frame
+  alignas(16)
+      uint32_t advanceCells[kFrameSize];  // raw cells: an EdgeCell array would be initialised per frame
   uint64_t edgeMask = 0;
   bool advancesReady = false;
   int64_t gap = ls.gap;
@@ -249,7 +252,8 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
         // Whole groups of four cells: the few copied past k are overwritten or never counted, and the
         // guard above leaves room for them.
         for (int j = i; j < k; j += 4)
-          std::memcpy(static_cast<void*>(cells + cellCount + (j - i)), advanceCells + j, 4 * sizeof(EdgeCell));
+          std::memcpy(static_cast<void*>(cells + cellCount + (j - i)), advanceCells + j,
+                      4 * sizeof(EdgeCell));
         cellCount += k - i;
         lastByte = lastDistinct = bytes[k - 1];
         repeats = 0;
@@ -288,7 +292,8 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
       // The current time is only needed here and at the frame's end, so it is derived from the tick count
       // on demand rather than after every byte.
       ls.currentTime = ticks * static_cast<uint64_t>(div) / 48;
-      auto p = std::unique_ptr<CCCPacket>(AllocationRefused(AllocSite::kPacket) ? nullptr : new (std::nothrow) CCCPacket);
+      auto p = std::unique_ptr<CCCPacket>(
+          AllocationRefused(AllocSite::kPacket) ? nullptr : new (std::nothrow) CCCPacket);
       if (!p) {  // out of memory: the pass stops at this frame
         ps.outOfMemory = true;
         flush();
@@ -311,7 +316,8 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
           return;
         }
       }
-      if (cells && cellCount < kMaxEdgeCells) cells[cellCount++] = EdgeCell{static_cast<uint8_t>(gap & 0xFF), 0, 0xFFFF};
+      if (cells && cellCount < kMaxEdgeCells)
+        cells[cellCount++] = EdgeCell{static_cast<uint8_t>(gap & 0xFF), 0, 0xFFFF};
     }
     openHadEdge = true;
     gap = 0;

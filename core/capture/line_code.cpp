@@ -35,7 +35,9 @@ uint8_t DecodeLineCode(int code5) { return kLineCode[code5 & 31]; }
 
 bool DecodeSymbols(CCCPacket& p) {
   const int maxSymbols = (p.bitCount + 4) / 5;
-  p.symbols.reset(AllocationRefused(AllocSite::kSymbols) ? nullptr : new (std::nothrow) uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
+  p.symbols.reset(AllocationRefused(AllocSite::kSymbols) ? nullptr
+                                                         : new (std::nothrow)
+                                                               uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
   if (!p.symbols) return false;
   p.symbolCount = 0;
   const uint8_t* bits = p.bits.get();
@@ -107,7 +109,8 @@ bool DecodeFromSymbols(CCCPacket& p) {
   p.hasCrc = true;
   p.byteCount = bytes - 4;
   p.receivedCrc = static_cast<uint32_t>(p.data[bytes - 4]) | (static_cast<uint32_t>(p.data[bytes - 3]) << 8) |
-                  (static_cast<uint32_t>(p.data[bytes - 2]) << 16) | (static_cast<uint32_t>(p.data[bytes - 1]) << 24);
+                  (static_cast<uint32_t>(p.data[bytes - 2]) << 16) |
+                  (static_cast<uint32_t>(p.data[bytes - 1]) << 24);
   p.crcOk = Crc32(p.data.data(), p.byteCount) == p.receivedCrc;
   return p.crcOk;
 }

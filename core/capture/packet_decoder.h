@@ -40,7 +40,8 @@ struct DecoderState {
 // The whole chain for a run that starts at or after the capture origin: its time, the cell and line-code
 // layers, then the cross-message steps against `store` (its samples so far). The edge array stays with the
 // packet for the caller to recycle. Returns null, or the out-of-memory text when an allocation failed.
-const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder, const CCaptureStore& store);
+const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
+                         const CCaptureStore& store);
 
 // Cross-message steps.
 void TrackSenderPort(CCCPacket& p, DecoderState& decoder);

@@ -177,7 +177,8 @@ void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
   p.hasVbus = true;
 }
 
-const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder, const CCaptureStore& store) {
+const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
+                         const CCaptureStore& store) {
   p.time = p.absTime - captureOrigin;
   ResetDecodeFields(p);
 
@@ -200,7 +201,8 @@ const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& dec
     }
   }
   p.repairedCount = repaired;
-  // The only allocations of the chain: the bits once the run is classed, the symbols once a preamble is found.
+  // The only allocations of the chain: the bits once the run is classed, the symbols once a preamble is
+  // found.
   const char* outOfMemory = nullptr;
   if (p.edgeCount > 0 && p.edges && !p.bits) outOfMemory = "No Momory";
   if (p.preambleFound && !p.symbols) outOfMemory = "No Memory";

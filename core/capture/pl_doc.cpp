@@ -2,8 +2,6 @@
 
 #include "core/util/strfmt.h"
 
-#include "core/util/strfmt.h"
-
 CPLDoc::CPLDoc(const qv::StoreLimits& limits) : store(limits) {}
 
 void CPLDoc::ResetStoreAndPass() {
@@ -51,7 +49,8 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force) {
       openNotice.text = qv::Format(
           "The file was cut short: it ends %llu bytes into a frame at offset %llu; the %llu messages before "
           "that are shown",
-          static_cast<unsigned long long>(openCheck.tailBytes), static_cast<unsigned long long>(openNotice.offset),
+          static_cast<unsigned long long>(openCheck.tailBytes),
+          static_cast<unsigned long long>(openNotice.offset),
           static_cast<unsigned long long>(openNotice.messages));
     }
   }
@@ -77,7 +76,8 @@ void CPLDoc::NoteStop() {
         static_cast<unsigned long long>(store.Limits().memoryBudget >> 20), count, offset);
   else
     openNotice.text = qv::Format(
-        "Out of memory: decoding stopped after %llu messages at file offset %llu; the rest of the file is not "
+        "Out of memory: decoding stopped after %llu messages at file offset %llu; the rest of the file is "
+        "not "
         "shown",
         count, offset);
 }

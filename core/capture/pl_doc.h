@@ -52,15 +52,16 @@ class CPLDoc {
   std::string documentPath;
   bool captureRunning = false;  // no "Decoding..." progress while a capture feeds the file
 
-  std::string lastError;  // why the last open failed (the system's error text or the check's reason)
+  std::string lastError;          // why the last open failed (the system's error text or the check's reason)
   qv::RecordFileCheck openCheck;  // the record-file check of the last open
-  qv::OpenNotice openNotice;  // what the last open that succeeded still has to say
+  qv::OpenNotice openNotice;      // what the last open that succeeded still has to say
 
   qv::StatusSink* status = &qv::NullStatusSink();
   // Hooks to the views; each may be empty.
-  std::function<void()> onCleared;                     // list cache reset and items deleted
-  std::function<void()> onRedraw;                      // redraw all views
-  std::function<bool(uint64_t&, uint64_t&)> graphMarkers;  // graph marker O and X (display times), if a graph exists
+  std::function<void()> onCleared;  // list cache reset and items deleted
+  std::function<void()> onRedraw;   // redraw all views
+  std::function<bool(uint64_t&, uint64_t&)>
+      graphMarkers;  // graph marker O and X (display times), if a graph exists
 
  private:
   void ResetStoreAndPass();

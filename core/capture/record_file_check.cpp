@@ -70,12 +70,15 @@ RecordFileCheck CheckRecordBytes(const uint8_t* data, size_t n, uint64_t fileSiz
   // A real capture is all probe frames; random bytes are about three in eight, text about half.
   const bool probeFrames = known * 8 >= frames * 7;
   // A record export is cut out of a capture without a header block: nothing but whole probe frames.
-  const bool exportCut = !hasHeader && frames > 0 && fileSize % kFrameSize == 0 && IsKnownFrame(data) && probeFrames;
+  const bool exportCut =
+      !hasHeader && frames > 0 && fileSize % kFrameSize == 0 && IsKnownFrame(data) && probeFrames;
   if (!hasHeader && !exportCut)
-    return Refuse(Verdict::NotRecordFile, "Not a record file: it does not begin with a record-file header block");
-  if (!probeFrames)
     return Refuse(Verdict::NotRecordFile,
-                  Format("Not a record file: only %zu of its first %zu frames are probe frames", known, frames));
+                  "Not a record file: it does not begin with a record-file header block");
+  if (!probeFrames)
+    return Refuse(
+        Verdict::NotRecordFile,
+        Format("Not a record file: only %zu of its first %zu frames are probe frames", known, frames));
   // Tag blocks alone (a header, trailers) hold nothing to show. Beyond the span looked at, the file is
   // taken to go on as it began.
   if (capture == 0 && fileSize <= n)

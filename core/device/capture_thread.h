@@ -69,7 +69,7 @@ class CCaptureThread {
   // Live readouts (written here, read by the UI thread).
   std::array<std::atomic<int32_t>, 6> calibrated{};
   std::array<std::atomic<int32_t>, 6> uncalibrated{};
-  std::array<int32_t, 6> CalibratedReadouts() const;  // a copy of `calibrated` for the UI thread
+  std::array<int32_t, 6> CalibratedReadouts() const;    // a copy of `calibrated` for the UI thread
   std::atomic<uint64_t> currentTime{0};                 // extended time of the newest sample, µs
   std::atomic<uint64_t> firstSampleTime{~uint64_t{0}};  // of the current record file; all ones until then
   std::atomic<uint64_t> bytesRead{0};

@@ -23,12 +23,12 @@ constexpr int kRecordHeaderSize = 64;
 enum class RotationResult { kContinue, kRotated, kStopAtLimit, kStopAtLastIndex, kOpenFailed };
 
 struct RecordConfig {
-  std::string folder;           // RecordFileFolder
-  std::string baseName;         // the record base name (caption, maybe with a time stamp)
-  std::string externalName;     // set by another program; used in place of the base name when not empty
-  std::string externalFolder;   // set by another program; used in place of the folder when not empty
-  bool multiFile = false;       // RecordMultiCaptureFile
-  int32_t maxFileSizeMB = 100;  // RecordMaxFileSizeMB, units of 1,000,000 bytes
+  std::string folder;              // RecordFileFolder
+  std::string baseName;            // the record base name (caption, maybe with a time stamp)
+  std::string externalName;        // set by another program; used in place of the base name when not empty
+  std::string externalFolder;      // set by another program; used in place of the folder when not empty
+  bool multiFile = false;          // RecordMultiCaptureFile
+  int32_t maxFileSizeMB = 100;     // RecordMaxFileSizeMB, units of 1,000,000 bytes
   std::string extension = ".plc";  // as the user spelled it (NAME.PLC stays NAME.PLC)
   bool replaceExisting = true;     // false: a file of the same name is never replaced (opening fails)
 };

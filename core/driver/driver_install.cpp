@@ -27,8 +27,10 @@ ResultMessage MessageForResult(uint32_t result, bool rebootNeeded, int emulated3
       if (rebootNeeded) return {reboot, MessageIcon::kWarning};
       return {"Driver is installed successfully. Please connect a device.", MessageIcon::kInformation};
     case kResultPlatformMismatch:
-      if (emulated32 == 1) return {"Platform mismatch. Please use \"Instaro64.exe\" instead.", MessageIcon::kError};
-      if (emulated32 == 0) return {"Platform mismatch. Please use \"Instaro32.exe\" instead.", MessageIcon::kError};
+      if (emulated32 == 1)
+        return {"Platform mismatch. Please use \"Instaro64.exe\" instead.", MessageIcon::kError};
+      if (emulated32 == 0)
+        return {"Platform mismatch. Please use \"Instaro32.exe\" instead.", MessageIcon::kError};
       return {"Platform mismatch.", MessageIcon::kError};
     default:
       return {Format("Driver install error. (error code=%xh)", result), MessageIcon::kNone};

@@ -19,7 +19,7 @@ enum : uint32_t {
   kResultWriteFault = 29,
   kResultNotSupported = 50,
   kResultAlreadyExists = 183,
-  kResultNoMoreItems = 259,  // a different package is installed and was kept
+  kResultNoMoreItems = 259,              // a different package is installed and was kept
   kResultNoDeviceInstance = 0xE000020B,  // installed; no device present
   kResultPlatformMismatch = 0xE0000235,
 };

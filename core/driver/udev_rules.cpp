@@ -45,7 +45,8 @@ bool ParseLine(const std::string& line, UdevRule& rule) {
     skipBlanks();
     if (i >= line.size()) return !rule.empty();
     UdevKey k;
-    while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) k.key += line[i++];
+    while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_'))
+      k.key += line[i++];
     if (k.key.empty()) return false;
     if (i < line.size() && line[i] == '{') {
       const size_t close = line.find('}', i);
@@ -88,7 +89,8 @@ bool ParseLine(const std::string& line, UdevRule& rule) {
 }
 
 bool IsHex4(const std::string& s) {
-  return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return s.size() == 4 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 uint32_t ErrnoResult(int error) {
@@ -208,7 +210,8 @@ int RunProgram(const std::vector<std::string>& argv) {
 
 InstallOutcome ApplyUdevRules(const UdevSettings& settings, const std::string& packagePath) {
   std::string text, error;
-  if (!ReadText(packagePath, text)) return {errno == ENOENT ? kResultFileNotFound : kResultAccessDenied, false};
+  if (!ReadText(packagePath, text))
+    return {errno == ENOENT ? kResultFileNotFound : kResultAccessDenied, false};
   if (!CheckPackageRules(text, error)) return {kResultInvalidData, false};
 #if defined(_WIN32)
   (void)settings;
@@ -281,7 +284,8 @@ InstallOutcome CUdevInstallBackend::Install(const std::string& path, unsigned fl
   const fs::path package(path);
   if (!fs::is_regular_file(package, ec)) {
     const fs::path parent = package.parent_path();
-    return {!parent.empty() && !fs::is_directory(parent, ec) ? kResultPathNotFound : kResultFileNotFound, false};
+    return {!parent.empty() && !fs::is_directory(parent, ec) ? kResultPathNotFound : kResultFileNotFound,
+            false};
   }
   std::string text, error;
   if (!ReadText(package, text)) return {kResultAccessDenied, false};

@@ -70,8 +70,10 @@ static int LabelStepOf(int minor, int major, float scale, int fontHeight, int ma
 
 ValueAxisStep VoltageAxisStep(int plotHeight, float scale, int fontHeight) {
   ValueAxisStep st;
-  if (static_cast<float>(plotHeight) / scale < 5000.0f) st.minor = 100, st.major = 500;
-  else st.minor = 1000, st.major = 5000;
+  if (static_cast<float>(plotHeight) / scale < 5000.0f)
+    st.minor = 100, st.major = 500;
+  else
+    st.minor = 1000, st.major = 5000;
   st.labelStep = LabelStepOf(st.minor, st.major, scale, fontHeight, 49, 80000);
   st.milli = false;
   return st;
@@ -112,10 +114,14 @@ uint32_t PdBarColor(const CCCPacket& p, const CCCPacket* markerA, const CCCPacke
   if (IsInvalidPacket(p)) return Rgb(255, 0, 0);
   if (p.IsReset()) return Rgb(255, 255, 0);
   switch (p.senderPort) {
-    case 1: return Rgb(0, 0, 255);
-    case 2: return Rgb(0, 100, 100);
-    case 3: return Rgb(100, 100, 0);
-    default: return Rgb(255, 0, 0);
+    case 1:
+      return Rgb(0, 0, 255);
+    case 2:
+      return Rgb(0, 100, 100);
+    case 3:
+      return Rgb(100, 100, 0);
+    default:
+      return Rgb(255, 0, 0);
   }
 }
 
@@ -230,10 +236,14 @@ void CGraphModel::ClipBounds() {
     clipTop[a] = std::max(plotTop, zeroY[a] - topExt);
     clipBottom[a] = std::min(bottom, zeroY[a] - botExt);
   }
-  if (areaOn[0]) pdTop = clipBottom[0] + 34;
-  else if (areaOn[1]) pdTop = clipBottom[1] + 34;
-  else if (areaOn[2]) pdTop = clipBottom[2] + 34;
-  else pdTop = plotTop + plotHeight / 2;
+  if (areaOn[0])
+    pdTop = clipBottom[0] + 34;
+  else if (areaOn[1])
+    pdTop = clipBottom[1] + 34;
+  else if (areaOn[2])
+    pdTop = clipBottom[2] + 34;
+  else
+    pdTop = plotTop + plotHeight / 2;
   measureWidth = plotLeft + plotWidth / 2 - 136;
 }
 
@@ -241,14 +251,17 @@ void CGraphModel::AreaSpan(int area, int& base, int& height) const {
   height = AreaHeight();
   if (height == 0) height = plotHeight;
   base = 0;
-  if (area == kAreaVoltage) base = (areaOn[1] ? height : 0) + (areaOn[2] ? height : 0);
-  else if (area == kAreaCurrent) base = areaOn[2] ? height : 0;
+  if (area == kAreaVoltage)
+    base = (areaOn[1] ? height : 0) + (areaOn[2] ? height : 0);
+  else if (area == kAreaCurrent)
+    base = areaOn[2] ? height : 0;
 }
 
 void CGraphModel::FitTime() {
   const int64_t span = dataLast - dataFirst;
-  zoom = span > 0 ? static_cast<float>(Trunc(static_cast<float>(plotWidth) * 0.99f)) / static_cast<float>(span)
-                  : kMaxZoom;
+  zoom = span > 0
+             ? static_cast<float>(Trunc(static_cast<float>(plotWidth) * 0.99f)) / static_cast<float>(span)
+             : kMaxZoom;
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
   centre = dataFirst + span / 2;
   SetVisibleFromCentre();
@@ -376,8 +389,8 @@ bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
     offset[a] = plotHeight / 2 - Trunc(static_cast<float>(plotHeight - m - offset[a]) * factor);
   }
   const int64_t t1 = TimeAtX(x1), t2 = TimeAtX(x2);
-  zoom = std::clamp(static_cast<float>(plotWidth) / static_cast<float>(std::max<int64_t>(1, t2 - t1)), kMinZoom,
-                    kMaxZoom);
+  zoom = std::clamp(static_cast<float>(plotWidth) / static_cast<float>(std::max<int64_t>(1, t2 - t1)),
+                    kMinZoom, kMaxZoom);
   centre = t1 + (t2 - t1) / 2;
   SetVisibleFromCentre();
   ClipBounds();
@@ -451,36 +464,85 @@ void CGraphModel::PressButton(int id) {
       if (areaOn[a]) fn(a);
   };
   switch (id) {
-    case kBtnVoltArea: ToggleArea(kAreaVoltage); break;
-    case kBtnCurrArea: ToggleArea(kAreaCurrent); break;
-    case kBtnWattArea: ToggleArea(kAreaWattage); break;
-    case kBtnVbusVol: series(kAreaVoltage, voltSeries, 0); break;
-    case kBtnCc1Vol: series(kAreaVoltage, voltSeries, 1); break;
-    case kBtnCc2Vol: series(kAreaVoltage, voltSeries, 2); break;
-    case kBtnVbusCurr: series(kAreaCurrent, currSeries, 0); break;
-    case kBtnCc1Curr: series(kAreaCurrent, currSeries, 1); break;
-    case kBtnCc2Curr: series(kAreaCurrent, currSeries, 2); break;
-    case kBtnVolZoomIn: ZoomArea(kAreaVoltage, true); break;
-    case kBtnVolZoomOut: ZoomArea(kAreaVoltage, false); break;
-    case kBtnVolUp: MoveArea(kAreaVoltage, true); break;
-    case kBtnVolDown: MoveArea(kAreaVoltage, false); break;
-    case kBtnVolFit: FitArea(kAreaVoltage); break;
-    case kBtnCurrZoomIn: currentAreas([&](int a) { ZoomArea(a, true); }); break;
-    case kBtnCurrZoomOut: currentAreas([&](int a) { ZoomArea(a, false); }); break;
-    case kBtnCurrUp: currentAreas([&](int a) { MoveArea(a, true); }); break;
-    case kBtnCurrDown: currentAreas([&](int a) { MoveArea(a, false); }); break;
-    case kBtnCurrFit: currentAreas([&](int a) { FitArea(a); }); break;
+    case kBtnVoltArea:
+      ToggleArea(kAreaVoltage);
+      break;
+    case kBtnCurrArea:
+      ToggleArea(kAreaCurrent);
+      break;
+    case kBtnWattArea:
+      ToggleArea(kAreaWattage);
+      break;
+    case kBtnVbusVol:
+      series(kAreaVoltage, voltSeries, 0);
+      break;
+    case kBtnCc1Vol:
+      series(kAreaVoltage, voltSeries, 1);
+      break;
+    case kBtnCc2Vol:
+      series(kAreaVoltage, voltSeries, 2);
+      break;
+    case kBtnVbusCurr:
+      series(kAreaCurrent, currSeries, 0);
+      break;
+    case kBtnCc1Curr:
+      series(kAreaCurrent, currSeries, 1);
+      break;
+    case kBtnCc2Curr:
+      series(kAreaCurrent, currSeries, 2);
+      break;
+    case kBtnVolZoomIn:
+      ZoomArea(kAreaVoltage, true);
+      break;
+    case kBtnVolZoomOut:
+      ZoomArea(kAreaVoltage, false);
+      break;
+    case kBtnVolUp:
+      MoveArea(kAreaVoltage, true);
+      break;
+    case kBtnVolDown:
+      MoveArea(kAreaVoltage, false);
+      break;
+    case kBtnVolFit:
+      FitArea(kAreaVoltage);
+      break;
+    case kBtnCurrZoomIn:
+      currentAreas([&](int a) { ZoomArea(a, true); });
+      break;
+    case kBtnCurrZoomOut:
+      currentAreas([&](int a) { ZoomArea(a, false); });
+      break;
+    case kBtnCurrUp:
+      currentAreas([&](int a) { MoveArea(a, true); });
+      break;
+    case kBtnCurrDown:
+      currentAreas([&](int a) { MoveArea(a, false); });
+      break;
+    case kBtnCurrFit:
+      currentAreas([&](int a) { FitArea(a); });
+      break;
     case kBtnFlip:
       // The zero line moves with the flip; refitting keeps the curves inside their areas.
       flipped = !flipped;
       currentAreas([&](int a) { FitArea(a); });
       break;
-    case kBtnScrollBack: ScrollBack(); break;
-    case kBtnScrollForward: ScrollForward(); break;
-    case kBtnZoomOut: ZoomOut(); break;
-    case kBtnZoomIn: ZoomIn(); break;
-    case kBtnTimeFit: FitTime(); break;
-    default: break;
+    case kBtnScrollBack:
+      ScrollBack();
+      break;
+    case kBtnScrollForward:
+      ScrollForward();
+      break;
+    case kBtnZoomOut:
+      ZoomOut();
+      break;
+    case kBtnZoomIn:
+      ZoomIn();
+      break;
+    case kBtnTimeFit:
+      FitTime();
+      break;
+    default:
+      break;
   }
   ClipBounds();
 }
@@ -547,8 +609,10 @@ std::vector<std::pair<std::string, uint32_t>> CGraphModel::MeasurementLines() co
     // The average is over the interval between the markers whichever of them comes first.
     double avg = t2 > t1 ? e / static_cast<double>(t2 - t1) * 1000.0 : 0.0;
     if (reverseCurrent && e != 0.0) mwh = -mwh, avg = -avg;
-    if (std::fabs(mwh) < 1000000.0) ox += Format(" (%.2f[mWh] Ave=%.2f[W])", mwh, avg);
-    else ox += Format(" (%.2f[Wh] Ave=%.2f[W])", mwh / 1000.0, avg);
+    if (std::fabs(mwh) < 1000000.0)
+      ox += Format(" (%.2f[mWh] Ave=%.2f[W])", mwh, avg);
+    else
+      ox += Format(" (%.2f[Wh] Ave=%.2f[W])", mwh / 1000.0, avg);
   }
   lines.emplace_back(std::move(ox), look.colorMarkerX);
   if (store != nullptr && store->MarkerA() != nullptr)
@@ -624,7 +688,8 @@ void CGraphModel::BuildVrdBands(GraphScene& s) const {
     if (!b.on) continue;
     const int top = ValueY(kAreaVoltage, b.hi), bottom = ValueY(kAreaVoltage, b.lo);
     s.Fill(plotLeft, top, plotWidth, bottom - top, b.color);
-    if (bottom - top > 12) s.Text(plotLeft, bottom, GraphOp::kLeft | GraphOp::kBottom, look.colorVBusVol, b.color, b.name);
+    if (bottom - top > 12)
+      s.Text(plotLeft, bottom, GraphOp::kLeft | GraphOp::kBottom, look.colorVBusVol, b.color, b.name);
   }
   s.NoClip();
 }
@@ -649,7 +714,8 @@ void CGraphModel::BuildTimeAxis(GraphScene& s) const {
   }
   s.EndBatch();
   for (auto& [x, text] : labels)
-    s.Text(x, plotTop - 1, GraphOp::kHCenter | GraphOp::kBottom, look.colorTimeAxis, look.colorGraph, std::move(text));
+    s.Text(x, plotTop - 1, GraphOp::kHCenter | GraphOp::kBottom, look.colorTimeAxis, look.colorGraph,
+           std::move(text));
 }
 
 void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
@@ -659,15 +725,18 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
   std::vector<std::pair<int, std::string>> labels;
   if (a == kAreaVoltage) {
     const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, fontHeight);
-    // Grid lines closer than 3 pixels would only paint the area solid (a small pane): then only the labelled ones.
+    // Grid lines closer than 3 pixels would only paint the area solid (a small pane): then only the labelled
+    // ones.
     const bool allLines = look.volAxisEnabled && ScaleOf(st.minor, sc) >= 3;
     std::vector<int> major, minor;
     for (int v = 0; v <= 80000; v += st.minor) {
       if (ScaleOf(v, sc) + offset[a] > plotHeight) break;
       const int y = zeroY[a] - ScaleOf(v, sc);
       const bool lab = v == 0 || (st.labelStep > 0 && v % st.labelStep == 0);
-      if (v == 0) major.push_back(y);
-      else if (allLines || lab) minor.push_back(y);
+      if (v == 0)
+        major.push_back(y);
+      else if (allLines || lab)
+        minor.push_back(y);
       if (lab) labels.emplace_back(y, Format("%1.1fV", v / 1000.0));
     }
     s.BeginLines(look.colorVolAxis, 2);
@@ -677,12 +746,14 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
     for (int y : minor) s.Segment(plotLeft, y, plotLeft + plotWidth, y);
     s.EndBatch();
     for (auto& [y, t] : labels)
-      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVolAxis, look.colorGraph, std::move(t));
+      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVolAxis, look.colorGraph,
+             std::move(t));
     s.NoClip();
     return;
   }
   const bool curr = a == kAreaCurrent;
-  const ValueAxisStep st = curr ? CurrentAxisStep(plotHeight, sc, fontHeight) : WattageAxisStep(plotHeight, sc, fontHeight);
+  const ValueAxisStep st =
+      curr ? CurrentAxisStep(plotHeight, sc, fontHeight) : WattageAxisStep(plotHeight, sc, fontHeight);
   const int limit = curr ? 6000 : 240000;
   const uint32_t lineColor = curr ? look.colorCurrAxis : look.colorWattAxis;
   const bool allLines = (curr ? look.currAxisEnabled : look.wattAxisEnabled) && ScaleOf(st.minor, sc) >= 3;
@@ -695,13 +766,14 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
     if (std::abs(d) > 4 * plotHeight + 100) break;  // far outside every area
     if (allLines || lab) minor.push_back(zeroY[a] - d), minor.push_back(zeroY[a] + d);
     if (lab) {
-      const std::string v = st.milli ? Format(curr ? "%dmA" : "%dmW", k)
-                                     : Format(curr ? "%1.1fA" : "%.1fW", k / 1000.0);
+      const std::string v =
+          st.milli ? Format(curr ? "%dmA" : "%dmW", k) : Format(curr ? "%1.1fA" : "%.1fW", k / 1000.0);
       labels.emplace_back(zeroY[a] - d, v);
       labels.emplace_back(zeroY[a] + d, "-" + v);
     }
   }
-  labels.emplace_back(zeroLine, st.milli ? Format(curr ? "%dmA" : "%dmW", 0) : Format(curr ? "%1.1fA" : "%.1fW", 0.0));
+  labels.emplace_back(zeroLine,
+                      st.milli ? Format(curr ? "%dmA" : "%dmW", 0) : Format(curr ? "%1.1fA" : "%.1fW", 0.0));
   s.BeginLines(lineColor, 2);
   s.Segment(plotLeft, zeroLine, plotLeft + plotWidth, zeroLine);
   s.EndBatch();
@@ -710,9 +782,11 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
   s.EndBatch();
   for (auto& [y, t] : labels) {
     if (curr)
-      s.Text(plotLeft + plotWidth + 1, y, GraphOp::kLeft | GraphOp::kBaseline, look.colorCurrAxis, look.colorGraph, std::move(t));
+      s.Text(plotLeft + plotWidth + 1, y, GraphOp::kLeft | GraphOp::kBaseline, look.colorCurrAxis,
+             look.colorGraph, std::move(t));
     else
-      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVBusWatt, look.colorGraph, std::move(t));
+      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVBusWatt, look.colorGraph,
+             std::move(t));
   }
   s.NoClip();
 }
@@ -753,7 +827,8 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     if (w > 50) {
       wide.push_back({x, w, PdBarColor(p, store->MarkerA(), store->MarkerB(), selected), &p});
     } else {
-      const int from = std::max(x, plotLeft) - plotLeft, to = std::min(x + w, plotLeft + plotWidth) - plotLeft;
+      const int from = std::max(x, plotLeft) - plotLeft,
+                to = std::min(x + w, plotLeft + plotWidth) - plotLeft;
       for (int c = from; c < to; ++c) column[static_cast<size_t>(c)] = &p;
     }
     if (&p == store->MarkerA() || &p == store->MarkerB() || &p == selected) {
@@ -768,8 +843,9 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
   std::vector<uint32_t> colors(column.size(), kNoBar);
   for (size_t c = 0; c < column.size(); ++c)
     if (column[c] != nullptr)
-      colors[c] = c > 0 && column[c] == column[c - 1] ? colors[c - 1]
-                                                       : PdBarColor(*column[c], store->MarkerA(), store->MarkerB(), selected);
+      colors[c] = c > 0 && column[c] == column[c - 1]
+                      ? colors[c - 1]
+                      : PdBarColor(*column[c], store->MarkerA(), store->MarkerB(), selected);
   for (int c = 0; c < plotWidth;) {
     const uint32_t color = colors[static_cast<size_t>(c)];
     int e = c + 1;
@@ -802,8 +878,10 @@ void CGraphModel::BuildSeries(GraphScene& s) {
   summary.Sync(samples);
   int64_t i0 = 0, i1 = 0;
   if (store->SampleAtTime(visibleStart, &i0) == nullptr) i0 = 0;
-  if (store->SampleAtTime(visibleEnd, &i1) == nullptr) i1 = 0;
-  else i1 = std::min<int64_t>(i1 + 1, store->SampleCount() - 1);
+  if (store->SampleAtTime(visibleEnd, &i1) == nullptr)
+    i1 = 0;
+  else
+    i1 = std::min<int64_t>(i1 + 1, store->SampleCount() - 1);
   WalkColumns(samples, summary, i0, i1, store->TimeOrigin(), visibleStart, zoom, plotWidth, columns);
   if (columns.empty()) return;
 
@@ -894,25 +972,31 @@ void CGraphModel::BuildMarkers(GraphScene& s) const {
       s.Segment(x, plotTop, x, pb);
       s.EndBatch();
     }
-    if (!off) s.Text(x, pb, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, label);
-    else if (rx == 0) s.Text(plotLeft, pb, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, std::string(" <<") + label);
-    else s.Text(plotLeft + plotWidth, pb, GraphOp::kRight | GraphOp::kBottom, kBlack, color, std::string(label) + " >>");
+    if (!off)
+      s.Text(x, pb, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, label);
+    else if (rx == 0)
+      s.Text(plotLeft, pb, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, std::string(" <<") + label);
+    else
+      s.Text(plotLeft + plotWidth, pb, GraphOp::kRight | GraphOp::kBottom, kBlack, color,
+             std::string(label) + " >>");
     if (!hl || store == nullptr) continue;
     const CVbusInfo* v = store->SampleAtTime(t);
     if (v == nullptr) continue;
-    const std::string lines[6] = {
-        Format(" %s %s ", isX ? "X" : "O", FormatTimeSpan(t).c_str()),
-        " VBUS Voltage=" + VbusVoltageText(*v) + "[V] ",
-        " VBUS Current=" + VbusCurrentText(*v, reverseCurrent) + "[A] ",
-        " VBUS Wattage=" + VbusPowerText(*v, reverseCurrent) + "[W] ",
-        " CC1 Voltage=" + CcVoltageText(*v, 0) + "[V] ",
-        " CC2 Voltage=" + CcVoltageText(*v, 1) + "[V] "};
-    const uint32_t bgs[6] = {color, look.colorVBusVol, look.colorVBusCurr, look.colorVBusWatt, look.colorCC1Vol, look.colorCC2Vol};
+    const std::string lines[6] = {Format(" %s %s ", isX ? "X" : "O", FormatTimeSpan(t).c_str()),
+                                  " VBUS Voltage=" + VbusVoltageText(*v) + "[V] ",
+                                  " VBUS Current=" + VbusCurrentText(*v, reverseCurrent) + "[A] ",
+                                  " VBUS Wattage=" + VbusPowerText(*v, reverseCurrent) + "[W] ",
+                                  " CC1 Voltage=" + CcVoltageText(*v, 0) + "[V] ",
+                                  " CC2 Voltage=" + CcVoltageText(*v, 1) + "[V] "};
+    const uint32_t bgs[6] = {
+        color, look.colorVBusVol, look.colorVBusCurr, look.colorVBusWatt, look.colorCC1Vol, look.colorCC2Vol};
     const bool leftHalf = rx < plotWidth / 2;
     for (int k = 0; k < 6; ++k) {
       const int y = plotTop + 2 + k * (fontHeight + 1);
-      if (leftHalf) s.Text(x + 3, y, GraphOp::kLeft | GraphOp::kTop, kBlack, bgs[k], lines[k]);
-      else s.Text(x - 1, y, GraphOp::kRight | GraphOp::kTop, kBlack, bgs[k], lines[k]);
+      if (leftHalf)
+        s.Text(x + 3, y, GraphOp::kLeft | GraphOp::kTop, kBlack, bgs[k], lines[k]);
+      else
+        s.Text(x - 1, y, GraphOp::kRight | GraphOp::kTop, kBlack, bgs[k], lines[k]);
     }
   }
 }
@@ -937,10 +1021,14 @@ void CGraphModel::BuildCursor(GraphScene& s) const {
   s.Segment(pointerX, plotTop, pointerX, pb);
   s.EndBatch();
   if (!highlightO && !highlightX)
-    s.Text(pointerX, plotTop + 5, GraphOp::kHCenter | GraphOp::kTop, look.colorTimeAxis, look.colorCursor, texts[0]);
-  s.Text(plotLeft + 5, pointerY, GraphOp::kLeft | GraphOp::kBottom, look.colorVBusVol, look.colorCursor, texts[1]);
-  s.Text(pr - 5, pointerY, GraphOp::kRight | GraphOp::kBottom, look.colorVBusCurr, look.colorCursor, texts[2]);
-  s.Text(plotLeft + 5, pointerY, GraphOp::kLeft | GraphOp::kTop, look.colorVBusWatt, look.colorCursor, texts[3]);
+    s.Text(pointerX, plotTop + 5, GraphOp::kHCenter | GraphOp::kTop, look.colorTimeAxis, look.colorCursor,
+           texts[0]);
+  s.Text(plotLeft + 5, pointerY, GraphOp::kLeft | GraphOp::kBottom, look.colorVBusVol, look.colorCursor,
+         texts[1]);
+  s.Text(pr - 5, pointerY, GraphOp::kRight | GraphOp::kBottom, look.colorVBusCurr, look.colorCursor,
+         texts[2]);
+  s.Text(plotLeft + 5, pointerY, GraphOp::kLeft | GraphOp::kTop, look.colorVBusWatt, look.colorCursor,
+         texts[3]);
 }
 
 void CGraphModel::BuildMeasurements(GraphScene& s) const {

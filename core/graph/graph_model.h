@@ -26,7 +26,7 @@ struct TimeAxisStep {
   int64_t tick = 1, label = 1;  // µs
   int64_t unit = 1;             // divisor of a label
   const char* format = "%lldus";
-  bool fractionalMs = false;    // "%1.0fms": value / 1000 in floating point
+  bool fractionalMs = false;  // "%1.0fms": value / 1000 in floating point
 };
 TimeAxisStep ChooseTimeAxisStep(float zoom);
 std::string TimeAxisLabel(const TimeAxisStep& step, int64_t t);
@@ -46,11 +46,31 @@ uint32_t PdBarColor(const CCCPacket& p, const CCCPacket* markerA, const CCCPacke
 
 // On-graph buttons.
 enum GraphButtonId : int {
-  kBtnVoltArea = 339, kBtnVbusVol = 324, kBtnCc1Vol = 326, kBtnCc2Vol = 328, kBtnVolZoomIn = 322,
-  kBtnVolZoomOut = 323, kBtnVolUp = 312, kBtnVolDown = 313, kBtnVolFit = 341, kBtnVbusCurr = 325,
-  kBtnCc1Curr = 327, kBtnCc2Curr = 329, kBtnCurrZoomIn = 320, kBtnCurrZoomOut = 321, kBtnCurrUp = 314,
-  kBtnCurrDown = 315, kBtnCurrFit = 342, kBtnFlip = 344, kBtnCurrArea = 340, kBtnWattArea = 365,
-  kBtnScrollBack = 316, kBtnScrollForward = 317, kBtnZoomOut = 319, kBtnZoomIn = 318, kBtnTimeFit = 343
+  kBtnVoltArea = 339,
+  kBtnVbusVol = 324,
+  kBtnCc1Vol = 326,
+  kBtnCc2Vol = 328,
+  kBtnVolZoomIn = 322,
+  kBtnVolZoomOut = 323,
+  kBtnVolUp = 312,
+  kBtnVolDown = 313,
+  kBtnVolFit = 341,
+  kBtnVbusCurr = 325,
+  kBtnCc1Curr = 327,
+  kBtnCc2Curr = 329,
+  kBtnCurrZoomIn = 320,
+  kBtnCurrZoomOut = 321,
+  kBtnCurrUp = 314,
+  kBtnCurrDown = 315,
+  kBtnCurrFit = 342,
+  kBtnFlip = 344,
+  kBtnCurrArea = 340,
+  kBtnWattArea = 365,
+  kBtnScrollBack = 316,
+  kBtnScrollForward = 317,
+  kBtnZoomOut = 319,
+  kBtnZoomIn = 318,
+  kBtnTimeFit = 343
 };
 struct GraphButton {
   int id = 0;
@@ -63,8 +83,15 @@ constexpr int kGraphButtonCount = 25;
 
 // Graph context menu commands.
 enum GraphMenuId : int {
-  kMenuSetMarkerO = 32828, kMenuSetMarkerX = 32829, kMenuOriginAbsolute = 32784, kMenuOriginHere = 32834,
-  kMenuVoltArea = 32883, kMenuCurrArea = 32884, kMenuWattArea = 32885, kMenuFitAll = 32887, kMenuCursor = 32879
+  kMenuSetMarkerO = 32828,
+  kMenuSetMarkerX = 32829,
+  kMenuOriginAbsolute = 32784,
+  kMenuOriginHere = 32834,
+  kMenuVoltArea = 32883,
+  kMenuCurrArea = 32884,
+  kMenuWattArea = 32885,
+  kMenuFitAll = 32887,
+  kMenuCursor = 32879
 };
 
 class CGraphModel {

@@ -10,12 +10,12 @@ namespace qv {
 
 struct GraphOp {
   enum Kind : uint8_t {
-    kFill,       // rect (x, y, w, h) in color
-    kLines,      // segments [first, first + count) of the scene, pen color and width
-    kText,       // text at (x, y) with alignment, color on background (bg < 0: transparent)
-    kCircles,    // 4 × 4 circles around points [first, first + count), pen color
-    kSquares,    // 6 × 6 squares around points, pen color and width
-    kClip,       // clip to rect (x, y, w, h)
+    kFill,     // rect (x, y, w, h) in color
+    kLines,    // segments [first, first + count) of the scene, pen color and width
+    kText,     // text at (x, y) with alignment, color on background (bg < 0: transparent)
+    kCircles,  // 4 × 4 circles around points [first, first + count), pen color
+    kSquares,  // 6 × 6 squares around points, pen color and width
+    kClip,     // clip to rect (x, y, w, h)
     kNoClip,
   };
   enum Align : uint8_t { kLeft = 1, kHCenter = 2, kRight = 4, kTop = 8, kBottom = 16, kBaseline = 32 };

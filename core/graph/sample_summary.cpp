@@ -8,16 +8,26 @@ namespace qv {
 
 int32_t SeriesValue(const CVbusInfo& s, int series) {
   switch (series) {
-    case kSeriesVbusMv: return s.vbusMv;
-    case kSeriesCc1Mv: return s.cc1Mv;
-    case kSeriesCc2Mv: return s.cc2Mv;
-    case kSeriesVbusMa: return s.vbusMa;
-    case kSeriesCc1Ma: return s.cc1Ma;
-    case kSeriesCc2Ma: return s.cc2Ma;
-    case kSeriesVbusMw: return static_cast<int32_t>(s.vbusMa) * static_cast<int32_t>(s.vbusMv) / 1000;
-    case kSeriesCc1Mw: return static_cast<int32_t>(s.cc1Ma) * s.cc1Mv / 1000;
-    case kSeriesCc2Mw: return static_cast<int32_t>(s.cc2Ma) * s.cc2Mv / 1000;
-    default: return 0;
+    case kSeriesVbusMv:
+      return s.vbusMv;
+    case kSeriesCc1Mv:
+      return s.cc1Mv;
+    case kSeriesCc2Mv:
+      return s.cc2Mv;
+    case kSeriesVbusMa:
+      return s.vbusMa;
+    case kSeriesCc1Ma:
+      return s.cc1Ma;
+    case kSeriesCc2Ma:
+      return s.cc2Ma;
+    case kSeriesVbusMw:
+      return static_cast<int32_t>(s.vbusMa) * static_cast<int32_t>(s.vbusMv) / 1000;
+    case kSeriesCc1Mw:
+      return static_cast<int32_t>(s.cc1Ma) * s.cc1Mv / 1000;
+    case kSeriesCc2Mw:
+      return static_cast<int32_t>(s.cc2Ma) * s.cc2Mv / 1000;
+    default:
+      return 0;
   }
 }
 
@@ -104,7 +114,8 @@ void CSampleSummary::Append(const std::vector<CVbusInfo>& samples, int64_t from)
   if (n > 0) lastSeen = samples[static_cast<size_t>(n - 1)];
 }
 
-void CSampleSummary::RangeOf(const std::vector<CVbusInfo>& samples, int64_t a, int64_t b, SeriesRange& out) const {
+void CSampleSummary::RangeOf(const std::vector<CVbusInfo>& samples, int64_t a, int64_t b,
+                             SeriesRange& out) const {
   out.Reset();
   while (a < b) {
     // The largest summarised block that starts at a and fits.
@@ -112,7 +123,8 @@ void CSampleSummary::RangeOf(const std::vector<CVbusInfo>& samples, int64_t a, i
     for (int k = static_cast<int>(levels.size()) - 1; k >= 0; --k) {
       const int shift = k + kBaseShift;
       const int64_t len = int64_t{1} << shift;
-      if ((a & (len - 1)) == 0 && a + len <= b && (a >> shift) < static_cast<int64_t>(levels[static_cast<size_t>(k)].size())) {
+      if ((a & (len - 1)) == 0 && a + len <= b &&
+          (a >> shift) < static_cast<int64_t>(levels[static_cast<size_t>(k)].size())) {
         level = k;
         break;
       }
@@ -134,8 +146,8 @@ size_t CSampleSummary::MemoryBytes() const {
 }
 
 void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& summary, int64_t i0, int64_t i1,
-                 uint64_t origin, int64_t visibleStart, float zoom, int plotWidth, std::vector<GraphColumn>& out,
-                 int rawPerColumn) {
+                 uint64_t origin, int64_t visibleStart, float zoom, int plotWidth,
+                 std::vector<GraphColumn>& out, int rawPerColumn) {
   out.clear();
   if (i0 < 0 || i1 < i0 || i1 >= static_cast<int64_t>(samples.size())) return;
   auto xOf = [&](int64_t i) {
@@ -185,7 +197,10 @@ void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& su
       }
       while (hi - lo > 1) {
         const int64_t mid = lo + (hi - lo) / 2;
-        if (xOf(mid) == c.x) lo = mid; else hi = mid;
+        if (xOf(mid) == c.x)
+          lo = mid;
+        else
+          hi = mid;
       }
       next = hi;
       summary.RangeOf(samples, cur, next, c.range);

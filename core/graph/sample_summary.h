@@ -15,8 +15,16 @@ namespace qv {
 
 // The nine series the graph can draw. Powers are mV × mA / 1000 in 32-bit integers.
 enum GraphSeries : int {
-  kSeriesVbusMv, kSeriesCc1Mv, kSeriesCc2Mv, kSeriesVbusMa, kSeriesCc1Ma, kSeriesCc2Ma,
-  kSeriesVbusMw, kSeriesCc1Mw, kSeriesCc2Mw, kSeriesCount
+  kSeriesVbusMv,
+  kSeriesCc1Mv,
+  kSeriesCc2Mv,
+  kSeriesVbusMa,
+  kSeriesCc1Ma,
+  kSeriesCc2Ma,
+  kSeriesVbusMw,
+  kSeriesCc1Mw,
+  kSeriesCc2Mw,
+  kSeriesCount
 };
 
 int32_t SeriesValue(const CVbusInfo& s, int series);
@@ -66,8 +74,8 @@ class CSampleSummary {
 // Groups the samples [i0, i1] by pixel column x = int(float(time - visibleStart) × zoom) (times are display
 // times: sample time - origin). Where fewer than rawPerColumn samples fall on a column on average, every
 // sample is walked; otherwise column boundaries are searched and the summary gives each column's range.
-void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& summary, int64_t i0,
-                 int64_t i1, uint64_t origin, int64_t visibleStart, float zoom, int plotWidth,
+void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& summary, int64_t i0, int64_t i1,
+                 uint64_t origin, int64_t visibleStart, float zoom, int plotWidth,
                  std::vector<GraphColumn>& out, int rawPerColumn = 4);
 
 }  // namespace qv

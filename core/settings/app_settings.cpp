@@ -30,7 +30,8 @@ constexpr ScalarSetting Number(const char* key, int32_t A::*member, IntRange ran
 constexpr ScalarSetting kScalars[] = {
     Flag(keys::kLaunchDriverInstaller, &A::launchDriverInstaller),
     Number(keys::kRecordMaxFileSizeMB, &A::recordMaxFileSizeMB, A::kFileSizeMBRange),
-    Number(keys::kRecordVbusSamplingIntervalMS, &A::recordVbusSamplingIntervalMS, A::kSamplingIntervalMSRange),
+    Number(keys::kRecordVbusSamplingIntervalMS, &A::recordVbusSamplingIntervalMS,
+           A::kSamplingIntervalMSRange),
     Flag(keys::kRecordDoNotAskAgain, &A::recordDoNotAskAgain),
     Flag(keys::kRecordAppendTimestamp, &A::recordAppendTimestamp),
     Flag(keys::kRecordMultiCaptureFile, &A::recordMultiCaptureFile),
@@ -143,7 +144,9 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   probeUsbIds = b.ReadString(keys::kProbeUsbIds).value_or(d.probeUsbIds);
   // 0 (or less) leaves the memory limit to the machine; a limit is never below kMinMemoryLimitMB.
   const std::optional<int32_t> memoryLimit = b.ReadInt(keys::kRecordMemoryLimitMB);
-  recordMemoryLimitMB = !memoryLimit ? d.recordMemoryLimitMB : *memoryLimit <= 0 ? 0 : std::max(*memoryLimit, kMinMemoryLimitMB);
+  recordMemoryLimitMB = !memoryLimit        ? d.recordMemoryLimitMB
+                        : *memoryLimit <= 0 ? 0
+                                            : std::max(*memoryLimit, kMinMemoryLimitMB);
 
   // Every run starts with the full limits; the record settings dialog may lower them for this run only.
   recordMaxPDPacketCount = kStartMaxPackets;

@@ -13,7 +13,8 @@ inline StoreLimits MakeStoreLimits(const AppSettings& s) {
   limits.maxSamples = s.recordMaxVbusInfoCount;
   limits.autoRemovePackets = s.recordPDPacketAutoRemove;
   limits.autoRemoveSamples = s.recordVbusInfoAutoRemove;
-  limits.memoryBudget = s.recordMemoryLimitMB > 0 ? static_cast<uint64_t>(s.recordMemoryLimitMB) << 20 : DefaultMemoryBudget();
+  limits.memoryBudget =
+      s.recordMemoryLimitMB > 0 ? static_cast<uint64_t>(s.recordMemoryLimitMB) << 20 : DefaultMemoryBudget();
   return limits;
 }
 

@@ -113,8 +113,8 @@ void LogFont::ClampToRanges() {
     IntRange range;
   };
   static constexpr Field kFields[] = {
-      {&LogFont::height, kSizeRange},         {&LogFont::width, kWidthRange},
-      {&LogFont::escapement, kAngleRange},    {&LogFont::orientation, kAngleRange},
+      {&LogFont::height, kSizeRange},      {&LogFont::width, kWidthRange},
+      {&LogFont::escapement, kAngleRange}, {&LogFont::orientation, kAngleRange},
       {&LogFont::weight, kWeightRange},
   };
   for (const Field& f : kFields) this->*f.member = f.range.Clamp(this->*f.member);

@@ -21,7 +21,8 @@ class CHostileWriter {
   void EdgeFrame(int line, const std::vector<uint8_t>& pattern, uint32_t timeOffset = 0) {
     Line& l = lines[line];
     Frame f{};
-    WriteU16(f.data(), static_cast<uint16_t>((edgeFrames & 7) | (((edgeFrames >> 3) & 0xFF) << 4) | (line << 14)));
+    WriteU16(f.data(),
+             static_cast<uint16_t>((edgeFrames & 7) | (((edgeFrames >> 3) & 0xFF) << 4) | (line << 14)));
     WriteU32(f.data() + 2, static_cast<uint32_t>(l.ticks * 20 / 48) + timeOffset);
     WriteU16(f.data() + 6, 19);  // divider 20
     for (int i = 0; i < 56; ++i) {
@@ -104,13 +105,21 @@ std::vector<Frame> HostileFrames(HostileShape shape, int count, const std::strin
   for (int i = 0; i < count; ++i) {
     const int line = (i >> 3) & 1;  // turns of eight frames: a line starts timing at sub-index 0
     switch (shape) {
-      case HostileShape::kFarApartBases:  // CC2's clock 2^31 µs ahead: each CC1 message goes before all of CC2's
+      case HostileShape::kFarApartBases:  // CC2's clock 2^31 µs ahead: each CC1 message goes before all of
+                                          // CC2's
         w.EdgeFrame(line, kDenseShortRuns, line == 1 ? 0x80000000u : 0);
         break;
-      case HostileShape::kDenseShortRuns: w.EdgeFrame(0, kDenseShortRuns); break;
-      case HostileShape::kAmbiguousRuns: w.EdgeFrame(line, ambiguous); break;
-      case HostileShape::kManySamples: w.Samples(1); break;
-      case HostileShape::kFlippedStampBit: break;
+      case HostileShape::kDenseShortRuns:
+        w.EdgeFrame(0, kDenseShortRuns);
+        break;
+      case HostileShape::kAmbiguousRuns:
+        w.EdgeFrame(line, ambiguous);
+        break;
+      case HostileShape::kManySamples:
+        w.Samples(1);
+        break;
+      case HostileShape::kFlippedStampBit:
+        break;
     }
   }
   return w.frames;

@@ -13,7 +13,8 @@ enum class HostileShape { kFarApartBases, kFlippedStampBit, kDenseShortRuns, kAm
 
 // The frames of about `frames` 64-byte frames of that shape (the flipped stamp bit: a busy capture of
 // about that size; needs `scratch`, a path it may write). Empty when the scratch capture cannot be written.
-std::vector<std::array<uint8_t, 64>> HostileFrames(HostileShape shape, int frames, const std::string& scratch);
+std::vector<std::array<uint8_t, 64>> HostileFrames(HostileShape shape, int frames,
+                                                   const std::string& scratch);
 // Writes them to `path`; false when it cannot.
 bool WriteHostileRecord(const std::string& path, HostileShape shape, int frames);
 

@@ -9,11 +9,12 @@ inline constexpr char kAboutCaption[] = "About Quorvane";
 inline constexpr char kAboutVersionText[] = "USB Type-C Power Analyzer Quorvane Version 1.10.14";
 
 struct AboutTexts {
-  std::string firmware;           // "FW Ver : 1.10", "... (Invalid FW Version)" or "Not Connected"
-  std::string serial;             // "Serial Number : ..." or "Serial Number is not assigned."
-  bool fwUpdateEnabled = true;    // "Enter FW Update Mode"; off for the 0.91 and 0.92 firmware
+  std::string firmware;         // "FW Ver : 1.10", "... (Invalid FW Version)" or "Not Connected"
+  std::string serial;           // "Serial Number : ..." or "Serial Number is not assigned."
+  bool fwUpdateEnabled = true;  // "Enter FW Update Mode"; off for the 0.91 and 0.92 firmware
 };
 
-AboutTexts MakeAboutTexts(const std::string& firmwareText, bool firmwareRefused, const std::string& serialText);
+AboutTexts MakeAboutTexts(const std::string& firmwareText, bool firmwareRefused,
+                          const std::string& serialText);
 
 }  // namespace qv

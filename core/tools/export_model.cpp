@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 #include <mutex>
+#include <system_error>
 
 #include "core/pd/idle_time.h"
 #include "core/pd/pd_format.h"
@@ -208,8 +208,8 @@ bool CExportModel::StartWorker() {
   csv.reverseCurrent = reverseCurrent;
   csv.rangeStart = rangeStart;
   csv.rangeEnd = rangeEnd;
-  worker = std::thread(&CExportModel::RunWorker, this, csv, exportType, outputPath,
-                       document->RecordFilePath());
+  worker =
+      std::thread(&CExportModel::RunWorker, this, csv, exportType, outputPath, document->RecordFilePath());
   UpdateControlStates();
   return true;
 }

@@ -81,8 +81,8 @@ class CFindCriteria {
   qv::FindControlStates UpdateControlStates() const;
   // The search walk of Find Next (step +1) and Find Previous (step -1) over the rows a list holds: from the
   // row after the selected one in that direction (with no selection, -1: from the first or the last row),
-  // without wrapping, to the first row whose message is a find hit. -1 when there is none ("Message Not Found."). Rows without a
-  // message (null) are skipped.
+  // without wrapping, to the first row whose message is a find hit. -1 when there is none ("Message Not
+  // Found."). Rows without a message (null) are skipped.
   int FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount, int selected,
               int step) const;
 

@@ -245,7 +245,7 @@ qv::StitchTimerReport CStitchModel::OnTimer() {
     finished = false;
     r.finished = true;
     r.waitCursor = false;
-      statusText = "Stitch Files Completed.";
+    statusText = "Stitch Files Completed.";
     if (failed.load()) {
       r.messageBox = "Stitch Files Aborted.";
       statusText.clear();

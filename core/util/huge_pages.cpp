@@ -3,8 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -49,8 +49,9 @@ struct CBlockPool::Impl {
 };
 
 CBlockPool::CBlockPool(size_t size)
-    : impl(new Impl), blockSize((std::max(size, sizeof(void*)) + alignof(std::max_align_t) - 1) &
-                                ~(alignof(std::max_align_t) - 1)) {}
+    : impl(new Impl),
+      blockSize((std::max(size, sizeof(void*)) + alignof(std::max_align_t) - 1) &
+                ~(alignof(std::max_align_t) - 1)) {}
 
 void* CBlockPool::Allocate() {
   std::lock_guard<std::mutex> guard(impl->mutex);
@@ -61,7 +62,8 @@ void* CBlockPool::Allocate() {
   }
   if (!impl->slabNext || static_cast<size_t>(impl->slabEnd - impl->slabNext) < blockSize) {
     // Over-allocate by one huge page so the slab can start on a huge-page boundary.
-    void* m = ::mmap(nullptr, kSlabSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* m =
+        ::mmap(nullptr, kSlabSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
     char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~(kHugePage - 1));
     AdviseHugePages(base, kSlabSize);

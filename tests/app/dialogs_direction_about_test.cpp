@@ -90,10 +90,14 @@ class DialogsDirectionAboutTest : public QObject {
     QTest::addColumn<QString>("firmwareLine");
     QTest::addColumn<QString>("serialLine");
     QTest::addColumn<bool>("updateEnabled");
-    QTest::newRow("no probe") << "" << false << "" << "Not Connected" << "Serial Number is not assigned." << true;
-    QTest::newRow("probe") << "1.10" << false << "5143A7E90B2D4C61F08E3A97" << "FW Ver : 1.10"
+    QTest::newRow("no probe") << "" << false << ""
+                              << "Not Connected"
+                              << "Serial Number is not assigned." << true;
+    QTest::newRow("probe") << "1.10" << false << "5143A7E90B2D4C61F08E3A97"
+                           << "FW Ver : 1.10"
                            << "Serial Number : 5143A7E90B2D4C61F08E3A97" << true;
-    QTest::newRow("0.92") << "0.92" << true << "" << "FW Ver : 0.92 (Invalid FW Version)"
+    QTest::newRow("0.92") << "0.92" << true << ""
+                          << "FW Ver : 0.92 (Invalid FW Version)"
                           << "Serial Number is not assigned." << false;
   }
   void AboutBox() {
@@ -130,7 +134,8 @@ class DialogsDirectionAboutTest : public QObject {
       CLaunchDriverInstallerDlg dlg;
       dlg.show();
       QCOMPARE(dlg.windowTitle(), QStringLiteral("Quorvane Driver Install"));
-      QVERIFY(dlg.findChild<QLabel*>()->text() == QStringLiteral("  Would you like to install Quorvane Driver?"));
+      QVERIFY(dlg.findChild<QLabel*>()->text() ==
+              QStringLiteral("  Would you like to install Quorvane Driver?"));
       QVERIFY(dlg.installButton->isDefault());
       QVERIFY(!dlg.DoNotAskAgain());
       dlg.doNotAskAgainBox->click();

@@ -148,7 +148,8 @@ class DialogsExportTest : public QObject {
     QVERIFY(!dlg.fromMarkerList->isEnabled());
     dlg.fromMarker->click();
     dlg.toMarker->click();
-    QVERIFY(dlg.fromMarkerList->isEnabled() && dlg.toMarkerList->isEnabled() && dlg.exportButton->isEnabled());
+    QVERIFY(dlg.fromMarkerList->isEnabled() && dlg.toMarkerList->isEnabled() &&
+            dlg.exportButton->isEnabled());
     QCOMPARE(dlg.Model().rangeStart, store.DisplayTime(store.MarkerB()->time));
     QCOMPARE(dlg.Model().rangeEnd, store.DisplayTime(store.MarkerA()->time));
     // Both ends on marker A: one message wide; the ends swapped: nothing to export.
@@ -203,7 +204,8 @@ class DialogsExportTest : public QObject {
 
     const QString cliOut = dir->filePath(QStringLiteral("cli_") + output);
     QProcess cli;
-    cli.start(QStringLiteral(QV_CLI_PATH), QStringList{QStringLiteral("export"), capture, QStringLiteral("-o"), cliOut} + cliOptions);
+    cli.start(QStringLiteral(QV_CLI_PATH),
+              QStringList{QStringLiteral("export"), capture, QStringLiteral("-o"), cliOut} + cliOptions);
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
     const QByteArray mine = ReadAll(path);

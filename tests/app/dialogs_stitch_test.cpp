@@ -1,15 +1,14 @@
 // The stitch dialog on real widgets over real files: the lists and the contiguous selection as a user clicks
 // them, the run with its timer reports and boxes, closing during a run, and File > Stitch Record Files in
 // the main window with the document's record file preselected.
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 
 #include "app/dialogs/stitch_file_dlg.h"
 #include "app/shell/command_ids.h"
@@ -73,7 +72,8 @@ class CStitchFileDlgTest : public QObject {
 
     Click(dlg.StitchList(), 1);
     QCOMPARE(Selected(dlg.StitchList()), (QList<bool>{true, true}));
-    QCOMPARE(dlg.OutputLabel()->text(), QDir::toNativeSeparators(folder->filePath("Stitched_Cap_0001-0003.plc")));
+    QCOMPARE(dlg.OutputLabel()->text(),
+             QDir::toNativeSeparators(folder->filePath("Stitched_Cap_0001-0003.plc")));
     QVERIFY(dlg.StartButton()->isEnabled());
     dlg.grab().save(QDir::temp().filePath("qv_stitch_dialog.png"));
 
@@ -98,7 +98,8 @@ class CStitchFileDlgTest : public QObject {
     QTest::mouseClick(dlg.FolderButton(), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Select Record Folder"));
     QCOMPARE(Texts(dlg.BaseList()), (QStringList{"Run_0001.plc", "Run_0002.plc"}));
-    QCOMPARE(dlg.OutputLabel()->text(), QDir::toNativeSeparators(other.filePath("Stitched_Run_0001-0002.plc")));
+    QCOMPARE(dlg.OutputLabel()->text(),
+             QDir::toNativeSeparators(other.filePath("Stitched_Run_0001-0002.plc")));
   }
 
   void runReportsAndCloses() {
@@ -137,7 +138,8 @@ class CStitchFileDlgTest : public QObject {
     QVERIFY(dlg.Model().failed.load());
     QVERIFY(!dlg.isVisible());
     QVERIFY(boxes.isEmpty());
-    QVERIFY(std::filesystem::file_size(folder->filePath("Stitched_Cap_0001-0002.plc").toStdString()) < (2ull << 30));
+    QVERIFY(std::filesystem::file_size(folder->filePath("Stitched_Cap_0001-0002.plc").toStdString()) <
+            (2ull << 30));
   }
 
   void mainFrameOpensItWithTheDocument() {
@@ -149,7 +151,8 @@ class CStitchFileDlgTest : public QObject {
     qv::sim::CSimSession session(qv::sim::MakeScenario("negotiate", 3), qv::sim::GeneratorConfig{});
     qv::sim::RecordResult result;
     std::string error;
-    QVERIFY(qv::sim::WriteScenarioRecord(folder->filePath("Cap_0002.plc").toStdString(), session, {}, result, error));
+    QVERIFY(qv::sim::WriteScenarioRecord(folder->filePath("Cap_0002.plc").toStdString(), session, {}, result,
+                                         error));
     CMainFrame frame(settings, recent);
     QAction* stitch = frame.Action(qv::cmd::kStitchRecordFiles);
     frame.UpdateCommandStates();

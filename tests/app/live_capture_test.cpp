@@ -22,13 +22,13 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
 #include "app/shell/recent_file_list.h"
-#include "core/pd/ctrl_readouts.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_model.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
 #include "core/device/probe_protocol.h"
 #include "core/device/sim_probe_link.h"
+#include "core/pd/ctrl_readouts.h"
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
@@ -206,11 +206,13 @@ class CLiveCaptureTest : public QObject {
   // takes the next free name; otherwise the question offers Replace, the next free name and Cancel.
   void secondRunNeverReplacesUnasked_data() {
     QTest::addColumn<bool>("doNotAsk");
-    QTest::addColumn<QString>("button");  // the answer clicked; empty when no question may come
+    QTest::addColumn<QString>("button");       // the answer clicked; empty when no question may come
     QTest::addColumn<QString>("recordsInto");  // empty: no capture starts
     QTest::newRow("do not ask again") << true << QString() << "PDCapture-2.plc";
-    QTest::newRow("next free name") << false << "Use \"PDCapture-2\"" << "PDCapture-2.plc";
-    QTest::newRow("replace") << false << "&Replace" << "PDCapture.plc";
+    QTest::newRow("next free name") << false << "Use \"PDCapture-2\""
+                                    << "PDCapture-2.plc";
+    QTest::newRow("replace") << false << "&Replace"
+                             << "PDCapture.plc";
     QTest::newRow("cancel") << false << "Cancel" << QString();
   }
 

@@ -30,7 +30,8 @@ struct CCaptureStoreTestAccess {
     store.Settle();
     auto& packets = store.packets;
     const auto from = packets.end() - count;
-    std::vector<std::unique_ptr<CCCPacket>> taken(std::make_move_iterator(from), std::make_move_iterator(packets.end()));
+    std::vector<std::unique_ptr<CCCPacket>> taken(std::make_move_iterator(from),
+                                                  std::make_move_iterator(packets.end()));
     packets.erase(from, packets.end());
     return taken;
   }
@@ -216,7 +217,8 @@ class LogViewListTest : public QObject {
     CCaptureStore& store = f.doc.store;
     const int total = static_cast<int>(store.PacketCount());
     // Take the newer half out of the store as if it had not been decoded yet.
-    std::vector<std::unique_ptr<CCCPacket>> later = CCaptureStoreTestAccess::TakeNewest(store, total - total / 2);
+    std::vector<std::unique_ptr<CCCPacket>> later =
+        CCaptureStoreTestAccess::TakeNewest(store, total - total / 2);
     f.view->ResetRows();
     QSignalSpy status(f.view.get(), &CPLLogView::statusText);
     f.view->AppendNewRows();
@@ -391,7 +393,9 @@ class LogViewListTest : public QObject {
       Qt::Key key;
       Qt::KeyboardModifiers modifiers;
       int row;
-    } keys[] = {{Qt::Key_End, {}, last}, {Qt::Key_Home, {}, 0}, {Qt::Key_End, Qt::ControlModifier, last},
+    } keys[] = {{Qt::Key_End, {}, last},
+                {Qt::Key_Home, {}, 0},
+                {Qt::Key_End, Qt::ControlModifier, last},
                 {Qt::Key_Home, Qt::ControlModifier, 0}};
     for (const auto& k : keys) {
       QTest::keyClick(f.view.get(), k.key, k.modifiers);

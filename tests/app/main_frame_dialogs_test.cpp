@@ -187,7 +187,8 @@ class MainFrameDialogsTest : public QObject {
       lines = QStringList{dlg.firmwareLabel->text(), dlg.serialEdit->text()};
     };
     frame.Action(kAppAbout)->trigger();
-    QCOMPARE(lines, (QStringList{QStringLiteral("Not Connected"), QStringLiteral("Serial Number is not assigned.")}));
+    QCOMPARE(lines, (QStringList{QStringLiteral("Not Connected"),
+                                 QStringLiteral("Serial Number is not assigned.")}));
 
     auto sim = std::make_unique<CSimProbeLink>();
     CSimProbeLink* link = sim.get();

@@ -1,5 +1,7 @@
 // The main window's file side on real widgets: opening record files (in place and on the worker), the
 // recently-used list, markers and origin through Save As and back, the save prompt, unreadable files.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <sys/stat.h>
 
 #include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
@@ -322,8 +323,9 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(frame.OpenDocumentFile(path), opens);
     QCOMPARE(messages.size(), 1);
     const QString name = QDir::toNativeSeparators(path);
-    const QString expected = opens ? QStringLiteral("\"%1\": %2").arg(name, reason)
-                                   : QStringLiteral("Cannot open the record file \"%1\".\n%2").arg(name, reason);
+    const QString expected =
+        opens ? QStringLiteral("\"%1\": %2").arg(name, reason)
+              : QStringLiteral("Cannot open the record file \"%1\".\n%2").arg(name, reason);
     QVERIFY2(messages[0].startsWith(expected), qPrintable(messages[0]));
     if (opens) {
       VerifyListMatchesStore(frame);

@@ -124,8 +124,9 @@ class CMainFrameLayoutTest : public QObject {
       const QRect line = tree.visualItemRect(item);
       QVERIFY2(line.height() > 0 && line.bottom() <= tree.viewport()->height(), qPrintable(prefix));
       const int textRight = line.left() + tree.fontMetrics().horizontalAdvance(item->text(0));
-      QVERIFY2(textRight <= tree.viewport()->width(),
-               qPrintable(QStringLiteral("%1: %2 > %3").arg(prefix).arg(textRight).arg(tree.viewport()->width())));
+      QVERIFY2(
+          textRight <= tree.viewport()->width(),
+          qPrintable(QStringLiteral("%1: %2 > %3").arg(prefix).arg(textRight).arg(tree.viewport()->width())));
     }
     const int lineHeight = tree.visualItemRect(tree.topLevelItem(0)).height();
     QVERIFY2(tree.viewport()->height() >= treeLines * lineHeight,
@@ -133,7 +134,8 @@ class CMainFrameLayoutTest : public QObject {
 
     const QHeaderView* fieldTitles = frame.FieldView()->header();
     for (int c = 0; c < fieldTitles->count(); ++c)
-      QVERIFY2(fieldTitles->sectionSize(c) >= fieldTitles->sectionSizeHint(c), qPrintable(QString::number(c)));
+      QVERIFY2(fieldTitles->sectionSize(c) >= fieldTitles->sectionSizeHint(c),
+               qPrintable(QString::number(c)));
     QVERIFY(frame.CtrlView()->height() >= qv::kCtrlMinHeight);
   }
 
@@ -158,8 +160,9 @@ class CMainFrameLayoutTest : public QObject {
     QVERIFY(hint->isVisible());
     QVERIFY(frame.centralWidget()->geometry().contains(hint->geometry()));
     QVERIFY(hint->geometry().top() >= frame.LogView()->mapTo(&frame, QPoint(0, 0)).y());  // below the strip
-    QVERIFY2(hint->height() >= hint->heightForWidth(hint->width()),  // every description whole
-             qPrintable(QStringLiteral("%1 < %2").arg(hint->height()).arg(hint->heightForWidth(hint->width()))));
+    QVERIFY2(
+        hint->height() >= hint->heightForWidth(hint->width()),  // every description whole
+        qPrintable(QStringLiteral("%1 < %2").arg(hint->height()).arg(hint->heightForWidth(hint->width()))));
     for (QWidget* button : {hint->OpenButton(), hint->ProbeButton(), hint->SimulateButton()})
       QVERIFY(button->isVisible() && button->isEnabled());
 
@@ -220,7 +223,8 @@ class CMainFrameLayoutTest : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&frame));
       frame.LogView()->SelectPacketIndex(4);
       QTest::qWait(20);
-      QVERIFY(frame.grab().save(out + QStringLiteral("/screenshot-%1x%2.png").arg(size.width()).arg(size.height())));
+      QVERIFY(frame.grab().save(
+          out + QStringLiteral("/screenshot-%1x%2.png").arg(size.width()).arg(size.height())));
     }
     qv::AppSettings settings = WindowSettings(records.path());
     CMainFrame frame(settings, recent);
@@ -281,7 +285,8 @@ class CMainFrameLayoutTest : public QObject {
       QVERIFY(frame->width() >= 1 && frame->width() <= screen.width());
       QVERIFY(frame->height() >= 1 && frame->height() <= screen.height());
       const int strip = frame->CtrlView()->height();
-      QVERIFY2(strip >= qv::kCtrlMinHeight && strip <= qv::kCtrlMaxHeight, qPrintable(QString::number(strip)));
+      QVERIFY2(strip >= qv::kCtrlMinHeight && strip <= qv::kCtrlMaxHeight,
+               qPrintable(QString::number(strip)));
       if (ctrlHeight == 150) {
         // A readable stored layout comes back as it was left.
         QCOMPARE(frame->size(), window);

@@ -16,7 +16,8 @@ inline bool WriteSimCapture(const QString& path, const char* scenario = "negotia
   limits.durationUs = durationUs;
   qv::sim::RecordResult result;
   std::string error;
-  return qv::sim::WriteScenarioRecord(path.toStdString(), session, limits, result, error) && result.messages > 0;
+  return qv::sim::WriteScenarioRecord(path.toStdString(), session, limits, result, error) &&
+         result.messages > 0;
 }
 
 // folder/live.plc of the "live" scenario (negotiation, VDMs, a power role swap and EPR entry with a chunked

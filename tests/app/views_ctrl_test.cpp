@@ -6,10 +6,10 @@
 #include <QtTest>
 #include <climits>
 
-#include "core/pd/ctrl_readouts.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/power_flow_picture.h"
 #include "core/capture/capture_store.h"
+#include "core/pd/ctrl_readouts.h"
 #include "core/settings/app_settings.h"
 
 using Readouts = std::array<int32_t, 6>;  // VBUS mV, VBUS mA, CC1 mV, CC2 mV, CC1 mA, CC2 mA

@@ -38,7 +38,8 @@ std::vector<QLine> LiteralThinning(const qv::CGraphModel& m, const CCaptureStore
   int32_t lo = 0, hi = 0;
   for (int64_t i = i0; i <= i1; ++i) {
     const CVbusInfo& v = s.Samples()[static_cast<size_t>(i)];
-    const int x = m.plotLeft + static_cast<int>(static_cast<float>(s.DisplayTime(v.time) - m.visibleStart) * m.zoom);
+    const int x =
+        m.plotLeft + static_cast<int>(static_cast<float>(s.DisplayTime(v.time) - m.visibleStart) * m.zoom);
     const int y = m.zeroY[0] - static_cast<int>(static_cast<float>(v.vbusMv) * m.scale[0]);
     auto lineTo = [&](QPoint p) {
       out.emplace_back(pen, p);
@@ -71,7 +72,6 @@ QImage Render(const std::vector<QLine>& lines, int width, QSize size) {
   return img;
 }
 
-
 }  // namespace
 
 class ViewsGraphTest : public QObject {
@@ -87,7 +87,9 @@ class ViewsGraphTest : public QObject {
       CVbusInfo v;
       v.time = static_cast<uint64_t>(i) * 25 + rng() % 20;
       const int level = (i / 3000) % 2 ? 20000 : 5000;
-      v.vbusMv = static_cast<uint16_t>(i % 997 == 0 ? level + 3000 : (i / 500) % 3 == 0 ? level : level + static_cast<int>(rng() % 600));
+      v.vbusMv = static_cast<uint16_t>(i % 997 == 0         ? level + 3000
+                                       : (i / 500) % 3 == 0 ? level
+                                                            : level + static_cast<int>(rng() % 600));
       samples.push_back(v);
     }
     AddSamples(store, samples);
@@ -116,12 +118,15 @@ class ViewsGraphTest : public QObject {
         store.SampleAtTime(m.visibleEnd, &i1);
         i1 = std::min<int64_t>(i1 + 1, store.SampleCount() - 1);
         const QSize size(m.windowWidth, m.windowHeight);
-        const QImage a = Render(drawn, width, size), b = Render(LiteralThinning(m, store, i0, i1), width, size);
+        const QImage a = Render(drawn, width, size),
+                     b = Render(LiteralThinning(m, store, i0, i1), width, size);
         int differ = 0;
         for (int y = 0; y < size.height(); ++y)
           for (int x = 0; x < size.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
         QVERIFY2(differ == 0, qPrintable(QStringLiteral("width %1 zoom steps %2: %3 pixels differ")
-                                             .arg(width).arg(zoomSteps).arg(differ)));
+                                             .arg(width)
+                                             .arg(zoomSteps)
+                                             .arg(differ)));
       }
     }
   }
@@ -205,7 +210,8 @@ class ViewsGraphTest : public QObject {
     QCOMPARE(chosen.count(), 1);
     QVERIFY(list->SelectedPacket() != nullptr);
     QCOMPARE(int64_t{list->SelectedPacket()->index}, chosen.at(0).at(0).value<int64_t>());
-    QVERIFY(std::abs(frame.Document().store.DisplayTime(list->SelectedPacket()->time) - graph->Model().centre) < 5000);
+    QVERIFY(std::abs(frame.Document().store.DisplayTime(list->SelectedPacket()->time) -
+                     graph->Model().centre) < 5000);
 
     // Menu switches reach the view; the graph font moves the bottom margin.
     frame.Action(qv::cmd::kShowPDPackets)->trigger();
@@ -273,8 +279,10 @@ class ViewsGraphTest : public QObject {
       frame.show();
       QVERIFY(frame.OpenDocumentFile(real));
       frame.LogView()->SelectPacketIndex(12);
-      frame.GraphView()->Model().SetMarker(false, frame.Document().store.DisplayTime(frame.Document().store.PacketAt(8)->time));
-      frame.GraphView()->Model().SetMarker(true, frame.Document().store.DisplayTime(frame.Document().store.PacketAt(40)->time));
+      frame.GraphView()->Model().SetMarker(
+          false, frame.Document().store.DisplayTime(frame.Document().store.PacketAt(8)->time));
+      frame.GraphView()->Model().SetMarker(
+          true, frame.Document().store.DisplayTime(frame.Document().store.PacketAt(40)->time));
       QApplication::processEvents();
       frame.grab().save(out + "/window_real.png");
     }

@@ -15,11 +15,10 @@
 #include "core/pd/pd_columns.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
-#include "sim_capture.h"
 #include "core/util/strfmt.h"
+#include "sim_capture.h"
 
 namespace {
-
 
 // The tree as indented lines, as `quorvane-cli fields` prints it.
 QStringList TreeLines(const QTreeWidget& tree) {

@@ -1,6 +1,8 @@
 // The driver installer's dialog on real widgets: "FromPLApp" exact and case-sensitive, the worker with its
 // timer and status line, the dialog refusing to close while installing, Repair/Force Install reaching the
 // backend, the result boxes, and the About box. The backend is the udev one on a scratch root.
+#include "installer/instaro_dlg.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -11,15 +13,16 @@
 #include <sstream>
 
 #include "core/driver/udev_rules.h"
-#include "installer/instaro_dlg.h"
 
 namespace fs = std::filesystem;
 using namespace qv::driver;
 
 namespace {
 
-const fs::path kShippedRules = fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "installer" / "driver" / "pelorin.rules";
-// The install runs on a worker and starts processes: on a loaded machine it takes far longer than on a quiet one.
+const fs::path kShippedRules =
+    fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "installer" / "driver" / "pelorin.rules";
+// The install runs on a worker and starts processes: on a loaded machine it takes far longer than on a quiet
+// one.
 constexpr int kInstallWaitMs = 60000;
 
 std::string Read(const fs::path& p) {
@@ -100,8 +103,8 @@ class CInstaroDlgTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(dlg.CancelButton()->isEnabled());
     QTest::mouseClick(dlg.InstallButton(), Qt::LeftButton);
-    for (QWidget* w : std::initializer_list<QWidget*>{dlg.InstallButton(), dlg.CancelButton(), dlg.RepairBox(),
-                                                      dlg.ForceInstallBox()})
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.InstallButton(), dlg.CancelButton(),
+                                                      dlg.RepairBox(), dlg.ForceInstallBox()})
       QVERIFY(!w->isEnabled());
     QVERIFY(dlg.installing.load());
     dlg.grab().save(QDir::temp().filePath("qv_instaro_installing.png"));

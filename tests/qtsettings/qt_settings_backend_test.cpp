@@ -213,12 +213,12 @@ TEST_F(QtSettingsTest, ExtremeValuesComeBackClamped) {
     for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
   };
   std::vector<uint8_t> layout = qv::LayoutBlock{}.ToBytes();
-  i32(layout, 8, 100000);              // window width
-  i32(layout, 12, INT32_MIN);          // window height
-  i32(layout, 16, -5);                 // list row
-  i32(layout, 20, INT32_MAX);          // tree column
-  i32(layout, 28, INT32_MIN);          // list font height
-  i32(layout, 28 + 16, INT32_MAX);     // list font weight
+  i32(layout, 8, 100000);           // window width
+  i32(layout, 12, INT32_MIN);       // window height
+  i32(layout, 16, -5);              // list row
+  i32(layout, 20, INT32_MAX);       // tree column
+  i32(layout, 28, INT32_MIN);       // list font height
+  i32(layout, 28 + 16, INT32_MAX);  // list font weight
   std::vector<uint8_t> font = qv::DefaultGraphFont().ToBytes();
   i32(font, 0, INT32_MAX);
   i32(font, 4, -1);

@@ -59,7 +59,8 @@ void ExpectSameDecode(const CCCPacket& a, const CCCPacket& b, const std::string&
   EXPECT_EQ(a.sopStart, b.sopStart);
   EXPECT_EQ(a.eopBit, b.eopBit);
   EXPECT_EQ(a.eopFound, b.eopFound);
-  EXPECT_EQ(std::memcmp(&a.unitInterval, &b.unitInterval, sizeof(float)), 0) << a.unitInterval << " " << b.unitInterval;
+  EXPECT_EQ(std::memcmp(&a.unitInterval, &b.unitInterval, sizeof(float)), 0)
+      << a.unitInterval << " " << b.unitInterval;
   ASSERT_EQ(a.symbolCount, b.symbolCount);
   if (a.symbolCount > 0) {
     EXPECT_EQ(std::memcmp(a.symbols.get(), b.symbols.get(), static_cast<size_t>(a.symbolCount)), 0);
@@ -84,7 +85,8 @@ std::vector<uint8_t> RoughRun(CSimRandom& rng, int divider) {
   const auto os = static_cast<qv::sim::OrderedSet>(rng.Range(1, 7));
   const auto bits = qv::sim::BuildLineBits(os, bytes, opt);
   const double ui = rng.Uniform(2.9, 3.8);
-  const int glitch = rng.Range(0, 5) == 0 ? static_cast<int>(rng.Range(0, static_cast<int64_t>(bits.size()))) : -1;
+  const int glitch =
+      rng.Range(0, 5) == 0 ? static_cast<int>(rng.Range(0, static_cast<int64_t>(bits.size()))) : -1;
   const auto edges = qv::sim::BmcEdgeOffsets(bits, divider, ui, rng.Uniform(0.0, 0.4), glitch, 1, rng);
   std::vector<uint8_t> ticks;
   for (size_t i = 1; i < edges.size(); ++i) ticks.push_back(static_cast<uint8_t>(edges[i] - edges[i - 1]));
@@ -195,7 +197,8 @@ TEST(Search, GivesWhatRepairingTheWholeRunGave) {
     if (shape == 3) {
       ticks.assign(static_cast<size_t>(rng.Range(3, 160)), 6);  // nothing but doubtful cells
       for (int k = static_cast<int>(rng.Range(0, 6)); k > 0; --k)
-        ticks[static_cast<size_t>(rng.Range(0, static_cast<int64_t>(ticks.size()) - 1))] = rng.Range(0, 1) ? 4 : 8;
+        ticks[static_cast<size_t>(rng.Range(0, static_cast<int64_t>(ticks.size()) - 1))] =
+            rng.Range(0, 1) ? 4 : 8;
     } else {
       const int doubtful = static_cast<int>(rng.Range(1, shape == 2 ? 40 : 6));
       const int64_t at = rng.Range(0, static_cast<int64_t>(ticks.size()) - 1);
@@ -245,7 +248,8 @@ TEST(Search, TheFileBudgetEndsEveryTrialOnceSpent) {
   EXPECT_GE(budget.used, 20000u);
   EXPECT_LT(budget.used, 40000u) << "one trial past the budget at most";
   const uint64_t spent = budget.used;
-  for (int i = 0; i < p->edgeCount; ++i) ASSERT_NE(p->edges[i].Class(), qv::kClsAsHalf) << "rolled back, cell " << i;
+  for (int i = 0; i < p->edgeCount; ++i)
+    ASSERT_NE(p->edges[i].Class(), qv::kClsAsHalf) << "rolled back, cell " << i;
   EXPECT_FALSE(qv::Search(*p, qv::kClsAsFull, &budget));
   EXPECT_LE(budget.used - spent, static_cast<uint64_t>(p->edgeCount) + 1) << "only the count of the cells";
 }

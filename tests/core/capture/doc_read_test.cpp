@@ -58,7 +58,8 @@ TEST_F(DocRead, HeaderOnlyAndTailBytes) {
   EXPECT_EQ(doc.store.SampleCount(), 0);
 
   // 64 x k + 36 bytes: the partial frame at the end is not read.
-  std::vector<Frame> frames{Header(), qvtest::SampleFrame({{0, 5000, 0}}), qvtest::SampleFrame({{100, 5100, 0}})};
+  std::vector<Frame> frames{Header(), qvtest::SampleFrame({{0, 5000, 0}}),
+                            qvtest::SampleFrame({{100, 5100, 0}})};
   qvtest::WriteFile(Path("t.plc"), frames, 36);
   ASSERT_TRUE(doc.OpenDocument(Path("t.plc")));
   EXPECT_EQ(doc.store.SampleCount(), 2);
@@ -77,7 +78,15 @@ TEST_F(DocRead, TagWalk) {
   // An entry starting at byte 54 with length 8 ends at 64 and is read; a tag block's header word has bit 13
   // set but is never a sample frame.
   // Zero padding pairs are skipped two bytes at a time.
-  Frame f = TagBlock({{5, U64(7)}, {0, {}}, {0, {}}, {0, {}}, {0, {}}, {0, {}}, {17, U64(11)}, {17, U64(12)}, {17, U64(13)}});
+  Frame f = TagBlock({{5, U64(7)},
+                      {0, {}},
+                      {0, {}},
+                      {0, {}},
+                      {0, {}},
+                      {0, {}},
+                      {17, U64(11)},
+                      {17, U64(12)},
+                      {17, U64(13)}});
   Frame g{};
   qv::WriteU16(g.data(), 0xFFF0);
   g[54] = 17;
@@ -122,7 +131,8 @@ TEST_F(DocRead, RandomAndDamagedFilesNeverCrash) {
     for (auto& f : frames)
       for (auto& b : f) b = static_cast<uint8_t>(rng());
     // Mix in plausible frames so that the parser gets past its first checks.
-    for (size_t i = 0; i < frames.size(); i += 3) qv::WriteU16(frames[i].data(), static_cast<uint16_t>(rng() & 0x4FFF));
+    for (size_t i = 0; i < frames.size(); i += 3)
+      qv::WriteU16(frames[i].data(), static_cast<uint16_t>(rng() & 0x4FFF));
     frames[1] = qvtest::SampleFrame({{0, 5000, 0}}, 15);
     qvtest::WriteFile(Path("r.plc"), frames, round);
     EXPECT_TRUE(doc.OpenDocument(Path("r.plc"), true));  // forced past the record-file check
@@ -176,7 +186,8 @@ TEST_F(DocRead, AGrowingFileDecodesAsTheWholeFile) {
   std::string error;
   ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("w.plc"), session, limits, result, error)) << error;
   std::vector<char> whole(std::filesystem::file_size(Path("w.plc")));
-  std::ifstream(Path("w.plc"), std::ios::binary).read(whole.data(), static_cast<std::streamsize>(whole.size()));
+  std::ifstream(Path("w.plc"), std::ios::binary)
+      .read(whole.data(), static_cast<std::streamsize>(whole.size()));
 
   CPLDoc live;
   live.pass.SetRecordFile(Path("g.plc"));

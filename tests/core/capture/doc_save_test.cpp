@@ -80,7 +80,8 @@ class DocSaveTest : public ::testing::Test {
     CPLDoc other;
     EXPECT_TRUE(other.OpenDocument(path));
     const CCaptureStore& s = other.store;
-    return {s.TimeOrigin(), s.Marks().markerA, s.Marks().markerB, s.Marks().graphMarkerO, s.Marks().graphMarkerX, s.Marks().bookmarks};
+    return {s.TimeOrigin(),         s.Marks().markerA,      s.Marks().markerB,
+            s.Marks().graphMarkerO, s.Marks().graphMarkerX, s.Marks().bookmarks};
   }
 
   fs::path dir;

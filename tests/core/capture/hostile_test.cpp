@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/capture/alloc_sites.h"
-#include "core/capture/pl_doc.h"
 #include "core/capture/frame_format.h"
+#include "core/capture/pl_doc.h"
 #include "core/sim/hostile_records.h"
 #include "core/sim/sim_scenario.h"
 
@@ -102,14 +102,16 @@ TEST_F(Hostile, TheMemoryBudgetStopsTheDecodeWithCountAndOffset) {
   EXPECT_GT(doc.openNotice.offset, doc.store.PacketAt(static_cast<int64_t>(kept) - 1)->lastByteOffset);
   EXPECT_LE(doc.openNotice.offset, whole.store.PacketAt(static_cast<int64_t>(kept))->lastByteOffset + 1);
   // Within the budget by at most one frame's messages; and every message kept is the whole file's.
-  EXPECT_LE(doc.store.MemoryUsed(), limits.memoryBudget + 16 * CCaptureStore::PacketBytes(*doc.store.PacketAt(0)));
+  EXPECT_LE(doc.store.MemoryUsed(),
+            limits.memoryBudget + 16 * CCaptureStore::PacketBytes(*doc.store.PacketAt(0)));
   for (uint64_t i = 0; i < kept; ++i) {
     const CCCPacket& a = *doc.store.PacketAt(static_cast<int64_t>(i));
     const CCCPacket& b = *whole.store.PacketAt(static_cast<int64_t>(i));
     ASSERT_EQ(a.time, b.time);
     ASSERT_EQ(a.firstFrameOffset, b.firstFrameOffset);
   }
-  EXPECT_NE(doc.openNotice.text.find(std::to_string(kept) + " messages"), std::string::npos) << doc.openNotice.text;
+  EXPECT_NE(doc.openNotice.text.find(std::to_string(kept) + " messages"), std::string::npos)
+      << doc.openNotice.text;
   EXPECT_NE(doc.openNotice.text.find(std::to_string(doc.openNotice.offset)), std::string::npos);
 
   // A budget the file stays under: everything, no notice; the next open starts afresh.
@@ -142,12 +144,9 @@ TEST_F(Hostile, AnAllocationFailureAtEachSiteStopsTheDecodeCleanly) {
     qv::AllocSite site;
     int after;  // allocations at the site that succeed first
   } cases[] = {
-      {"samples", qv::AllocSite::kSample, 500},
-      {"edge arrays", qv::AllocSite::kEdgeArray, 1},
-      {"messages", qv::AllocSite::kPacket, 20},
-      {"bits", qv::AllocSite::kBits, 20},
-      {"symbols", qv::AllocSite::kSymbols, 20},
-      {"the message list", qv::AllocSite::kPacketList, 20},
+      {"samples", qv::AllocSite::kSample, 500}, {"edge arrays", qv::AllocSite::kEdgeArray, 1},
+      {"messages", qv::AllocSite::kPacket, 20}, {"bits", qv::AllocSite::kBits, 20},
+      {"symbols", qv::AllocSite::kSymbols, 20}, {"the message list", qv::AllocSite::kPacketList, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,7 +173,9 @@ TEST_F(Hostile, AnAllocationFailureAtEachSiteStopsTheDecodeCleanly) {
     }
     EXPECT_EQ(doc.store.Statistics().total, kept);
     // The record that lost its bits or symbols shows the fixed text.
-    const char* fixedText = c.site == qv::AllocSite::kBits ? "No Momory" : c.site == qv::AllocSite::kSymbols ? "No Memory" : nullptr;
+    const char* fixedText = c.site == qv::AllocSite::kBits      ? "No Momory"
+                            : c.site == qv::AllocSite::kSymbols ? "No Memory"
+                                                                : nullptr;
     if (fixedText) {
       EXPECT_STREQ(doc.pass.OutOfMemory(), fixedText);
     }

@@ -63,15 +63,17 @@ TEST(ParserCounter, WrapRepeatsAndEdges) {
       // After a counter value of 0 the next wrap is a whole 256 ticks away, the first repeat included.
       {"repeats after a start value of 0", fill({0x00}), {}, 55 * 256},
       {"repeats after an edge at 0", fill({0xF0, 0x00}), {}, 0x10 + 54 * 256},
-      {"idle frame after an edge at 0", fill({0xF0, 0x00}), std::vector<uint8_t>(56, 0x00), 0x10 + 54 * 256 + 56 * 256},
+      {"idle frame after an edge at 0", fill({0xF0, 0x00}), std::vector<uint8_t>(56, 0x00),
+       0x10 + 54 * 256 + 56 * 256},
       // The second frame is all wraps and takes the closed-form path; it must agree with the byte rules.
       {"idle frame after an edge", fill({0xF0, 0x10}), fill({0x10}), 0x20 + 240 + 53 * 256 + 56 * 256},
-      {"idle frame after one repeat", {0x30, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
-                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
-                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
-                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
-                                       0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50},
-       fill({0x50}), 0x20 + 176 + 53 * 256 + 56 * 256},
+      {"idle frame after one repeat",
+       {0x30, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
+        0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
+        0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50,
+        0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50, 0x50},
+       fill({0x50}),
+       0x20 + 176 + 53 * 256 + 56 * 256},
       {"edge-then-idle frame boundary", fill({0x10, 0x20}), fill({0x20}), 0x10 + 224 + 53 * 256 + 56 * 256},
   };
   for (const Case& c : cases) {
@@ -178,8 +180,9 @@ TEST(SampleFrames, CurrentsAndCounts) {
   CCaptureStore s;
   qv::ParserState ps;
   qvtest::Sample a{1000, 5000, 1598, 1100, 3, 0, 0}, b{2000, 9000, -1598};
-  qv::ParseSampleFrame(ps, s, qvtest::SampleFrame({a, b, a}, 15).data(), 64);  // N = 15: at most three are used
-  qv::ParseSampleFrame(ps, s, qvtest::SampleFrame({a}, 0).data(), 128);         // N = 0: none
+  qv::ParseSampleFrame(ps, s, qvtest::SampleFrame({a, b, a}, 15).data(),
+                       64);                                              // N = 15: at most three are used
+  qv::ParseSampleFrame(ps, s, qvtest::SampleFrame({a}, 0).data(), 128);  // N = 0: none
   ASSERT_EQ(s.SampleCount(), 3);
   EXPECT_EQ(ps.captureOrigin, 1000u);
   EXPECT_EQ(s.Samples()[1].time, 1000u);
@@ -260,24 +263,40 @@ TEST(ParserShortcuts, AddUpToTheByteRules) {
       const int length = static_cast<int>(rng() % (kind == 0 ? 6000 : 200)) + 1;
       for (int k = 0; k < length; ++k) {
         switch (kind) {
-          case 0: case 1: case 2: v = static_cast<uint8_t>(v + 3 + rng() % 8); break;  // edges
-          case 3: case 4: break;                                                          // repeats
-          case 5: v = static_cast<uint8_t>(v + ref.closeGap - 2 + rng() % 4); break;      // near the gap
-          case 6: v = static_cast<uint8_t>(v + (rng() % 3 == 0 ? 0 : 1 + rng() % 255)); break;
-          default: v = static_cast<uint8_t>(rng()); break;
+          case 0:
+          case 1:
+          case 2:
+            v = static_cast<uint8_t>(v + 3 + rng() % 8);
+            break;  // edges
+          case 3:
+          case 4:
+            break;  // repeats
+          case 5:
+            v = static_cast<uint8_t>(v + ref.closeGap - 2 + rng() % 4);
+            break;  // near the gap
+          case 6:
+            v = static_cast<uint8_t>(v + (rng() % 3 == 0 ? 0 : 1 + rng() % 255));
+            break;
+          default:
+            v = static_cast<uint8_t>(rng());
+            break;
         }
         bytes.push_back(v);
       }
     }
     bytes.resize(56 * 1500);
     for (size_t f = 0; f < 1500; ++f) {
-      const std::vector<uint8_t> chunk(bytes.begin() + static_cast<long>(f * 56), bytes.begin() + static_cast<long>(f * 56 + 56));
+      const std::vector<uint8_t> chunk(bytes.begin() + static_cast<long>(f * 56),
+                                       bytes.begin() + static_cast<long>(f * 56 + 56));
       const uint64_t offset = 64 * (f + 1);
       // Stamped with the line's own time, so that no sub-index 0 frame rebases it.
       const auto stamp = static_cast<uint32_t>(ref.ticks * static_cast<uint64_t>(divider) / 48);
       for (uint8_t b : chunk) ref.Byte(b, offset);
-      qv::ParseEdgeFrame(parser, EdgeFrame(0, static_cast<int>(f / 8), static_cast<int>(f % 8), stamp, chunk,
-                                          static_cast<uint16_t>(divider - 1)).data(), offset);
+      qv::ParseEdgeFrame(parser,
+                         EdgeFrame(0, static_cast<int>(f / 8), static_cast<int>(f % 8), stamp, chunk,
+                                   static_cast<uint16_t>(divider - 1))
+                             .data(),
+                         offset);
     }
     SCOPED_TRACE(divider);
     EXPECT_EQ(parser.line[0].tickCount, ref.ticks);
@@ -300,8 +319,9 @@ TEST(ParserShortcuts, AddUpToTheByteRules) {
       EXPECT_EQ(p.lastByteOffset, r.lastByteOffset) << i;
       EXPECT_EQ(p.edgeCount, cells.edgeCount) << i;
       EXPECT_EQ(p.durationTicks, cells.durationTicks) << i;
-      EXPECT_EQ(std::tie(p.shortCount, p.halfCount, p.ambiguousCount, p.fullCount, p.longCount),
-                std::tie(cells.shortCount, cells.halfCount, cells.ambiguousCount, cells.fullCount, cells.longCount))
+      EXPECT_EQ(
+          std::tie(p.shortCount, p.halfCount, p.ambiguousCount, p.fullCount, p.longCount),
+          std::tie(cells.shortCount, cells.halfCount, cells.ambiguousCount, cells.fullCount, cells.longCount))
           << i;
       if (HasFailure()) return;
     }

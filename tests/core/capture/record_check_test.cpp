@@ -1,6 +1,4 @@
 // The record-file check before an open: what is refused and with which words, what opens with a notice.
-#include "core/capture/record_file_check.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +9,9 @@
 #include <sstream>
 
 #include "core/capture/pl_doc.h"
-#include "core/util/strfmt.h"
+#include "core/capture/record_file_check.h"
 #include "core/sim/sim_scenario.h"
+#include "core/util/strfmt.h"
 #include "test_frames.h"
 
 namespace {
@@ -72,9 +71,11 @@ TEST_F(RecordCheck, RefusalTexts) {
   uint64_t messages = 0;
   const std::string sim = SimCapture(messages);
   const std::string header = Bytes({qvtest::TagBlock({}, false)});
-  const std::string trailer = Bytes({qvtest::TagBlock({{qv::kTagTimeOrigin, qvtest::U64(5)}, {qv::kTagClearMarkers, {}}})});
+  const std::string trailer =
+      Bytes({qvtest::TagBlock({{qv::kTagTimeOrigin, qvtest::U64(5)}, {qv::kTagClearMarkers, {}}})});
   std::string text;
-  while (text.size() < 4000) text += "Quorvane notes: the charger offers 20 V at 3 A after the first request.\n";
+  while (text.size() < 4000)
+    text += "Quorvane notes: the charger offers 20 V at 3 A after the first request.\n";
   text.resize(64 * 60);  // whole frames, as a cut of a capture would be: refused for its frames all the same
   const std::string sampleFirst = Bytes({qvtest::SampleFrame({{0, 5000, 0}})});
   struct Case {
@@ -167,11 +168,12 @@ TEST_F(RecordCheck, OpenRefusesForcesAndSaysWhenCutShort) {
   EXPECT_EQ(doc.openNotice.offset, sim.size() - 64);
   EXPECT_EQ(doc.openNotice.messages, static_cast<uint64_t>(doc.store.PacketCount()));
   EXPECT_GE(doc.store.PacketCount(), whole - 1);
-  EXPECT_EQ(doc.openNotice.text,
-            qv::Format("The file was cut short: it ends 9 bytes into a frame at offset %llu; the %lld messages "
-                       "before that are shown",
-                       static_cast<unsigned long long>(sim.size() - 64),
-                       static_cast<long long>(doc.store.PacketCount())));
+  EXPECT_EQ(
+      doc.openNotice.text,
+      qv::Format("The file was cut short: it ends 9 bytes into a frame at offset %llu; the %lld messages "
+                 "before that are shown",
+                 static_cast<unsigned long long>(sim.size() - 64),
+                 static_cast<long long>(doc.store.PacketCount())));
 
   // The next open starts without the old notice.
   ASSERT_TRUE(doc.OpenDocument(Path("whole.plc")));

@@ -90,7 +90,8 @@ PdMessage RandomMessage(std::mt19937& rng, OrderedSet os) {
   std::vector<uint8_t> data(1 + rng() % 26);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
   return qv::sim::ExtendedMessage(os, 1 + static_cast<int>(rng() % 18), h,
-                                  qv::sim::ExtendedHeader(static_cast<int>(data.size()), false, 0, false), data);
+                                  qv::sim::ExtendedHeader(static_cast<int>(data.size()), false, 0, false),
+                                  data);
 }
 
 std::string Hex(const uint8_t* p, size_t n) {
@@ -106,8 +107,12 @@ std::string Hex(const uint8_t* p, size_t n) {
 }  // namespace
 
 TEST_F(RoundTrip, RandomValidMessagesComeBackExact) {
-  const OrderedSet sets[] = {OrderedSet::kSop,       OrderedSet::kSopPrime,      OrderedSet::kSopDoublePrime,
-                             OrderedSet::kHardReset, OrderedSet::kCableReset,    OrderedSet::kSopPrimeDebug,
+  const OrderedSet sets[] = {OrderedSet::kSop,
+                             OrderedSet::kSopPrime,
+                             OrderedSet::kSopDoublePrime,
+                             OrderedSet::kHardReset,
+                             OrderedSet::kCableReset,
+                             OrderedSet::kSopPrimeDebug,
                              OrderedSet::kSopDoublePrimeDebug};
   for (double ui : {3.03, 3.33, 3.70}) {
     std::mt19937 rng(static_cast<uint32_t>(ui * 1000));
@@ -149,8 +154,9 @@ TEST_F(RoundTrip, OtherTickDividerDecodes) {
 }
 
 TEST_F(RoundTrip, DamagedMessagesGetTheirVerdicts) {
-  const PdMessage source = qv::sim::DataMessage(OrderedSet::kSop, qv::kDataSourceCapabilities, {},
-                                                {qv::sim::FixedSupplyPdo(5000, 3000), qv::sim::FixedSupplyPdo(9000, 3000)});
+  const PdMessage source =
+      qv::sim::DataMessage(OrderedSet::kSop, qv::kDataSourceCapabilities, {},
+                           {qv::sim::FixedSupplyPdo(5000, 3000), qv::sim::FixedSupplyPdo(9000, 3000)});
   struct Case {
     const char* name;
     MessageOptions options;
@@ -169,7 +175,8 @@ TEST_F(RoundTrip, DamagedMessagesGetTheirVerdicts) {
       {"missing EOP", opt([](auto& o) { o.dropEop = true; }), true, false, false, false, 1},
       {"short preamble", opt([](auto& o) { o.preambleBits = 40; }), false, false, false, false, 254},
       {"corrupted ordered set", opt([](auto& o) { o.flipLineBit = 64 + 7; }), true, true, false, false, 255},
-      {"cut off mid-message", opt([](auto& o) { o.truncateBits = 64 + 20 + 60; }), true, false, false, false, 1},
+      {"cut off mid-message", opt([](auto& o) { o.truncateBits = 64 + 20 + 60; }), true, false, false, false,
+       1},
       // An unusable cell in the middle stops bit extraction before the preamble is looked for.
       {"glitch", opt([](auto& o) { o.glitchAtBit = 120; }), false, false, false, false, 254},
   };

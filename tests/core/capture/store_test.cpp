@@ -84,7 +84,8 @@ TEST(CaptureStore, OutOfOrderArrivalsFileAsOneByOneInsertsWouldAtBoundedWork) {
         s.Trim();
         model.erase(model.begin(), model.end() - c.count / 4);
       }
-      const uint64_t time = 1000 + static_cast<uint64_t>(i / 2) * 10 + (i % 2 == 0 ? c.far : 0) - (i % 2 == 1 ? c.lag : 0);
+      const uint64_t time =
+          1000 + static_cast<uint64_t>(i / 2) * 10 + (i % 2 == 0 ? c.far : 0) - (i % 2 == 1 ? c.lag : 0);
       auto p = Packet(time, i % 2);
       p->absTime = static_cast<uint64_t>(i);  // the arrival, to check the order by
       s.InsertPacket(std::move(p));

@@ -50,7 +50,8 @@ inline Frame SampleFrame(const std::vector<Sample>& samples, int headerCount = -
 }
 
 // A tag block from (tag, value bytes) entries, ended by 0xFF.
-inline Frame TagBlock(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& entries, bool endMark = true) {
+inline Frame TagBlock(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& entries,
+                      bool endMark = true) {
   Frame f{};
   qv::WriteU16(f.data(), qv::kTagBlockWord);
   size_t pos = 2;

@@ -155,7 +155,7 @@ TEST(Reassembly, ChunkedMessageAnsweredChunkByChunk) {
   EXPECT_EQ(c1->chunkTotal, 40u);
   EXPECT_EQ(std::vector<uint8_t>(c1->chunkBuffer, c1->chunkBuffer + 40), data);
   EXPECT_EQ(s.expectedChunk, -1);  // complete
-  c0.reset();  // the buffer lives on with the chunk that still uses it
+  c0.reset();                      // the buffer lives on with the chunk that still uses it
   EXPECT_EQ(c1->chunkBuffer[39], 40);
 }
 

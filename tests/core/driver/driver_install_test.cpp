@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qv::driver;
 
-const fs::path kShippedRules = fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "installer" / "driver" / "pelorin.rules";
+const fs::path kShippedRules =
+    fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "installer" / "driver" / "pelorin.rules";
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -39,7 +40,8 @@ TEST(DriverInstall, ResultMessages) {
       {3, false, -1, "Driver files not found.", MessageIcon::kError},
       {183, false, -1, "Driver has been installed already.", MessageIcon::kInformation},
       {259, false, -1, "Driver has been installed already.", MessageIcon::kInformation},
-      {0xE000020B, true, -1, "Driver is installed successfully. Please reboot your PC.", MessageIcon::kWarning},
+      {0xE000020B, true, -1, "Driver is installed successfully. Please reboot your PC.",
+       MessageIcon::kWarning},
       {0xE000020B, false, -1, "Driver is installed successfully. Please connect a device.",
        MessageIcon::kInformation},
       {0xE0000235, false, 1, "Platform mismatch. Please use \"Instaro64.exe\" instead.", MessageIcon::kError},
@@ -57,7 +59,8 @@ TEST(DriverInstall, ResultMessages) {
 
 TEST(DriverInstall, StartedByTheApplicationOnlyWithTheExactArgument) {
   EXPECT_TRUE(IsStartedByApplication("FromPLApp"));
-  for (const char* other : {"", "fromplapp", "FROMPLAPP", "FromPLApp ", " FromPLApp", "FromPLApp x", "FromPLAp"})
+  for (const char* other :
+       {"", "fromplapp", "FROMPLAPP", "FromPLApp ", " FromPLApp", "FromPLApp x", "FromPLAp"})
     EXPECT_FALSE(IsStartedByApplication(other)) << other;
 }
 
@@ -83,9 +86,10 @@ TEST(UdevRules, ShippedFileGrantsExactlyTheProbeIds) {
 TEST(UdevRules, ParserAndPackageCheck) {
   std::vector<UdevRule> rules;
   std::string error;
-  ASSERT_TRUE(ParseUdevRules("# c\n\nSUBSYSTEM==\"usb\", \\\n  ATTRS{idVendor}==\"abcd\", ATTRS{idProduct}==\"0001\", "
-                             "TAG+=\"uaccess\"\r\n",
-                             rules, error))
+  ASSERT_TRUE(ParseUdevRules(
+      "# c\n\nSUBSYSTEM==\"usb\", \\\n  ATTRS{idVendor}==\"abcd\", ATTRS{idProduct}==\"0001\", "
+      "TAG+=\"uaccess\"\r\n",
+      rules, error))
       << error;
   ASSERT_EQ(rules.size(), 1u);
   EXPECT_EQ(rules[0].size(), 4u);
@@ -99,8 +103,9 @@ TEST(UdevRules, ParserAndPackageCheck) {
   // Nothing that runs programs, renames, or writes attributes is installed with root rights.
   const std::string grant = "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"1209\", ATTR{idProduct}==\"5af0\", ";
   EXPECT_TRUE(CheckPackageRules(grant + "TAG+=\"uaccess\"", error)) << error;
-  for (const char* extra : {"RUN+=\"/bin/sh -c id\"", "PROGRAM==\"/bin/x\"", "IMPORT{program}=\"x\"",
-                            "MODE=\"0666\"", "ATTR{power/control}=\"on\"", "OWNER=\"root\"", "TAG+=\"systemd\""}) {
+  for (const char* extra :
+       {"RUN+=\"/bin/sh -c id\"", "PROGRAM==\"/bin/x\"", "IMPORT{program}=\"x\"", "MODE=\"0666\"",
+        "ATTR{power/control}=\"on\"", "OWNER=\"root\"", "TAG+=\"systemd\""}) {
     EXPECT_FALSE(CheckPackageRules(grant + "TAG+=\"uaccess\", " + extra, error)) << extra;
   }
   EXPECT_FALSE(CheckPackageRules("SUBSYSTEM==\"usb\", TAG+=\"uaccess\"", error));  // grants no id

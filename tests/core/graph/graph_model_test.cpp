@@ -1,5 +1,7 @@
 // The graph's rules without a window: time-axis steps, layout, fitting, navigation limits, buttons, PD-bar
 // colours, markers and the "O to X" energy line, and markers kept across a save and reopen.
+#include "core/graph/graph_model.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 
 #include "core/capture/pl_doc.h"
 #include "core/capture/test_frames.h"
-#include "core/graph/graph_model.h"
 #include "core/pd/pd_format.h"
 
 namespace {
@@ -40,14 +41,29 @@ TEST(GraphTimeAxis, StepTableAtEachBoundary) {
   };
   const int64_t S = 1000000, M = 60 * S, H = 60 * M, D = 24 * H;
   const Case cases[] = {
-      {241.5 * H, D, 10 * D, "10day"}, {240.5 * H, 6 * H, D, "1day"},  {25.5 * H, 6 * H, D, "1day"},
-      {24.5 * H, H, 10 * H, "10h"},    {11.5 * H, H, 10 * H, "10h"},   {10.5 * H, 10 * M, H, "1h"},
-      {61.5 * M, 10 * M, H, "1h"},     {60.5 * M, M, 10 * M, "10min"}, {11.5 * M, M, 10 * M, "10min"},
-      {10.5 * M, 10 * S, 100 * S, "100s"}, {100.5 * S, S, 10 * S, "10s"}, {11.5 * S, S, 10 * S, "10s"},
-      {10.5 * S, 100000, S, "1s"},     {1000.5e3, 10000, 100000, "100ms"}, {101.5e3, 10000, 100000, "100ms"},
-      {100.5e3, 1000, 10000, "10ms"},  {11.5e3, 1000, 10000, "10ms"},  {10.5e3, 100, 1000, "1ms"},
-      {1000.5, 10, 100, "100us"},      {101.5, 10, 100, "100us"},      {100.5, 1, 10, "10us"},
-      {11.5, 1, 10, "10us"},           {10.5, 1, 1, "1us"},
+      {241.5 * H, D, 10 * D, "10day"},
+      {240.5 * H, 6 * H, D, "1day"},
+      {25.5 * H, 6 * H, D, "1day"},
+      {24.5 * H, H, 10 * H, "10h"},
+      {11.5 * H, H, 10 * H, "10h"},
+      {10.5 * H, 10 * M, H, "1h"},
+      {61.5 * M, 10 * M, H, "1h"},
+      {60.5 * M, M, 10 * M, "10min"},
+      {11.5 * M, M, 10 * M, "10min"},
+      {10.5 * M, 10 * S, 100 * S, "100s"},
+      {100.5 * S, S, 10 * S, "10s"},
+      {11.5 * S, S, 10 * S, "10s"},
+      {10.5 * S, 100000, S, "1s"},
+      {1000.5e3, 10000, 100000, "100ms"},
+      {101.5e3, 10000, 100000, "100ms"},
+      {100.5e3, 1000, 10000, "10ms"},
+      {11.5e3, 1000, 10000, "10ms"},
+      {10.5e3, 100, 1000, "1ms"},
+      {1000.5, 10, 100, "100us"},
+      {101.5, 10, 100, "100us"},
+      {100.5, 1, 10, "10us"},
+      {11.5, 1, 10, "10us"},
+      {10.5, 1, 1, "1us"},
   };
   for (const Case& c : cases) {
     const qv::TimeAxisStep st = qv::ChooseTimeAxisStep(static_cast<float>(640.0 / c.span));
@@ -206,8 +222,8 @@ TEST(GraphPdBars, ColourRuleOrder) {
   plain.type = qv::kTypeHardReset;
   plain.senderPort = 2;
   EXPECT_EQ(qv::PdBarColor(plain, nullptr, nullptr, nullptr), qv::Rgb(255, 255, 0));
-  const std::pair<uint32_t, uint32_t> ports[] = {{1, qv::Rgb(0, 0, 255)}, {2, qv::Rgb(0, 100, 100)},
-                                                 {3, qv::Rgb(100, 100, 0)}, {0, qv::Rgb(255, 0, 0)}};
+  const std::pair<uint32_t, uint32_t> ports[] = {
+      {1, qv::Rgb(0, 0, 255)}, {2, qv::Rgb(0, 100, 100)}, {3, qv::Rgb(100, 100, 0)}, {0, qv::Rgb(255, 0, 0)}};
   for (auto [port, color] : ports) {
     CCCPacket p;
     p.type = qv::kTypeSop;
@@ -305,7 +321,8 @@ TEST(GraphMarkers, DragAndOToXEnergy) {
   qv::GraphScene scene;
   m.BuildScene(scene, nullptr);
   bool label = false;
-  for (const auto& op : scene.ops) label |= op.kind == qv::GraphOp::kText && op.text == " << O " && op.x == m.plotLeft;
+  for (const auto& op : scene.ops)
+    label |= op.kind == qv::GraphOp::kText && op.text == " << O " && op.x == m.plotLeft;
   EXPECT_TRUE(label);
 }
 
@@ -326,7 +343,8 @@ TEST(GraphMarkers, SurviveSaveAndReopen) {
   const std::string record = (fs::path(tmpl) / "g.plc").string();
   std::vector<qvtest::Frame> frames{qvtest::TagBlock({}, false)};
   for (uint32_t i = 0; i < 100; ++i)
-    frames.push_back(qvtest::SampleFrame({{1000 + 30000 * i, 5000, 0}, {11000 + 30000 * i, 5000, 0}, {21000 + 30000 * i, 5000, 0}}));
+    frames.push_back(qvtest::SampleFrame(
+        {{1000 + 30000 * i, 5000, 0}, {11000 + 30000 * i, 5000, 0}, {21000 + 30000 * i, 5000, 0}}));
   qvtest::WriteFile(record, frames);
 
   CPLDoc doc;

@@ -47,10 +47,9 @@ TEST(Stitch, SeriesIndexReadsTheDigitsAsNibbles) {
     const char* name;
     int index;
   } cases[] = {
-      {"Cap_0001.plc", 1},    {"Cap_0012.plc", 0x12},         {"Cap_9999.PLC", 0x9999},
-      {"_0002.plc", 2},       {"/rec/x_1_0010.Plc", 0x10},    {"Cap_00a1.plc", -1},
-      {"Cap-0001.plc", -1},   {"0001.plc", -1},               {"Cap_0001.plcx", -1},
-      {"Cap_001.plc", -1},    {"Cap_ 001.plc", -1},           {"", -1},
+      {"Cap_0001.plc", 1},         {"Cap_0012.plc", 0x12}, {"Cap_9999.PLC", 0x9999}, {"_0002.plc", 2},
+      {"/rec/x_1_0010.Plc", 0x10}, {"Cap_00a1.plc", -1},   {"Cap-0001.plc", -1},     {"0001.plc", -1},
+      {"Cap_0001.plcx", -1},       {"Cap_001.plc", -1},    {"Cap_ 001.plc", -1},     {"", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::ParseSeriesIndex(c.name), c.index) << c.name;
   EXPECT_EQ(qv::SeriesNumber(0x0910), 910);
@@ -157,11 +156,13 @@ TEST_F(StitchFolder, JoinsTheBytesInOrder) {
   std::atomic<bool> abort{false};
   std::atomic<int32_t> progress{0};
   std::string error;
-  ASSERT_TRUE(qv::StitchFiles(m.SelectedInputs(), dir + "/buffered.plc", false, {abort, progress}, error, false))
+  ASSERT_TRUE(
+      qv::StitchFiles(m.SelectedInputs(), dir + "/buffered.plc", false, {abort, progress}, error, false))
       << error;
   EXPECT_EQ(ReadFile(dir + "/buffered.plc"), a + b + c);
   abort = true;
-  EXPECT_FALSE(qv::StitchFiles(m.SelectedInputs(), dir + "/stopped.plc", false, {abort, progress}, error, false));
+  EXPECT_FALSE(
+      qv::StitchFiles(m.SelectedInputs(), dir + "/stopped.plc", false, {abort, progress}, error, false));
   EXPECT_EQ(fs::file_size(dir + "/stopped.plc"), qv::kStitchBufferSize);
 }
 
