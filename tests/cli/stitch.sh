@@ -9,9 +9,14 @@ fail=0
 say() { echo "FAIL: $*"; fail=1; }
 
 # A real series: the simulated probe's busiest traffic, 1 MB per record file.
-"$cli" capture --simulate stress --seconds 5 --max-mb 1 --multi -o "$dir/Cap.plc" >/dev/null 2>"$dir/err" ||
-  say "capture failed: $(cat "$dir/err")"
-parts=("$dir"/Cap_0*.plc)
+# The probe runs in real time: a loaded machine may fill less in the time, so the capture is tried longer.
+for seconds in 5 15 45; do
+  rm -f "$dir"/Cap_0*.plc
+  "$cli" capture --simulate stress --seconds "$seconds" --max-mb 1 --multi -o "$dir/Cap.plc" >/dev/null 2>"$dir/err" ||
+    say "capture failed: $(cat "$dir/err")"
+  parts=("$dir"/Cap_0*.plc)
+  [ "${#parts[@]}" -ge 2 ] && break
+done
 n=${#parts[@]}
 [ "$n" -ge 2 ] || { say "the capture made $n files"; exit 1; }
 lastnum=$(printf '%04d' "$n")
