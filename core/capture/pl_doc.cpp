@@ -61,10 +61,10 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   return readable;
 }
 
-void CPLDoc::NoteStop() {
+bool CPLDoc::NoteStop() {
   using Kind = qv::OpenNotice::Kind;
   const Kind kind = pass.StopKind();
-  if (kind == Kind::None) return;
+  if (kind == Kind::None) return false;
   openNotice.kind = kind;
   openNotice.messages = static_cast<uint64_t>(store.PacketCount());
   openNotice.offset = pass.StopOffset();
@@ -77,9 +77,9 @@ void CPLDoc::NoteStop() {
   else
     openNotice.text = qv::Format(
         "Out of memory: decoding stopped after %llu messages at file offset %llu; the rest of the file is "
-        "not "
-        "shown",
+        "not shown",
         count, offset);
+  return true;
 }
 
 void CPLDoc::DecodeToEnd() { pass.RunToEnd(captureRunning, *status); }

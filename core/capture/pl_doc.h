@@ -55,6 +55,9 @@ class CPLDoc {
   std::string lastError;          // why the last open failed (the system's error text or the check's reason)
   qv::RecordFileCheck openCheck;  // the record-file check of the last open
   qv::OpenNotice openNotice;      // what the last open that succeeded still has to say
+  // Fills openNotice when the decode ended before the end of the file (memory limit, allocation failure);
+  // true when it did.
+  bool NoteStop();
 
   qv::StatusSink* status = &qv::NullStatusSink();
   // Hooks to the views; each may be empty.
@@ -65,7 +68,6 @@ class CPLDoc {
 
  private:
   void ResetStoreAndPass();
-  void NoteStop();  // openNotice from a decode that ended before the end of the file
 
   bool markersChanged = false;
   bool modified = false;

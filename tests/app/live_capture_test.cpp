@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -408,6 +409,30 @@ class CLiveCaptureTest : public QObject {
              dir->filePath(QStringLiteral("PDCapture_0002.plc")));
     QCOMPARE(frame->DocumentTitle(), QStringLiteral("PDCapture_0002.plc"));
     QVERIFY(messages.isEmpty());
+  }
+
+  // The memory limit reached during a capture is told once; the capture and its record file go on.
+  void memoryLimitDuringCaptureIsTold() {
+    MakeFrame();
+    Tick();
+    QVERIFY(frame->Run());
+    QVERIFY(TickUntil([this] { return frame->Document().store.PacketCount() > 0; }));
+    qv::CaptureConfig config = frame->Capture()->Config();  // as Run made it from the settings
+    config.limits.memoryBudget = frame->Document().store.MemoryUsed() + 1;  // the setting's floor is 64 MB
+    frame->Capture()->SetConfig(config);
+    QVERIFY(TickUntil([this] { return !messages.isEmpty(); }));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(QStringLiteral("Decoding stopped at the memory limit")),
+             qPrintable(messages[0]));
+    QVERIFY(messages[0].endsWith(QStringLiteral("Recording goes on into the record file.")));
+    const int shown = frame->Document().store.PacketCount();
+    const auto size = QFileInfo(dir->filePath(QStringLiteral("PDCapture.plc"))).size();
+    Tick();
+    Tick();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(frame->Document().store.PacketCount(), shown);
+    QVERIFY(frame->CaptureActive());
+    QVERIFY(QFileInfo(dir->filePath(QStringLiteral("PDCapture.plc"))).size() > size);
   }
 
   // A folder that cannot hold files (a path under a regular file: root ignores mode bits) shows the record
