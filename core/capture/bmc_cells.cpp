@@ -126,7 +126,8 @@ struct CSearch {
     Stretch s{f, f};
     while (s.from > 1 && p.edges[s.from - 1].Role() == kRoleNone) --s.from;
     while (s.to + 1 < p.edgeCount && p.edges[s.to + 1].Role() == kRoleNone) ++s.to;
-    Spend(static_cast<uint64_t>(s.to - s.from + 1));
+    const int cells = s.to - s.from + 1;
+    Spend(static_cast<uint64_t>(cells));
     return s;
   }
 
@@ -139,7 +140,8 @@ struct CSearch {
     const int n = p.edgeCount;
     int f = from;
     while (f < n && p.edges[f].Class() != kClsBetween) ++f;
-    Spend(static_cast<uint64_t>(f - from + 1));
+    const int walked = f - from + 1;
+    Spend(static_cast<uint64_t>(walked));
     if (f >= n) return false;
     const Stretch s = StretchOf(f, parentLeft);
     Touch(f).SetClass(mode);

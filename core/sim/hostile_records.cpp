@@ -29,7 +29,7 @@ class CHostileWriter {
       const uint8_t adv = pattern[l.next++ % pattern.size()];
       l.counter = static_cast<uint8_t>(l.counter + adv);
       l.ticks += adv;
-      f[static_cast<size_t>(8 + i)] = l.counter;
+      f[8 + static_cast<size_t>(i)] = l.counter;
     }
     frames.push_back(f);
     ++edgeFrames;
