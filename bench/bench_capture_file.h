@@ -1,6 +1,7 @@
 #pragma once
 // The record file a benchmark reads: the one named on its command line, or a capture of a scenario that is
 // synthesized once into the temp folder and reused by later runs.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,22 @@ inline std::string CaptureFile(int argc, char** argv, const char* bench, const c
     return {};
   }
   return path;
+}
+
+// `scenario` (seed 1) written to `path` until the record file holds `mb` MiB, however much device time that
+// takes. False, with the reason on stderr, when it cannot be written.
+inline bool WriteScenarioCapture(const std::string& path, const char* scenario, int mb, const char* bench) {
+  qv::sim::GeneratorConfig base;
+  base.seed = 1;
+  qv::sim::CSimSession session(qv::sim::MakeScenario(scenario, 1), base);
+  qv::sim::RecordLimits limits;
+  limits.maxBytes = static_cast<uint64_t>(mb) << 20;
+  limits.durationUs = INT64_MAX / 4;
+  qv::sim::RecordResult result;
+  std::string error;
+  if (qv::sim::WriteScenarioRecord(path, session, limits, result, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
+  return false;
 }
 
 }  // namespace qv::bench

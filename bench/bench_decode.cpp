@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_capture_file.h"
 #include "core/capture/pl_doc.h"
 #include "core/sim/sim_scenario.h"
 
@@ -65,18 +66,7 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != scenario) continue;
     const std::string path = dir + "/bench_decode_" + scenario + ".plc";
     auto g0 = std::chrono::steady_clock::now();
-    qv::sim::GeneratorConfig base;
-    base.seed = 1;
-    qv::sim::CSimSession session(qv::sim::MakeScenario(scenario, 1), base);
-    qv::sim::RecordLimits limits;
-    limits.maxBytes = static_cast<uint64_t>(mb) << 20;
-    limits.durationUs = INT64_MAX / 4;
-    qv::sim::RecordResult result;
-    std::string error;
-    if (!qv::sim::WriteScenarioRecord(path, session, limits, result, error)) {
-      std::fprintf(stderr, "bench_decode: %s\n", error.c_str());
-      return 2;
-    }
+    if (!qv::bench::WriteScenarioCapture(path, scenario, mb, "bench_decode")) return 2;
     auto g1 = std::chrono::steady_clock::now();
     // Read and decode rounds alternate, best of five each, so that a slow spell of a shared machine
     // weighs on both sides of the ratio.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_capture_file.h"
 #include "core/capture/pl_doc.h"
 #include "core/sim/hostile_records.h"
 #include "core/sim/sim_scenario.h"
@@ -64,18 +65,7 @@ int main(int argc, char** argv) {
   const int frames = mb * (1 << 20) / 64;
 
   const std::string realPath = dir + "/bench_hostile_real.plc";
-  qv::sim::GeneratorConfig base;
-  base.seed = 1;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 1), base);
-  qv::sim::RecordLimits limits;
-  limits.maxBytes = static_cast<uint64_t>(mb) << 20;
-  limits.durationUs = INT64_MAX / 4;
-  qv::sim::RecordResult result;
-  std::string error;
-  if (!qv::sim::WriteScenarioRecord(realPath, session, limits, result, error)) {
-    std::fprintf(stderr, "bench_hostile: %s\n", error.c_str());
-    return 2;
-  }
+  if (!qv::bench::WriteScenarioCapture(realPath, "stress", mb, "bench_hostile")) return 2;
   const Figures real = Decode(realPath);
   std::printf(
       "%-34s %8.1f MiB/s  %9lld messages  %6.0f bytes/message\n", "real traffic (stress)", real.mibPerSecond,
