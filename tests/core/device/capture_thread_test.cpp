@@ -166,8 +166,9 @@ class CaptureRun : public ::testing::Test {
       link.Push(std::move(chunk));
     }
   }
+  // Stopped and told: the thread clears `capturing` a moment before it posts the stop notice.
   bool Stopped() {
-    return WaitFor([&] { return !ctl->thread.capturing.load(); });
+    return WaitFor([&] { return !ctl->thread.capturing.load() && ctl->thread.stoppedNotice.load(); });
   }
   uint64_t HeaderByteCount(const fs::path& p) {
     auto b = ReadAll(p);
