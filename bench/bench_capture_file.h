@@ -3,6 +3,8 @@
 // synthesized once into the temp folder and reused by later runs.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -25,10 +27,9 @@ inline std::string CaptureFile(int argc, char** argv, const char* bench, const c
   std::printf("synthesizing a `%s` capture at %s ...\n", scenario, path.c_str());
   // Written beside its final name, so that a run stopped half-way leaves no file a later run would take.
   const std::string partial = path + ".part";
-  qv::sim::CSimSession session(qv::sim::MakeScenario(scenario, 1));
   qv::sim::RecordResult result;
   std::string error;
-  if (!qv::sim::WriteScenarioRecord(partial, session, limits, result, error)) {
+  if (!qv::sim::WriteScenarioRecord(partial, scenario, 1, limits, result, error)) {
     std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
     return {};
   }
@@ -43,17 +44,37 @@ inline std::string CaptureFile(int argc, char** argv, const char* bench, const c
 // `scenario` (seed 1) written to `path` until the record file holds `mb` MiB, however much device time that
 // takes. False, with the reason on stderr, when it cannot be written.
 inline bool WriteScenarioCapture(const std::string& path, const char* scenario, int mb, const char* bench) {
-  qv::sim::GeneratorConfig base;
-  base.seed = 1;
-  qv::sim::CSimSession session(qv::sim::MakeScenario(scenario, 1), base);
   qv::sim::RecordLimits limits;
   limits.maxBytes = static_cast<uint64_t>(mb) << 20;
-  limits.durationUs = INT64_MAX / 4;
   qv::sim::RecordResult result;
   std::string error;
-  if (qv::sim::WriteScenarioRecord(path, session, limits, result, error)) return true;
+  if (qv::sim::WriteScenarioRecord(path, scenario, 1, limits, result, error)) return true;
   std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
   return false;
+}
+
+// The options of the benches that synthesize their own captures: --mb N, --dir DIR, --keep, --only NAME.
+struct SynthOptions {
+  int mb = 0;                                                         // the size of each capture, in MiB
+  std::string dir = std::filesystem::temp_directory_path().string();  // where the captures are written
+  bool keep = false;                                                  // leave them there afterwards
+  std::string only;                                                   // one scenario of several
+};
+
+inline SynthOptions ParseSynthOptions(int argc, char** argv, int defaultMb) {
+  SynthOptions o;
+  o.mb = defaultMb;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
+      o.mb = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
+      o.dir = argv[++i];
+    else if (!std::strcmp(argv[i], "--keep"))
+      o.keep = true;
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+      o.only = argv[++i];
+  }
+  return o;
 }
 
 }  // namespace qv::bench

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,20 +45,7 @@ double PlainRead(const std::string& path, uint64_t& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int mb = 256;
-  std::string dir = std::filesystem::temp_directory_path().string();
-  bool keep = false;
-  std::string only;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
-      mb = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
-      dir = argv[++i];
-    else if (!std::strcmp(argv[i], "--keep"))
-      keep = true;
-    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
-      only = argv[++i];
-  }
+  const auto [mb, dir, keep, only] = qv::bench::ParseSynthOptions(argc, argv, 256);
   std::printf("sample record: %zu bytes (target at most 32)\n", sizeof(CVbusInfo));
   bool ok = sizeof(CVbusInfo) <= 32;
   for (const char* scenario : {"long", "stress"}) {

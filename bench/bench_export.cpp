@@ -44,12 +44,11 @@ int main(int argc, char** argv) {
   std::string source = argc > 1 ? argv[1] : (tmp / "long_256mib.plc").string();
   if (argc <= 1 && !fs::exists(source)) {
     std::printf("synthesizing a 256 MiB `long` capture at %s ...\n", source.c_str());
-    qv::sim::CSimSession session(qv::sim::MakeScenario("long", 1));
     qv::sim::RecordLimits limits;
     limits.maxBytes = uint64_t{256} << 20;
     qv::sim::RecordResult result;
     std::string error;
-    if (!qv::sim::WriteScenarioRecord(source, session, limits, result, error)) {
+    if (!qv::sim::WriteScenarioRecord(source, "long", 1, limits, result, error)) {
       std::fprintf(stderr, "bench_export: %s\n", error.c_str());
       return 2;
     }

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -51,17 +49,10 @@ Figures Decode(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int mb = 16;
-  std::string dir = std::filesystem::temp_directory_path().string();
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--mb") && i + 1 < argc)
-      mb = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
-      dir = argv[++i];
-    else if (!std::strcmp(argv[i], "--keep"))
-      keep = true;
-  }
+  const qv::bench::SynthOptions options = qv::bench::ParseSynthOptions(argc, argv, 16);
+  const int mb = options.mb;
+  const std::string& dir = options.dir;
+  const bool keep = options.keep;
   const int frames = mb * (1 << 20) / 64;
 
   const std::string realPath = dir + "/bench_hostile_real.plc";

@@ -59,15 +59,12 @@ int main(int argc, char** argv) {
   std::set<std::tuple<uint32_t, int, int>> kinds;  // (ordered set, message type, objects) already written
   for (const std::string& name : qv::sim::ScenarioNames()) {
     for (uint64_t seed : {1, 2}) {
-      qv::sim::GeneratorConfig base;
-      base.seed = seed;
-      qv::sim::CSimSession session(qv::sim::MakeScenario(name, seed), base);
       qv::sim::RecordLimits limits;
       limits.maxBytes = 24 * 1024;  // small seeds keep the fuzzer fast; mutation reaches the rest
       qv::sim::RecordResult result;
       std::string error;
       const fs::path path = records / (name + "-" + std::to_string(seed) + ".plc");
-      if (!qv::sim::WriteScenarioRecord(path.string(), session, limits, result, error)) {
+      if (!qv::sim::WriteScenarioRecord(path.string(), name, seed, limits, result, error)) {
         std::fprintf(stderr, "fuzz-seed-corpus: %s: %s\n", path.c_str(), error.c_str());
         return 1;
       }

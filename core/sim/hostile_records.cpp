@@ -80,15 +80,11 @@ std::vector<Frame> HostileFrames(HostileShape shape, int count, const std::strin
   if (shape == HostileShape::kFlippedStampBit) {
     // A busy capture (a message every 2 ms on each line) with one CC1 stamp's bit 31 flipped: CC1's clock
     // moves 2^32 µs ahead there, so every later CC2 message goes before all of CC1's.
-    GeneratorConfig base;
-    base.seed = 5;
-    CSimSession session(MakeScenario("stress", 5), base);
     RecordLimits limits;
     limits.maxBytes = static_cast<uint64_t>(count) * 64;
-    limits.durationUs = INT64_MAX / 4;
     RecordResult result;
     std::string error;
-    if (!WriteScenarioRecord(scratch, session, limits, result, error)) return {};
+    if (!WriteScenarioRecord(scratch, "stress", 5, limits, result, error)) return {};
     std::vector<Frame> all = ReadFrames(scratch);
     int seen = 0;
     for (Frame& f : all) {

@@ -108,4 +108,18 @@ bool WriteScenarioRecord(const std::string& path, CSimSession& session, const Re
   return true;
 }
 
+bool WriteScenarioRecord(const std::string& path, const std::string& scenario, uint64_t seed,
+                         const RecordLimits& limits, RecordResult& result, std::string& error) {
+  std::unique_ptr<CSimScenario> script = MakeScenario(scenario, seed);
+  if (!script) {
+    result = {};
+    error = "unknown scenario '" + scenario + "'";
+    return false;
+  }
+  GeneratorConfig base;
+  base.seed = seed;
+  CSimSession session(std::move(script), base);
+  return WriteScenarioRecord(path, session, limits, result, error);
+}
+
 }  // namespace qv::sim

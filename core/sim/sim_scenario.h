@@ -79,5 +79,9 @@ struct RecordResult {
 // its finished form at the end. False with `error` set when the file cannot be created or written.
 bool WriteScenarioRecord(const std::string& path, CSimSession& session, const RecordLimits& limits,
                          RecordResult& result, std::string& error);
+// The usual call: the scenario named `scenario` with `seed` for its script and its generator alike. False
+// with `error` set for an unknown name too.
+bool WriteScenarioRecord(const std::string& path, const std::string& scenario, uint64_t seed,
+                         const RecordLimits& limits, RecordResult& result, std::string& error);
 
 }  // namespace qv::sim

@@ -42,14 +42,11 @@ namespace {
 // A synthetic capture of every ordered set, errors included (0.2 s of the stress scenario).
 std::string WriteStressCapture(const QString& folder) {
   const std::string path = (folder + "/stress.plc").toStdString();
-  qv::sim::GeneratorConfig base;
-  base.seed = 7;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 7), base);
   qv::sim::RecordLimits limits;
   limits.durationUs = 200000;
   qv::sim::RecordResult result;
   std::string error;
-  if (!qv::sim::WriteScenarioRecord(path, session, limits, result, error)) return {};
+  if (!qv::sim::WriteScenarioRecord(path, "stress", 7, limits, result, error)) return {};
   return path;
 }
 

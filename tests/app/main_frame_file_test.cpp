@@ -29,13 +29,10 @@ namespace {
 
 // A short attach-and-negotiate capture made by the synthesizer.
 bool WriteNegotiateCapture(const QString& path) {
-  qv::sim::GeneratorConfig base;
-  base.seed = 7;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("negotiate", 7), base);
   qv::sim::RecordLimits limits;
   qv::sim::RecordResult result;
   std::string error;
-  return qv::sim::WriteScenarioRecord(path.toStdString(), session, limits, result, error) &&
+  return qv::sim::WriteScenarioRecord(path.toStdString(), "negotiate", 7, limits, result, error) &&
          result.messages > 0;
 }
 

@@ -32,14 +32,11 @@ namespace {
 
 // Two seconds of the stress traffic: every ordered set, invalid messages among them.
 bool WriteStressCapture(const QString& path) {
-  qv::sim::GeneratorConfig base;
-  base.seed = 5;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 5), base);
   qv::sim::RecordLimits limits;
   limits.durationUs = 2000000;
   qv::sim::RecordResult result;
   std::string error;
-  return qv::sim::WriteScenarioRecord(path.toStdString(), session, limits, result, error) &&
+  return qv::sim::WriteScenarioRecord(path.toStdString(), "stress", 5, limits, result, error) &&
          result.messages > 0;
 }
 

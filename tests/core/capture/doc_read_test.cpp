@@ -142,15 +142,11 @@ TEST_F(DocRead, RandomAndDamagedFilesNeverCrash) {
 TEST_F(DocRead, ReadingAheadDecodesWhatSinglePassesDecode) {
   // Several blocks of dense traffic: opening reads each next block on the helper thread, single passes
   // read every block themselves.
-  qv::sim::GeneratorConfig base;
-  base.seed = 5;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 5), base);
   qv::sim::RecordLimits limits;
   limits.maxBytes = (uint64_t{5} << 20) + 3 * 64;
-  limits.durationUs = INT64_MAX / 4;
   qv::sim::RecordResult result;
   std::string error;
-  ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("s.plc"), session, limits, result, error)) << error;
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("s.plc"), "stress", 5, limits, result, error)) << error;
 
   ASSERT_TRUE(doc.OpenDocument(Path("s.plc")));
   CPLDoc single;
@@ -176,15 +172,11 @@ TEST_F(DocRead, ReadingAheadDecodesWhatSinglePassesDecode) {
 TEST_F(DocRead, AGrowingFileDecodesAsTheWholeFile) {
   // A capture's file grows between passes from a few frames to several blocks: the read buffer starts at
   // the size of the first read and must grow with the reads (ragged appends, runs across every seam).
-  qv::sim::GeneratorConfig base;
-  base.seed = 9;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 9), base);
   qv::sim::RecordLimits limits;
   limits.maxBytes = (uint64_t{5} << 19) + 5 * 64;
-  limits.durationUs = INT64_MAX / 4;
   qv::sim::RecordResult result;
   std::string error;
-  ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("w.plc"), session, limits, result, error)) << error;
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("w.plc"), "stress", 9, limits, result, error)) << error;
   std::vector<char> whole(std::filesystem::file_size(Path("w.plc")));
   std::ifstream(Path("w.plc"), std::ios::binary)
       .read(whole.data(), static_cast<std::streamsize>(whole.size()));

@@ -124,14 +124,10 @@ TEST_F(Hostile, TheMemoryBudgetStopsTheDecodeWithCountAndOffset) {
 
 TEST_F(Hostile, AnAllocationFailureAtEachSiteStopsTheDecodeCleanly) {
   // A real capture (simulated): samples and messages on both lines, chunked extended messages included.
-  qv::sim::GeneratorConfig base;
-  base.seed = 3;
-  qv::sim::CSimSession session(qv::sim::MakeScenario("live", 3), base);
-  qv::sim::RecordLimits recordLimits;
   qv::sim::RecordResult result;
   std::string error;
   const std::string path = (dir / "live.plc").string();
-  ASSERT_TRUE(qv::sim::WriteScenarioRecord(path, session, recordLimits, result, error)) << error;
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(path, "live", 3, {}, result, error)) << error;
   CPLDoc whole;
   ASSERT_TRUE(whole.OpenDocument(path));
   const int64_t all = whole.store.PacketCount();

@@ -36,13 +36,9 @@ class RecordCheck : public ::testing::Test {
   }
   // A synthesized capture's bytes (header block first), with the number of messages it holds.
   std::string SimCapture(uint64_t& messages) const {
-    qv::sim::GeneratorConfig base;
-    base.seed = 11;
-    qv::sim::CSimSession session(qv::sim::MakeScenario("negotiate", 11), base);
-    qv::sim::RecordLimits limits;
     qv::sim::RecordResult result;
     std::string error;
-    EXPECT_TRUE(qv::sim::WriteScenarioRecord(Path("sim.bin"), session, limits, result, error)) << error;
+    EXPECT_TRUE(qv::sim::WriteScenarioRecord(Path("sim.bin"), "negotiate", 11, {}, result, error)) << error;
     std::ifstream in(Path("sim.bin"), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

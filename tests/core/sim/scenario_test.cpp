@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -202,6 +203,9 @@ TEST(Scenarios, RecordFileBySizeAndErrors) {
   CSimSession n(MakeScenario("negotiate", 3));
   EXPECT_FALSE(WriteScenarioRecord(testing::TempDir() + "no/such/folder/x.plc", n, {}, res, err));
   EXPECT_NE(err.find("no/such/folder"), std::string::npos);
+  EXPECT_FALSE(WriteScenarioRecord(path, "nosuch", 1, {}, res, err));
+  EXPECT_EQ(err, "unknown scenario 'nosuch'");
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(Scenarios, PlugAttachesAndDetachesAgainAndAgain) {
