@@ -173,15 +173,12 @@ void CGraphModel::RefreshRanges() {
 }
 
 void CGraphModel::AutoScrollStep() {
-  const auto oldMin = rangeMin, oldMax = rangeMax;
   RefreshRanges();
   for (int a = 0; a < 3; ++a) {
-    if (rangeMin[a] < oldMin[a] || rangeMax[a] > oldMax[a]) {
-      rangeMin[a] = std::min(rangeMin[a], oldMin[a]);
-      rangeMax[a] = std::max(rangeMax[a], oldMax[a]);
+    if (rangeMin[a] < fittedMin[a] || rangeMax[a] > fittedMax[a]) {
+      rangeMin[a] = std::min(rangeMin[a], fittedMin[a]);
+      rangeMax[a] = std::max(rangeMax[a], fittedMax[a]);
       FitArea(a);
-    } else {
-      rangeMin[a] = oldMin[a], rangeMax[a] = oldMax[a];
     }
   }
   if (store != nullptr && !store->Samples().empty()) {
@@ -272,6 +269,7 @@ void CGraphModel::FitArea(int a) {
   AreaSpan(a, b, h);
   const float fh = static_cast<float>(h);
   const float span = static_cast<float>(std::max(1, rangeMax[a] - rangeMin[a]));
+  fittedMin[a] = rangeMin[a], fittedMax[a] = rangeMax[a];
   scale[a] = 0.6f * fh / span;
   if (!(scale[a] > 0.0f)) scale[a] = 1e-6f;
   const int base = Trunc(static_cast<float>(b) + 0.2f * fh);

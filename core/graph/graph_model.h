@@ -184,6 +184,9 @@ class CGraphModel {
   float zoom = 1.0f;
   int64_t centre = 0, dataFirst = 0, dataLast = 100000000, visibleStart = 0, visibleEnd = 0;
   std::array<int32_t, 3> rangeMin{0, -100, -100}, rangeMax{5000, 100, 100};
+  // The ranges each area was last fitted to: a live capture refits an area once its data leaves them,
+  // however often the ranges themselves are refreshed in between.
+  std::array<int32_t, 3> fittedMin = rangeMin, fittedMax = rangeMax;
   // Series switches: VBUS, CC1, CC2 voltage; VBUS, CC1, CC2 current.
   std::array<bool, 3> voltSeries{true, true, true};
   std::array<bool, 3> currSeries{true, false, false};

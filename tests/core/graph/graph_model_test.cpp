@@ -144,6 +144,33 @@ TEST(GraphFit, AreasSpanTwentyToEightyPercentAndNegativeCurrentFlips) {
   EXPECT_FALSE(Sized(&store).flipped);
 }
 
+TEST(GraphFit, ALiveCaptureRefitsAnAreaOnceItsDataLeavesTheFittedRange) {
+  CCaptureStore store;
+  FillStore(store, 100, 1000, 5000, 500);
+  qv::CGraphModel m = Sized(&store);
+  const auto fitted = m.scale;
+  // The window refreshes the ranges on every tick before the auto-scroll step: growth must still refit.
+  for (int i = 0; i < 10; ++i) {
+    CVbusInfo v;
+    v.time = static_cast<uint64_t>(100000 + i * 1000);
+    v.vbusMv = 20000;
+    v.vbusMa = 3000;
+    store.AppendSample(v, v.time);
+  }
+  m.RefreshRanges();
+  m.AutoScrollStep();
+  EXPECT_LT(m.scale[qv::kAreaVoltage], fitted[qv::kAreaVoltage]);
+  EXPECT_LT(m.scale[qv::kAreaCurrent], fitted[qv::kAreaCurrent]);
+  EXPECT_NEAR(m.zeroY[0] - m.scale[0] * 20000,
+              m.plotTop + m.plotHeight - 2 * (m.plotHeight / 3) - 0.8 * (m.plotHeight / 3), 2);
+  // Nothing new beyond the fitted ranges: a user's zoom stays.
+  m.scale[qv::kAreaVoltage] *= 2;
+  const float zoomed = m.scale[qv::kAreaVoltage];
+  m.RefreshRanges();
+  m.AutoScrollStep();
+  EXPECT_EQ(m.scale[qv::kAreaVoltage], zoomed);
+}
+
 TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
   CCaptureStore store;
   FillStore(store, 1000, 1000, 5000, 100);
