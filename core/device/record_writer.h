@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/device/record_file_io.h"
 
@@ -38,8 +39,19 @@ struct RecordConfig {
 // empty name or only dots). `changed` tells whether anything was replaced.
 std::string SafeRecordName(const std::string& name, bool& changed);
 
-// Whether a capture under this record name would write over a file of the folder: "name.plc", or with
-// multiple files any "name_NNNN.plc" of the series (a later rotation would reach it).
+// Whether `file` holds '_' and four decimal digits at `pos`: the number of a member of a record file series.
+bool IsSeriesNumberAt(const std::string& file, size_t pos);
+
+struct ExistingRecordFile {
+  int32_t index;     // 1 for "name.plc"; NNNN for "name_NNNN.plc" (0000 too, which no capture writes)
+  std::string path;  // the folder and the file name, joined as RecordFilePath joins them
+};
+// The files of the folder a capture under this record name would write over, lowest index first:
+// "name.plc", or with multiple files every "name_NNNN.plc" of the series (a later rotation would reach it).
+// The extension counts as given.
+std::vector<ExistingRecordFile> ExistingRecordFiles(const std::string& folder, const std::string& name,
+                                                    bool multiFile, const std::string& extension = ".plc");
+// Whether ExistingRecordFiles finds any.
 bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
                      const std::string& extension = ".plc");
 // The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
@@ -73,6 +85,9 @@ class CRecordWriter {
   // The external folder when set, else the configured folder.
   std::string RecordFolder() const;
   std::string RecordFilePath(int32_t index) const;
+  // The existing files this configuration would write over: of the external name when set, else of the
+  // base name, in RecordFolder().
+  std::vector<qv::ExistingRecordFile> ExistingRecordFiles() const;
   // Whether the first record file of this configuration, or with multiple files any file of its series,
   // exists already. The name another program set is its own word and never counts as in use.
   bool RecordNameInUse() const;

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/device/probe_protocol.h"
 
@@ -114,6 +117,16 @@ TEST(RecordWriter, NameInUseAndNextFreeName) {
   std::ofstream(dir.path / "Upper_0003.PLC") << "x";
   EXPECT_TRUE(RecordNameInUse(dir.Str(), "Upper", true, ".PLC"));
   EXPECT_FALSE(RecordNameInUse(dir.Str(), "Upper", true));
+
+  // The files of a series come lowest index first, "name_0000" included, as the writer's paths.
+  for (const char* f : {"Order_0012.plc", "Order_0000.plc", "Order_0003.plc"})
+    std::ofstream(dir.path / f) << "x";
+  std::vector<std::pair<int32_t, std::string>> found;
+  for (const auto& f : ExistingRecordFiles(dir.Str() + "/", "Order", true))
+    found.emplace_back(f.index, f.path);
+  const std::string in = dir.Str() + "/";
+  EXPECT_EQ(found, (std::vector<std::pair<int32_t, std::string>>{
+                       {0, in + "Order_0000.plc"}, {3, in + "Order_0003.plc"}, {12, in + "Order_0012.plc"}}));
 
   // The writer asks about its own configuration; a name another program set is that program's word.
   CRecordWriter w;
