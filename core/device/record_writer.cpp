@@ -84,6 +84,39 @@ std::string NextFreeRecordName(const std::string& folder, const std::string& nam
   return {};
 }
 
+std::string NumberedRecordName(const std::string& name, bool multiFile, int32_t index,
+                               const std::string& extension) {
+  if (multiFile || index > 1) return Format("%s_%04d", name.c_str(), index) + extension;
+  return name + extension;
+}
+
+RecordNameChoice PlanRecordName(const CRecordWriter& writer, bool mayAsk) {
+  using Step = RecordNameChoice::Step;
+  RecordNameChoice choice;
+  const RecordConfig& config = writer.Config();
+  if (!config.externalName.empty()) return choice;
+  if (!writer.RecordNameInUse()) {
+    choice.step = Step::kTakeFree;
+    return choice;
+  }
+  choice.next =
+      NextFreeRecordName(writer.RecordFolder(), config.baseName, config.multiFile, config.extension);
+  choice.taken = (config.multiFile ? config.baseName + "_NNNN" : config.baseName) + config.extension;
+  if (!choice.next.empty())
+    choice.movedNote = Format("\"%s\" exists; recording into \"%s\".", choice.taken.c_str(),
+                              NumberedRecordName(choice.next, config.multiFile, 1, config.extension).c_str());
+  if (mayAsk) {
+    choice.step = Step::kAsk;
+  } else if (choice.next.empty()) {
+    choice.step = Step::kNoFreeName;
+    choice.failure = "Every free name for the record file \"" + choice.taken +
+                     "\" is taken; choose another caption in the record file settings.";
+  } else {
+    choice.step = Step::kUseNext;
+  }
+  return choice;
+}
+
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
                                           uint64_t captureBytes) {
   std::array<uint8_t, 64> b{};
@@ -146,8 +179,7 @@ std::string CRecordWriter::RecordFileName(int32_t index) const {
   const std::string& name = config.externalName.empty() ? config.baseName : config.externalName;
   if (name.empty()) return {};
   // An external name is numbered like the base name, so that a rotation never recreates a finished file.
-  if (config.multiFile || index > 1) return Format("%s_%04d", name.c_str(), index) + config.extension;
-  return name + config.extension;
+  return qv::NumberedRecordName(name, config.multiFile, index, config.extension);
 }
 
 std::string CRecordWriter::RecordFolder() const {

@@ -59,9 +59,39 @@ bool RecordNameInUse(const std::string& folder, const std::string& name, bool mu
 std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
                                const std::string& extension = ".plc");
 
+// The file name of a record file index under `name`: "name.plc", or with multiple files or an index above 1
+// "%s_%04d" of the name and the index (in the given extension).
+std::string NumberedRecordName(const std::string& name, bool multiFile, int32_t index,
+                               const std::string& extension);
+
 // The finished header block: tags 1 (0x0107), 2 (firmware), 3 (serial bytes), 4 (byte count), 0xFF.
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
                                           uint64_t captureBytes);
+
+}  // namespace qv
+
+class CRecordWriter;
+
+namespace qv {
+
+// What to do about the record name before a capture starts, so that no earlier capture is written over
+// without the user's word.
+struct RecordNameChoice {
+  enum class Step {
+    kAsIs,       // an external name (the other program's word): no check
+    kTakeFree,   // the name is free: take it, and only while still free (replaceExisting off)
+    kAsk,        // in use: ask to replace it or (when `next` is not empty) to use `next`
+    kUseNext,    // in use, no asking: record under `next` (replaceExisting off), telling `movedNote`
+    kNoFreeName  // in use, no asking, and no free name left: `failure` says so
+  };
+  Step step = Step::kAsIs;
+  std::string taken;      // the name in use as told: "name.plc", or "name_NNNN.plc" with multiple files
+  std::string next;       // the first free name, empty when none is left
+  std::string movedNote;  // "\"taken\" exists; recording into \"next file\"." when `next` is used
+  std::string failure;
+};
+// `mayAsk`: a user is there to ask and has not said "do not ask again".
+RecordNameChoice PlanRecordName(const CRecordWriter& writer, bool mayAsk);
 
 }  // namespace qv
 
