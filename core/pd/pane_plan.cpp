@@ -31,8 +31,7 @@ PaneHeights PlanPaneHeights(const PaneNeeds& needs) {
   // Bounded first: a stored height may be anything. A stored list height below the list's rows (the old
   // default showed four) is no wish.
   const int storedCtrl = ClampCtrlViewHeight(needs.storedCtrlHeight);
-  const int storedListHeight =
-      std::max(std::min(needs.storedListHeight, std::max(needs.windowHeight, 0)), 0);
+  const int storedListHeight = std::max(std::min(needs.storedListHeight, std::max(needs.windowHeight, 0)), 0);
   const int storedList = storedListHeight >= listRows(kMinListRows) ? storedListHeight : 0;
   const int autoCtrl = AutoCtrlHeight(needs.windowHeight);
   const int graphMin = needs.graph ? needs.graphMin : 0;

@@ -1,9 +1,10 @@
 // The main window's first sharing of its height, from the numbers a real window measures (18-pixel rows and
 // tree lines, a graph pane of 306 pixels for a workable plot and 457 for full-size buttons).
+#include "core/pd/pane_plan.h"
+
 #include <gtest/gtest.h>
 
 #include "core/pd/ctrl_readouts.h"
-#include "core/pd/pane_plan.h"
 
 namespace {
 
