@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <mutex>
+#include <optional>
 
 #include "app/dialogs/font_settings.h"
 #include "core/capture/pl_doc.h"
@@ -335,11 +336,6 @@ void CGraphView::MarkersTouched() {
   emit modified();
 }
 
-static bool InsidePlot(const qv::CGraphModel& m, QPoint p) {
-  return p.x() >= m.plotLeft && p.x() <= m.plotLeft + m.plotWidth && p.y() >= m.plotTop &&
-         p.y() <= m.plotTop + m.plotHeight;
-}
-
 void CGraphView::mousePressEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   setFocus();
@@ -352,7 +348,7 @@ void CGraphView::mousePressEvent(QMouseEvent* e) {
     rightDown = true;
     wheelZoomed = false;
     rightPress = pos;
-    model.rightClickValid = InsidePlot(model, pos);
+    model.rightClickValid = model.InsidePlot(pos.x(), pos.y());
     model.rightClickTime = model.TimeAtX(pos.x());
     model.rubberBand = true;
     model.bandX0 = pos.x(), model.bandY0 = pos.y();
@@ -372,7 +368,7 @@ void CGraphView::mousePressEvent(QMouseEvent* e) {
 void CGraphView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   model.pointerX = pos.x(), model.pointerY = pos.y();
-  model.pointerInside = InsidePlot(model, pos);
+  model.pointerInside = model.InsidePlot(pos.x(), pos.y());
   if (leftDown) {
     if (draggingMarker) {
       model.DragMarker(pos.x());
@@ -420,17 +416,17 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* e) {
 void CGraphView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const QPoint pos = e->position().toPoint();
-  if (!InsidePlot(model, pos)) return;
-  const int64_t t = model.TimeAtX(pos.x());
-  model.CentreOn(t);
-  Untouch();
-  int64_t index = -1;
+  std::optional<int64_t> index;
   if (doc != nullptr) {
     std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-    index = model.NearestMessage(t);
+    index = model.DoubleClickAt(pos.x(), pos.y());
+  } else {
+    index = model.DoubleClickAt(pos.x(), pos.y());
   }
+  if (!index) return;
+  Untouch();
   update();
-  if (index >= 0) emit messageChosen(index);
+  if (*index >= 0) emit messageChosen(*index);
 }
 
 void CGraphView::wheelEvent(QWheelEvent* e) {

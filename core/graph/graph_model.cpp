@@ -581,9 +581,13 @@ void CGraphModel::SetMarker(bool x, int64_t t) {
   markersChanged = true;
 }
 
+bool CGraphModel::InsidePlot(int x, int y) const {
+  return x >= plotLeft && x <= plotLeft + plotWidth && y >= plotTop && y <= plotTop + plotHeight;
+}
+
 std::array<std::string, 4> CGraphModel::CursorTexts(int px, int py) const {
   std::array<std::string, 4> t;
-  if (px < plotLeft || px > plotLeft + plotWidth || py < plotTop || py > plotTop + plotHeight) return t;
+  if (!InsidePlot(px, py)) return t;
   t[0] = FormatTimeSpan(TimeAtX(px));
   auto value = [&](int a) {
     const int d = (a != kAreaVoltage && flipped) ? py - zeroY[a] : zeroY[a] - py;
@@ -620,6 +624,13 @@ std::vector<std::pair<std::string, uint32_t>> CGraphModel::MeasurementLines() co
     lines.emplace_back("O to B : " + FormatTimeSpan(store->DisplayTime(store->MarkerB()->time) - markerO),
                        Rgb(255, 0, 128));
   return lines;
+}
+
+std::optional<int64_t> CGraphModel::DoubleClickAt(int x, int y) {
+  if (!InsidePlot(x, y)) return std::nullopt;
+  const int64_t t = TimeAtX(x);
+  CentreOn(t);
+  return NearestMessage(t);
 }
 
 int64_t CGraphModel::NearestMessage(int64_t t) const {
