@@ -329,6 +329,11 @@ void CGraphView::paintEvent(QPaintEvent*) {
 
 // ---- input ----------------------------------------------------------------------------------------------
 
+std::unique_lock<std::recursive_mutex> CGraphView::LockStore() const {
+  if (doc == nullptr) return {};
+  return std::unique_lock<std::recursive_mutex>(doc->store.Lock());
+}
+
 void CGraphView::MarkersTouched() {
   if (!model.markersChanged) return;
   model.markersChanged = false;
@@ -355,10 +360,8 @@ void CGraphView::mousePressEvent(QMouseEvent* e) {
     model.pointerX = pos.x(), model.pointerY = pos.y();
     setCursor(Qt::CrossCursor);
   } else if (e->button() == Qt::MiddleButton) {
-    if (doc != nullptr) {
-      std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-      model.FitAll();
-    } else {
+    {
+      const auto guard = LockStore();
       model.FitAll();
     }
     update();
@@ -417,10 +420,8 @@ void CGraphView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const QPoint pos = e->position().toPoint();
   std::optional<int64_t> index;
-  if (doc != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-    index = model.DoubleClickAt(pos.x(), pos.y());
-  } else {
+  {
+    const auto guard = LockStore();
     index = model.DoubleClickAt(pos.x(), pos.y());
   }
   if (!index) return;
@@ -451,14 +452,11 @@ void CGraphView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_PageDown:
       model.ZoomOut();
       break;
-    case Qt::Key_Home:
-      if (doc != nullptr) {
-        std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-        model.FitAll();
-      } else {
-        model.FitAll();
-      }
+    case Qt::Key_Home: {
+      const auto guard = LockStore();
+      model.FitAll();
       break;
+    }
     case Qt::Key_Left:
       model.ScrollBack();
       break;
@@ -483,10 +481,8 @@ void CGraphView::leaveEvent(QEvent*) {
 }
 
 void CGraphView::OnButton(int id) {
-  if (doc != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-    model.PressButton(id);
-  } else {
+  {
+    const auto guard = LockStore();
     model.PressButton(id);
   }
   Untouch();
@@ -523,8 +519,7 @@ void CGraphView::FillContextMenu(QMenu& menu) {
 }
 
 void CGraphView::RunMenuCommand(int id) {
-  std::unique_lock<std::recursive_mutex> guard;
-  if (doc != nullptr) guard = std::unique_lock<std::recursive_mutex>(doc->store.Lock());
+  auto guard = LockStore();
   switch (id) {
     case qv::kMenuSetMarkerO:
     case qv::kMenuSetMarkerX:

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "core/graph/graph_model.h"
 
@@ -95,6 +96,8 @@ class CGraphView : public QWidget {
   void UpdateButtons();
   void OnButton(int id);
   void MarkersTouched();
+  // The store's lock while the model reads the document; an empty lock without a document.
+  std::unique_lock<std::recursive_mutex> LockStore() const;
   void Untouch() { fitted = false; }
 
   qv::AppSettings& settings;
