@@ -89,7 +89,6 @@ void CPLLogView::SetListFont(const QFont& f) {
 }
 
 void CPLLogView::FitTimeColumns() {
-  constexpr int kCellSlack = 12;  // as the row drawing fits a cell's text
   QHeaderView* header = horizontalHeader();
   const QFontMetrics metrics(font());
   const int ids[] = {qv::kColTimestamp, qv::kColIdleTime};
@@ -99,7 +98,7 @@ void CPLLogView::FitTimeColumns() {
     const QString text = QString::fromStdString(qv::FormatTimeSpan(listModel->WidestTimeSpan(ids[k])));
     if (text.size() <= fittedTextLength[k]) continue;
     fittedTextLength[k] = text.size();
-    const int need = metrics.horizontalAdvance(text) + kCellSlack + 2;
+    const int need = metrics.horizontalAdvance(text) + CPLLogDelegate::kCellSlack + 2;
     if (header->sectionSize(logical) < need) header->resizeSection(logical, need);
   }
 }
