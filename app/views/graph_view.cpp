@@ -191,8 +191,8 @@ void CGraphView::CentreOn(int64_t t) {
 }
 
 void CGraphView::ShiftTimes(int64_t shift) {
+  // The document noted the new origin (it is saved with the markers) when it was set.
   model.ShiftTimes(shift);
-  if (doc != nullptr) doc->NoteMarkersChanged();  // the origin is saved with the markers
   update();
 }
 

@@ -55,6 +55,7 @@ class CGraphView : public QWidget {
   void CurrentDirectionChanged();
   void AutoScrollStep();
   void CentreOn(int64_t displayTime);
+  // The time origin moved by `shift` (the document has noted it): the markers and the view follow.
   void ShiftTimes(int64_t shift);
   void SetMeasuringPoints(bool on);
   void SetPdBandShown(bool on);
