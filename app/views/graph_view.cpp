@@ -196,16 +196,6 @@ void CGraphView::ShiftTimes(int64_t shift) {
   update();
 }
 
-void CGraphView::SetMeasuringPoints(bool on) {
-  model.measuringPoints = on;
-  update();
-}
-
-void CGraphView::SetPdBandShown(bool on) {
-  model.pdBandShown = on;
-  update();
-}
-
 void CGraphView::SetGraphFont(const QFont& f) {
   font = f;
   DoLayout();

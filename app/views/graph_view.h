@@ -57,8 +57,6 @@ class CGraphView : public QWidget {
   void CentreOn(int64_t displayTime);
   // The time origin moved by `shift` (the document has noted it): the markers and the view follow.
   void ShiftTimes(int64_t shift);
-  void SetMeasuringPoints(bool on);
-  void SetPdBandShown(bool on);
   void SetGraphFont(const QFont& font);
   void SetSelectedPacket(const CCCPacket* packet);
 
@@ -117,7 +115,6 @@ class CGraphView : public QWidget {
 class CDockableGraph : public QDockWidget {
   Q_OBJECT
  public:
-  static constexpr int kPaneId = 310;
   CDockableGraph(qv::AppSettings& settings, qv::SettingsBackend* profile, QWidget* parent = nullptr);
   CGraphView* View() const { return view; }
 
