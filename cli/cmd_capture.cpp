@@ -144,10 +144,9 @@ int RunCapture(const Args& args) {
   std::string note = ctl.SetConfig(config);
   if (!note.empty()) Say("quorvane-cli: " + note);
   // Before the probe is looked for: every file this capture may write, the numbered ones with --multi.
-  for (int32_t i = 1; i <= (o.multi ? kMaxRecordFileIndex : 1); ++i) {
-    const std::string path = ctl.writer.RecordFilePath(i);
-    const auto status = std::filesystem::symlink_status(path, ec);
-    if (!std::filesystem::exists(status)) continue;
+  for (const ExistingRecordFile& file : ctl.writer.ExistingRecordFiles()) {
+    if (file.index < 1) continue;  // the numbering starts at 1: "name_0000" is never written
+    const std::string& path = file.path;
     if (!o.force) return IoError("'" + path + "' exists; --force replaces it");
     if (!std::filesystem::is_regular_file(std::filesystem::status(path, ec)))
       return IoError("'" + path + "' is not a regular file; it cannot be replaced");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/device/record_writer.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -63,13 +64,10 @@ std::vector<StitchItem> RecordFilesOf(const std::string& folder) {
 
 int ParseSeriesIndex(const std::string& name) {
   if (name.size() < kSeriesTail) return -1;
-  const std::string tail = name.substr(name.size() - kSeriesTail);
-  if (tail[0] != '_' || !HasPlcExtension(tail)) return -1;
+  const size_t at = name.size() - kSeriesTail;
+  if (!IsSeriesNumberAt(name, at) || !HasPlcExtension(name)) return -1;
   int index = 0;
-  for (size_t i = 1; i <= 4; ++i) {
-    if (tail[i] < '0' || tail[i] > '9') return -1;
-    index = index * 16 + (tail[i] - '0');
-  }
+  for (size_t i = at + 1; i <= at + 4; ++i) index = index * 16 + (name[i] - '0');
   return index;
 }
 
