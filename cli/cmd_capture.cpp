@@ -1,7 +1,5 @@
 // quorvane-cli capture: a live capture without a window. The connection check, Run, the once-a-second
 // timer step and Stop are the same core code the GUI drives; the status line goes to stderr each second.
-#include <strings.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -102,7 +100,7 @@ int RunCapture(const Args& args) {
   std::string base = out.filename().string();
   // The extension in any case, kept as given: NAME.PLC stays NAME.PLC (and NAME_0002.PLC follows it).
   std::string extension = ".plc";
-  if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".plc") == 0) {
+  if (base.size() > 4 && HasRecordExtension(base)) {
     extension = base.substr(base.size() - 4);
     base.resize(base.size() - 4);
   }

@@ -21,6 +21,8 @@ std::string RecordPathIn(std::string folder, const std::string& file) {
 
 }  // namespace
 
+bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, ".plc"); }
+
 std::string SafeRecordName(const std::string& name, bool& changed) {
   changed = false;
   std::string out = name;

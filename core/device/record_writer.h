@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/device/record_file_io.h"
@@ -33,6 +34,9 @@ struct RecordConfig {
   std::string extension = ".plc";  // as the user spelled it (NAME.PLC stays NAME.PLC)
   bool replaceExisting = true;     // false: a file of the same name is never replaced (opening fails)
 };
+
+// Whether a file name ends in ".plc" in any case: NAME.PLC is a record file too.
+bool HasRecordExtension(std::string_view name);
 
 // A name from settings or another program made safe to use as one file name: path separators, the
 // characters \ / : * ? " < > | and control characters become '_'. Empty when nothing usable is left (an
