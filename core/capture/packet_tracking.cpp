@@ -86,9 +86,8 @@ void TrackSenderPort(CCCPacket& p, DecoderState& d) {
 }
 
 void Reassemble(CCCPacket& p, DecoderState& d) {
-  if (p.type == kTypeHardReset || p.type == kTypeCableReset ||
-      (p.crcOk && p.type >= kTypeSop && p.type <= kTypeSopDoublePrime && p.IsControlMessage() &&
-       p.GetMessageType() == kCtrlSoftReset)) {
+  // Hard and Cable Resets count even with a bad CRC; a Soft_Reset only with a good one.
+  if (p.type == kTypeHardReset || p.type == kTypeCableReset || (p.crcOk && p.IsReset())) {
     ResetReassembly(d);
     return;
   }
