@@ -1,7 +1,5 @@
 // quorvane-cli capture: a live capture without a window. The connection check, Run, the once-a-second
 // timer step and Stop are the same core code the GUI drives; the status line goes to stderr each second.
-#include <strings.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -102,7 +100,7 @@ int RunCapture(const Args& args) {
   std::string base = out.filename().string();
   // The extension in any case, kept as given: NAME.PLC stays NAME.PLC (and NAME_0002.PLC follows it).
   std::string extension = ".plc";
-  if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".plc") == 0) {
+  if (base.size() > 4 && HasRecordExtension(base)) {
     extension = base.substr(base.size() - 4);
     base.resize(base.size() - 4);
   }
@@ -144,10 +142,9 @@ int RunCapture(const Args& args) {
   std::string note = ctl.SetConfig(config);
   if (!note.empty()) Say("quorvane-cli: " + note);
   // Before the probe is looked for: every file this capture may write, the numbered ones with --multi.
-  for (int32_t i = 1; i <= (o.multi ? kMaxRecordFileIndex : 1); ++i) {
-    const std::string path = ctl.writer.RecordFilePath(i);
-    const auto status = std::filesystem::symlink_status(path, ec);
-    if (!std::filesystem::exists(status)) continue;
+  for (const ExistingRecordFile& file : ctl.writer.ExistingRecordFiles()) {
+    if (file.index < 1) continue;  // the numbering starts at 1: "name_0000" is never written
+    const std::string& path = file.path;
     if (!o.force) return IoError("'" + path + "' exists; --force replaces it");
     if (!std::filesystem::is_regular_file(std::filesystem::status(path, ec)))
       return IoError("'" + path + "' is not a regular file; it cannot be replaced");

@@ -1,6 +1,5 @@
 // quorvane-cli export: a time range of a record file as a CSV table or as a shorter record file, written by
 // the same export job as the window's export dialog, with the dialog's default range and items.
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -19,14 +18,6 @@ const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
     "[--reverse-current]   (T: display time in us, or with the suffix ms or s; #N: message number N)";
-
-bool EndsWithNoCase(const std::string& s, const char* suffix) {
-  std::string tail(suffix);
-  if (s.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
-  return true;
-}
 
 // One end of the range: a display time, or a message number ("#N").
 struct RangeEnd {

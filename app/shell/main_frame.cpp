@@ -36,6 +36,7 @@
 #include "core/device/capture_control.h"
 #include "core/device/sim_probe_link.h"
 #include "core/driver/udev_rules.h"
+#include "core/pd/pane_plan.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
 
@@ -44,19 +45,6 @@ namespace {
 constexpr char kIdleText[] = "Ready";
 constexpr char kConnectedText[] = "Connected.  (Push \"Run\" button to start capturing.)";
 constexpr char kDisconnectedText[] = "Disconnected.  (Connect Quorvane Device to USB port.)";
-constexpr int kDetailRowMinimum = 50;
-constexpr int kAutoCtrlHeightLimit = 100;
-// The list is the main pane: it gets at least this many rows, and this share of what the strip leaves, when
-// the window has room for them.
-constexpr int kMinListRows = 8;
-constexpr int kMinListRowsBesideGraph = 4;
-// Rows the list grows to, once the graph has full-size buttons, before the detail row gets comfortable.
-constexpr int kLongListRows = 15;
-constexpr double kListShare = 0.68;
-// The detail row shows at least this many tree lines; beside the graph it may give way down to the packet,
-// its header and its first data object.
-constexpr int kMinDetailLines = 5;
-constexpr int kMinDetailLinesBesideGraph = 3;
 // The smallest window a stored size can ask for.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
@@ -145,7 +133,7 @@ void CMainFrame::CreateViews() {
   detailSplitter->setStretchFactor(0, 0);
   detailSplitter->setStretchFactor(1, 1);
   detailSplitter->setChildrenCollapsible(false);
-  detailSplitter->setMinimumHeight(kDetailRowMinimum);
+  detailSplitter->setMinimumHeight(qv::kDetailRowMinimum);
 
   mainSplitter = new QSplitter(Qt::Vertical);
   mainSplitter->addWidget(ctrlView);
@@ -274,69 +262,37 @@ QSize CMainFrame::InitialWindowSize() const {
 
 void CMainFrame::ApplyInitialSizes() {
   // A splitter takes sizes exactly only once it is laid out, so this waits for the first show. Stored sizes
-  // are wishes: each pane keeps what it needs to be read, and the list, the main pane, gets the most.
+  // are wishes: each pane keeps what it needs to be read, and the list, the main pane, gets the most
+  // (qv::PlanPaneHeights); the window measures its widgets and applies the plan.
   sizesApplied = true;
-  const int rowHeight = std::max(logView->verticalHeader()->defaultSectionSize(), 1);
+  qv::PaneNeeds needs;
+  needs.rowHeight = logView->verticalHeader()->defaultSectionSize();
   layout()->activate();
   // The horizontal scroll bar takes a row's room only where the columns are wider than the list.
   const bool listScrolls = logView->horizontalHeader()->length() > logView->viewport()->width();
-  const int listFrame = logView->horizontalHeader()->sizeHint().height() + 2 * logView->frameWidth() +
-                        (listScrolls ? logView->horizontalScrollBar()->sizeHint().height() : 0);
-  const auto listRows = [&](int rows) { return listFrame + rows * rowHeight; };
+  needs.listFrame = logView->horizontalHeader()->sizeHint().height() + 2 * logView->frameWidth() +
+                    (listScrolls ? logView->horizontalScrollBar()->sizeHint().height() : 0);
   const QFontMetrics treeMetrics(treeView->font());
-  const auto detailLines = [&](int lines) {
-    return std::max(kDetailRowMinimum, lines * (treeMetrics.height() + 4) + 2 * treeView->frameWidth());
-  };
+  needs.detailLineHeight = treeMetrics.height() + 4;
+  needs.detailFrame = 2 * treeView->frameWidth();
+  needs.storedCtrlHeight = settings.ctrlViewHeight;
+  needs.storedListHeight = settings.layout.listRowHeight;
+  needs.windowHeight = height();
   const int handles = 2 * mainSplitter->handleWidth();
-  // Bounded first: a stored height may be anything. A stored list height below the list's rows (the old
-  // default showed four) is no wish.
-  const int storedCtrl = settings.ctrlViewHeight != 0 ? qv::ClampCtrlViewHeight(settings.ctrlViewHeight) : 0;
-  const int storedListHeight = Bound(settings.layout.listRowHeight, 0, std::max(height(), 0));
-  const int storedList = storedListHeight >= listRows(kMinListRows) ? storedListHeight : 0;
-  const int autoCtrl = std::clamp(height() / 7, qv::kCtrlMinHeight, kAutoCtrlHeightLimit);
 
-  // The panes' heights are grown in steps, each step's wishes in order, until the height runs out: first
-  // what each pane needs to be read and worked (the graph's buttons scale with its plot), then the user's
-  // stored sizes, then full-size graph buttons and a long list, then comfort. The rest goes to the list.
-  enum { kCtrl, kList, kDetail, kGraph };
-  std::array<int, 4> size{};
-  int left = 0;
-  const auto grow = [&](int pane, int target) {
-    const int add = std::clamp(target - size[pane], 0, left);
-    size[pane] += add;
-    left -= add;
-  };
-  const auto plan = [&](int total, int graphMin, int graphFull) {
-    size = {};
-    left = total;
-    grow(kCtrl, qv::kCtrlMinHeight);
-    grow(kList, listRows(kMinListRowsBesideGraph));
-    grow(kDetail, detailLines(kMinDetailLinesBesideGraph));
-    grow(kGraph, graphMin);
-    const bool fits = size[kGraph] == graphMin && left > 0;
-    grow(kList, listRows(kMinListRows));
-    grow(kCtrl, storedCtrl);
-    grow(kList, storedList);
-    grow(kDetail, detailLines(kMinDetailLinesBesideGraph + 1));
-    grow(kGraph, graphFull);
-    grow(kList, listRows(kLongListRows));
-    grow(kDetail, detailLines(kMinDetailLines));
-    grow(kCtrl, storedCtrl != 0 ? storedCtrl : autoCtrl);
-    grow(kList, size[kList] + static_cast<int>(left * kListShare));
-    grow(kDetail, size[kDetail] + left);
-    return fits;
-  };
-
+  qv::PaneHeights plan;
   bool withGraph = graphPane->isVisible();
   if (withGraph) {
     // The dock separator belongs to neither, so this sum holds whatever the dock's height.
-    const int total = mainSplitter->height() - handles + graphPane->height();
+    needs.total = mainSplitter->height() - handles + graphPane->height();
+    needs.graph = true;
     const int chrome = std::max(graphPane->height() - graphView->height(), 0);
-    const int graphMin = graphView->HeightForPlot(qv::CGraphModel::kUsablePlotHeight) + chrome;
-    const int graphFull = graphView->HeightForPlot(qv::CGraphModel::kFullButtonPlotHeight) + chrome;
-    withGraph = plan(total, graphMin, graphFull);
+    needs.graphMin = graphView->HeightForPlot(qv::CGraphModel::kUsablePlotHeight) + chrome;
+    needs.graphFull = graphView->HeightForPlot(qv::CGraphModel::kFullButtonPlotHeight) + chrome;
+    plan = qv::PlanPaneHeights(needs);
+    withGraph = plan.graphShown;
     if (withGraph) {
-      resizeDocks({graphPane}, {size[kGraph]}, Qt::Vertical);
+      resizeDocks({graphPane}, {plan.graph}, Qt::Vertical);
     } else {
       // A window too low for a workable graph beside a list of a few rows starts without it (F7 shows it).
       graphPane->hide();
@@ -344,12 +300,13 @@ void CMainFrame::ApplyInitialSizes() {
     layout()->activate();
   }
   const int central = std::max(mainSplitter->height() - handles, 0);
-  if (!withGraph) plan(central, 0, 0);
-  // The dock may round its height: the detail row takes up the difference.
-  const int ctrlHeight = std::min(size[kCtrl], central);
-  const int listHeight = std::min(size[kList], central - ctrlHeight);
-  mainSplitter->setSizes(
-      {ctrlHeight, listHeight, std::max(central - ctrlHeight - listHeight, kDetailRowMinimum)});
+  if (!withGraph) {
+    needs.total = central;
+    needs.graph = false;
+    plan = qv::PlanPaneHeights(needs);
+  }
+  const std::array<int, 3> rows = qv::SplitterHeights(plan, central);
+  mainSplitter->setSizes({rows[0], rows[1], rows[2]});
   const int width = std::max(detailSplitter->width() - detailSplitter->handleWidth(), 1);
   const int treeNeed = treeMetrics.horizontalAdvance(QString::fromLatin1(kWidestTreeLine)) +
                        2 * treeView->indentation() + 2 * treeView->frameWidth() +

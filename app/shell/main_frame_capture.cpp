@@ -143,39 +143,43 @@ bool CMainFrame::StartRun(std::string* unattendedFailure) {
 }
 
 bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::string& note) {
+  using Step = qv::RecordNameChoice::Step;
   const CRecordWriter& writer = capture->writer;
   const qv::RecordConfig config = writer.Config();
-  if (!config.externalName.empty()) return true;  // the other program's word
+  const qv::RecordNameChoice plan =
+      qv::PlanRecordName(writer, unattendedFailure == nullptr && !settings.recordDoNotAskAgain);
+  if (plan.step == Step::kAsIs) return true;
   qv::CaptureConfig fresh = capture->Config();
-  if (!writer.RecordNameInUse()) {
+  if (plan.step == Step::kTakeFree) {
     // Free now, and taken only while still free: a file appearing meanwhile is not replaced either.
     fresh.record.replaceExisting = false;
     capture->SetConfig(fresh);
     return true;
   }
-  const std::string next =
-      qv::NextFreeRecordName(writer.RecordFolder(), config.baseName, config.multiFile, config.extension);
-  const QString taken =
-      Q((config.multiFile ? config.baseName + "_NNNN" : config.baseName) + config.extension);
-  const QString folder = QDir::toNativeSeparators(Q(writer.RecordFolder()));
-  const bool ask = unattendedFailure == nullptr && !settings.recordDoNotAskAgain;
-  if (ask) {
+  if (plan.step == Step::kNoFreeName) {
+    if (unattendedFailure != nullptr) *unattendedFailure = plan.failure;
+    Message(Q(plan.failure));
+    return false;
+  }
+  if (plan.step == Step::kAsk) {
+    const QString taken = Q(plan.taken);
+    const QString folder = QDir::toNativeSeparators(Q(writer.RecordFolder()));
     const QString text =
         config.multiFile ? QStringLiteral("Record files \"%1\" already exist in %2.").arg(taken, folder)
                          : QStringLiteral("The record file \"%1\" already exists in %2.").arg(taken, folder);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvane"), text, QMessageBox::NoButton, this);
     QPushButton* replaceButton = box.addButton(QStringLiteral("&Replace"), QMessageBox::DestructiveRole);
     QPushButton* nextButton = nullptr;
-    if (!next.empty()) {
+    if (!plan.next.empty()) {
       box.setInformativeText(
-          QStringLiteral("Replace it, or record into \"%1\" instead?").arg(Q(next + config.extension)));
-      nextButton = box.addButton(QStringLiteral("Use \"%1\"").arg(Q(next)), QMessageBox::AcceptRole);
+          QStringLiteral("Replace it, or record into \"%1\" instead?").arg(Q(plan.next + config.extension)));
+      nextButton = box.addButton(QStringLiteral("Use \"%1\"").arg(Q(plan.next)), QMessageBox::AcceptRole);
       box.setDefaultButton(nextButton);
     } else {
       box.setInformativeText(QStringLiteral("No other free name is left. Replace it?"));
     }
     QPushButton* cancelButton = box.addButton(QMessageBox::Cancel);
-    if (next.empty()) box.setDefaultButton(cancelButton);
+    if (plan.next.empty()) box.setDefaultButton(cancelButton);
     box.setEscapeButton(cancelButton);
     if (execReplaceRecordPrompt)
       execReplaceRecordPrompt(box);
@@ -183,19 +187,11 @@ bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::strin
       box.exec();
     if (box.clickedButton() == replaceButton) return true;
     if (nextButton == nullptr || box.clickedButton() != nextButton) return false;
-  } else if (next.empty()) {
-    const std::string why = "Every free name for the record file \"" + taken.toStdString() +
-                            "\" is taken; choose another caption in the record file settings.";
-    if (unattendedFailure != nullptr) *unattendedFailure = why;
-    Message(Q(why));
-    return false;
   }
-  fresh.record.baseName = next;
+  fresh.record.baseName = plan.next;
   fresh.record.replaceExisting = false;
   capture->SetConfig(fresh);  // the name came from a safe one: no note of its own
-  const QString moved =
-      QStringLiteral("\"%1\" exists; recording into \"%2\".").arg(taken, Q(writer.RecordFileName(1)));
-  note = note.empty() ? moved.toStdString() : note + ' ' + moved.toStdString();
+  note = note.empty() ? plan.movedNote : note + ' ' + plan.movedNote;
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "core/device/record_writer.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +9,19 @@
 #include "core/util/strfmt.h"
 
 namespace qv {
+
+namespace {
+
+// The folder and a file name joined as the writer writes them (a folder may end in either separator).
+std::string RecordPathIn(std::string folder, const std::string& file) {
+  const char last = folder.back();
+  if (last != '/' && last != '\\') folder += '/';
+  return folder + file;
+}
+
+}  // namespace
+
+bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, ".plc"); }
 
 std::string SafeRecordName(const std::string& name, bool& changed) {
   changed = false;
@@ -26,27 +39,42 @@ std::string SafeRecordName(const std::string& name, bool& changed) {
   return out;
 }
 
-bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
-                     const std::string& extension) {
+bool IsSeriesNumberAt(const std::string& file, size_t pos) {
+  if (pos + 5 > file.size() || file[pos] != '_') return false;
+  for (size_t i = pos + 1; i < pos + 5; ++i)
+    if (file[i] < '0' || file[i] > '9') return false;
+  return true;
+}
+
+std::vector<ExistingRecordFile> ExistingRecordFiles(const std::string& folder, const std::string& name,
+                                                    bool multiFile, const std::string& extension) {
   namespace fs = std::filesystem;
-  if (folder.empty() || name.empty()) return false;
+  std::vector<ExistingRecordFile> files;
+  if (folder.empty() || name.empty()) return files;
   std::error_code ec;
-  const fs::path dir(folder);
-  if (!multiFile) return fs::exists(fs::symlink_status(dir / (name + extension), ec));
+  if (!multiFile) {
+    const std::string path = RecordPathIn(folder, name + extension);
+    if (fs::exists(fs::symlink_status(path, ec))) files.push_back({1, path});
+    return files;
+  }
   // "name_" + four digits + the extension: any member of the series.
-  const std::string prefix = name + "_";
-  fs::directory_iterator it(dir, ec);
+  const size_t digitsAt = name.size();
+  fs::directory_iterator it(fs::path(folder), ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     const std::string file = it->path().filename().string();
-    if (file.size() != prefix.size() + 4 + extension.size() || file.compare(0, prefix.size(), prefix) != 0)
+    if (file.size() != digitsAt + 5 + extension.size() || file.compare(0, digitsAt, name) != 0 ||
+        !IsSeriesNumberAt(file, digitsAt) || file.compare(digitsAt + 5, extension.size(), extension) != 0)
       continue;
-    if (file.compare(prefix.size() + 4, extension.size(), extension) != 0) continue;
-    bool digits = true;
-    for (size_t i = prefix.size(); i < prefix.size() + 4; ++i)
-      digits = digits && std::isdigit(static_cast<unsigned char>(file[i])) != 0;
-    if (digits) return true;
+    files.push_back({std::stoi(file.substr(digitsAt + 1, 4)), RecordPathIn(folder, file)});
   }
-  return false;
+  std::sort(files.begin(), files.end(),
+            [](const ExistingRecordFile& a, const ExistingRecordFile& b) { return a.index < b.index; });
+  return files;
+}
+
+bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
+                     const std::string& extension) {
+  return !ExistingRecordFiles(folder, name, multiFile, extension).empty();
 }
 
 std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
@@ -56,6 +84,39 @@ std::string NextFreeRecordName(const std::string& folder, const std::string& nam
     if (!RecordNameInUse(folder, candidate, multiFile, extension)) return candidate;
   }
   return {};
+}
+
+std::string NumberedRecordName(const std::string& name, bool multiFile, int32_t index,
+                               const std::string& extension) {
+  if (multiFile || index > 1) return Format("%s_%04d", name.c_str(), index) + extension;
+  return name + extension;
+}
+
+RecordNameChoice PlanRecordName(const CRecordWriter& writer, bool mayAsk) {
+  using Step = RecordNameChoice::Step;
+  RecordNameChoice choice;
+  const RecordConfig& config = writer.Config();
+  if (!config.externalName.empty()) return choice;
+  if (!writer.RecordNameInUse()) {
+    choice.step = Step::kTakeFree;
+    return choice;
+  }
+  choice.next =
+      NextFreeRecordName(writer.RecordFolder(), config.baseName, config.multiFile, config.extension);
+  choice.taken = (config.multiFile ? config.baseName + "_NNNN" : config.baseName) + config.extension;
+  if (!choice.next.empty())
+    choice.movedNote = Format("\"%s\" exists; recording into \"%s\".", choice.taken.c_str(),
+                              NumberedRecordName(choice.next, config.multiFile, 1, config.extension).c_str());
+  if (mayAsk) {
+    choice.step = Step::kAsk;
+  } else if (choice.next.empty()) {
+    choice.step = Step::kNoFreeName;
+    choice.failure = "Every free name for the record file \"" + choice.taken +
+                     "\" is taken; choose another caption in the record file settings.";
+  } else {
+    choice.step = Step::kUseNext;
+  }
+  return choice;
 }
 
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
@@ -120,8 +181,7 @@ std::string CRecordWriter::RecordFileName(int32_t index) const {
   const std::string& name = config.externalName.empty() ? config.baseName : config.externalName;
   if (name.empty()) return {};
   // An external name is numbered like the base name, so that a rotation never recreates a finished file.
-  if (config.multiFile || index > 1) return Format("%s_%04d", name.c_str(), index) + config.extension;
-  return name + config.extension;
+  return qv::NumberedRecordName(name, config.multiFile, index, config.extension);
 }
 
 std::string CRecordWriter::RecordFolder() const {
@@ -132,14 +192,16 @@ std::string CRecordWriter::RecordFilePath(int32_t index) const {
   std::string name = RecordFileName(index);
   std::string folder = RecordFolder();
   if (name.empty() || folder.empty()) return {};
-  char last = folder.back();
-  if (last != '/' && last != '\\') folder += '/';
-  return folder + name;
+  return qv::RecordPathIn(folder, name);
+}
+
+std::vector<qv::ExistingRecordFile> CRecordWriter::ExistingRecordFiles() const {
+  const std::string& name = config.externalName.empty() ? config.baseName : config.externalName;
+  return qv::ExistingRecordFiles(RecordFolder(), name, config.multiFile, config.extension);
 }
 
 bool CRecordWriter::RecordNameInUse() const {
-  if (!config.externalName.empty()) return false;
-  return qv::RecordNameInUse(RecordFolder(), config.baseName, config.multiFile, config.extension);
+  return config.externalName.empty() && !ExistingRecordFiles().empty();
 }
 
 bool CRecordWriter::OpenRecordFile(int32_t index) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/device/record_file_io.h"
 
@@ -33,13 +35,27 @@ struct RecordConfig {
   bool replaceExisting = true;     // false: a file of the same name is never replaced (opening fails)
 };
 
+// Whether a file name ends in ".plc" in any case: NAME.PLC is a record file too.
+bool HasRecordExtension(std::string_view name);
+
 // A name from settings or another program made safe to use as one file name: path separators, the
 // characters \ / : * ? " < > | and control characters become '_'. Empty when nothing usable is left (an
 // empty name or only dots). `changed` tells whether anything was replaced.
 std::string SafeRecordName(const std::string& name, bool& changed);
 
-// Whether a capture under this record name would write over a file of the folder: "name.plc", or with
-// multiple files any "name_NNNN.plc" of the series (a later rotation would reach it).
+// Whether `file` holds '_' and four decimal digits at `pos`: the number of a member of a record file series.
+bool IsSeriesNumberAt(const std::string& file, size_t pos);
+
+struct ExistingRecordFile {
+  int32_t index;     // 1 for "name.plc"; NNNN for "name_NNNN.plc" (0000 too, which no capture writes)
+  std::string path;  // the folder and the file name, joined as RecordFilePath joins them
+};
+// The files of the folder a capture under this record name would write over, lowest index first:
+// "name.plc", or with multiple files every "name_NNNN.plc" of the series (a later rotation would reach it).
+// The extension counts as given.
+std::vector<ExistingRecordFile> ExistingRecordFiles(const std::string& folder, const std::string& name,
+                                                    bool multiFile, const std::string& extension = ".plc");
+// Whether ExistingRecordFiles finds any.
 bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
                      const std::string& extension = ".plc");
 // The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
@@ -47,9 +63,39 @@ bool RecordNameInUse(const std::string& folder, const std::string& name, bool mu
 std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
                                const std::string& extension = ".plc");
 
+// The file name of a record file index under `name`: "name.plc", or with multiple files or an index above 1
+// "%s_%04d" of the name and the index (in the given extension).
+std::string NumberedRecordName(const std::string& name, bool multiFile, int32_t index,
+                               const std::string& extension);
+
 // The finished header block: tags 1 (0x0107), 2 (firmware), 3 (serial bytes), 4 (byte count), 0xFF.
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
                                           uint64_t captureBytes);
+
+}  // namespace qv
+
+class CRecordWriter;
+
+namespace qv {
+
+// What to do about the record name before a capture starts, so that no earlier capture is written over
+// without the user's word.
+struct RecordNameChoice {
+  enum class Step {
+    kAsIs,       // an external name (the other program's word): no check
+    kTakeFree,   // the name is free: take it, and only while still free (replaceExisting off)
+    kAsk,        // in use: ask to replace it or (when `next` is not empty) to use `next`
+    kUseNext,    // in use, no asking: record under `next` (replaceExisting off), telling `movedNote`
+    kNoFreeName  // in use, no asking, and no free name left: `failure` says so
+  };
+  Step step = Step::kAsIs;
+  std::string taken;      // the name in use as told: "name.plc", or "name_NNNN.plc" with multiple files
+  std::string next;       // the first free name, empty when none is left
+  std::string movedNote;  // "\"taken\" exists; recording into \"next file\"." when `next` is used
+  std::string failure;
+};
+// `mayAsk`: a user is there to ask and has not said "do not ask again".
+RecordNameChoice PlanRecordName(const CRecordWriter& writer, bool mayAsk);
 
 }  // namespace qv
 
@@ -73,6 +119,9 @@ class CRecordWriter {
   // The external folder when set, else the configured folder.
   std::string RecordFolder() const;
   std::string RecordFilePath(int32_t index) const;
+  // The existing files this configuration would write over: of the external name when set, else of the
+  // base name, in RecordFolder().
+  std::vector<qv::ExistingRecordFile> ExistingRecordFiles() const;
   // Whether the first record file of this configuration, or with multiple files any file of its series,
   // exists already. The name another program set is its own word and never counts as in use.
   bool RecordNameInUse() const;

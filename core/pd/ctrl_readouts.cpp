@@ -134,4 +134,8 @@ int ClampCtrlViewHeight(int height) {
   return height == 0 ? 0 : std::clamp(height, kCtrlMinHeight, kCtrlMaxHeight);
 }
 
+int AutoCtrlHeight(int windowHeight) {
+  return std::clamp(windowHeight / 7, kCtrlMinHeight, kCtrlAutoMaxHeight);
+}
+
 }  // namespace qv

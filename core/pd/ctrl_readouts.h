@@ -99,5 +99,9 @@ inline constexpr int kCtrlMinButtonSide = 56;
 // A strip height as it may be stored or restored (CtrlViewHeight): 0 (automatic) stays 0, anything else,
 // INT_MIN included, is brought into [kCtrlMinHeight, kCtrlMaxHeight].
 int ClampCtrlViewHeight(int height);
+// The strip's height when none is stored: a seventh of the window, from kCtrlMinHeight up to
+// kCtrlAutoMaxHeight.
+inline constexpr int kCtrlAutoMaxHeight = 100;
+int AutoCtrlHeight(int windowHeight);
 
 }  // namespace qv

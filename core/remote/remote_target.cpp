@@ -14,17 +14,10 @@ namespace {
 // Room for "_9999.plc" within the 255 bytes most file systems allow for one name.
 constexpr size_t kMaxExternalNameBytes = 255 - 9;
 
-bool EndsWithPlc(const std::string& s) {
-  if (s.size() < 4) return false;
-  std::string tail = s.substr(s.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  return tail == ".plc";
-}
-
 }  // namespace
 
 RemoteReply CheckExternalRecordName(const std::string& name, std::string& plainName) {
-  std::string stem = EndsWithPlc(name) ? name.substr(0, name.size() - 4) : name;
+  std::string stem = HasRecordExtension(name) ? name.substr(0, name.size() - 4) : name;
   if (stem.empty()) return RemoteReply::Refused("The external record file name is empty.");
   bool changed = false;
   const std::string safe = SafeRecordName(stem, changed);

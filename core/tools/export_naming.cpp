@@ -11,15 +11,6 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-bool EndsWithNoCase(const std::string& s, const char* suffix4) {
-  if (s.size() < 4) return false;
-  for (size_t i = 0; i < 4; ++i) {
-    char a = s[s.size() - 4 + i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != suffix4[i]) return false;
-  }
-  return true;
-}
 const char* ExtensionOf(int exportType) { return exportType == kExportPlc ? ".plc" : ".csv"; }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/device/record_writer.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kSeriesTail = 9;  // "_NNNN.plc"
-
-bool HasPlcExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".plc";
-}
 
 bool LessNoCase(const StitchItem& a, const StitchItem& b) {
   const size_t n = std::min(a.name.size(), b.name.size());
@@ -52,7 +46,7 @@ std::vector<StitchItem> RecordFilesOf(const std::string& folder) {
     const std::string name = it->path().filename().string();
     std::error_code dirEc;
     // Only regular files: reading a FIFO named like a record file would block the stitch.
-    if (name == "." || name == ".." || !it->is_regular_file(dirEc) || !HasPlcExtension(name)) continue;
+    if (name == "." || name == ".." || !it->is_regular_file(dirEc) || !HasRecordExtension(name)) continue;
     items.push_back({name, Join(folder, name)});
   }
   std::sort(items.begin(), items.end(), LessNoCase);
@@ -63,13 +57,10 @@ std::vector<StitchItem> RecordFilesOf(const std::string& folder) {
 
 int ParseSeriesIndex(const std::string& name) {
   if (name.size() < kSeriesTail) return -1;
-  const std::string tail = name.substr(name.size() - kSeriesTail);
-  if (tail[0] != '_' || !HasPlcExtension(tail)) return -1;
+  const size_t at = name.size() - kSeriesTail;
+  if (!IsSeriesNumberAt(name, at) || !HasRecordExtension(name)) return -1;
   int index = 0;
-  for (size_t i = 1; i <= 4; ++i) {
-    if (tail[i] < '0' || tail[i] > '9') return -1;
-    index = index * 16 + (tail[i] - '0');
-  }
+  for (size_t i = at + 1; i <= at + 4; ++i) index = index * 16 + (name[i] - '0');
   return index;
 }
 
@@ -170,7 +161,7 @@ void CStitchModel::ComputeOutputPath() {
   }
   if (last < 0) return;
   std::string baseName = baseItems[static_cast<size_t>(baseSelection)].name;
-  if (qv::HasPlcExtension(baseName)) baseName.resize(baseName.size() - 4);
+  if (qv::HasRecordExtension(baseName)) baseName.resize(baseName.size() - 4);
   const int index = qv::ParseSeriesIndex(stitchItems[static_cast<size_t>(last)].name);
   if (index < 2) return;
   const std::string stem = qv::Join(folder, "Stitched_" + baseName + qv::Format("-%04X", index));

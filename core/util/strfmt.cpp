@@ -44,4 +44,13 @@ void AppendFormat(std::string& out, const char* fmt, ...) {
   va_end(args);
 }
 
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  s.remove_prefix(s.size() - suffix.size());
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (lower(s[i]) != lower(suffix[i])) return false;
+  return true;
+}
+
 }  // namespace qv

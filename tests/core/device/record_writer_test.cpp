@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/device/probe_protocol.h"
 
@@ -115,6 +118,16 @@ TEST(RecordWriter, NameInUseAndNextFreeName) {
   EXPECT_TRUE(RecordNameInUse(dir.Str(), "Upper", true, ".PLC"));
   EXPECT_FALSE(RecordNameInUse(dir.Str(), "Upper", true));
 
+  // The files of a series come lowest index first, "name_0000" included, as the writer's paths.
+  for (const char* f : {"Order_0012.plc", "Order_0000.plc", "Order_0003.plc"})
+    std::ofstream(dir.path / f) << "x";
+  std::vector<std::pair<int32_t, std::string>> found;
+  for (const auto& f : ExistingRecordFiles(dir.Str() + "/", "Order", true))
+    found.emplace_back(f.index, f.path);
+  const std::string in = dir.Str() + "/";
+  EXPECT_EQ(found, (std::vector<std::pair<int32_t, std::string>>{
+                       {0, in + "Order_0000.plc"}, {3, in + "Order_0003.plc"}, {12, in + "Order_0012.plc"}}));
+
   // The writer asks about its own configuration; a name another program set is that program's word.
   CRecordWriter w;
   RecordConfig cfg;
@@ -125,6 +138,52 @@ TEST(RecordWriter, NameInUseAndNextFreeName) {
   cfg.externalName = "PDCapture";
   w.Configure(cfg);
   EXPECT_FALSE(w.RecordNameInUse());
+}
+
+// Before a capture: which name to record under, and the texts the user is told.
+TEST(RecordWriter, PlansTheRecordName) {
+  TempFolder dir;
+  std::ofstream(dir.path / "Taken_0002.plc") << "x";
+  std::ofstream(dir.path / "Full.plc") << "x";
+  for (int n = 2; n <= kMaxRecordFileIndex; ++n)
+    std::ofstream(dir.path / ("Full-" + std::to_string(n) + ".plc"));
+  using Step = RecordNameChoice::Step;
+  struct Case {
+    const char* name;
+    const char* external;
+    bool multi;
+    bool mayAsk;
+    Step step;
+    const char* next;
+    const char* movedNote;
+    const char* failure;
+  } cases[] = {
+      {"Full", "Full", false, false, Step::kAsIs, "", "", ""},  // the other program's word
+      {"Taken", "", false, false, Step::kTakeFree, "", "", ""},
+      {"Taken", "", true, true, Step::kAsk, "Taken-2",
+       "\"Taken_NNNN.plc\" exists; recording into \"Taken-2_0001.plc\".", ""},
+      {"Taken", "", true, false, Step::kUseNext, "Taken-2",
+       "\"Taken_NNNN.plc\" exists; recording into \"Taken-2_0001.plc\".", ""},
+      {"Full", "", false, true, Step::kAsk, "", "", ""},
+      {"Full", "", false, false, Step::kNoFreeName, "", "",
+       "Every free name for the record file \"Full.plc\" is taken; choose another caption in the record file "
+       "settings."},
+  };
+  for (const auto& c : cases) {
+    CRecordWriter w;
+    RecordConfig cfg;
+    cfg.folder = dir.Str();
+    cfg.baseName = c.name;
+    cfg.externalName = c.external;
+    cfg.multiFile = c.multi;
+    w.Configure(cfg);
+    const RecordNameChoice plan = PlanRecordName(w, c.mayAsk);
+    const std::string what = std::string(c.name) + (c.multi ? " multi" : "") + (c.mayAsk ? " ask" : "");
+    EXPECT_EQ(plan.step, c.step) << what;
+    EXPECT_EQ(plan.next, c.next) << what;
+    EXPECT_EQ(plan.movedNote, c.movedNote) << what;
+    EXPECT_EQ(plan.failure, c.failure) << what;
+  }
 }
 
 TEST(RecordWriter, HeaderBlockIsEmptyWhileWritingAndFilledWhenFinished) {
