@@ -68,8 +68,7 @@ void CMainFrame::OnDocumentCleared() {
 }
 
 void CMainFrame::MarkModified() {
-  // The document has recorded the change already; the title and the commands follow it.
-  setWindowModified(doc.Modified());
+  // The document has recorded the change already; the title's mark and the commands follow it.
   UpdateCommandStates();
 }
 

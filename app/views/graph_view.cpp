@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <mutex>
+#include <optional>
 
 #include "app/dialogs/font_settings.h"
 #include "core/capture/pl_doc.h"
@@ -190,18 +191,8 @@ void CGraphView::CentreOn(int64_t t) {
 }
 
 void CGraphView::ShiftTimes(int64_t shift) {
+  // The document noted the new origin (it is saved with the markers) when it was set.
   model.ShiftTimes(shift);
-  if (doc != nullptr) doc->NoteMarkersChanged();  // the origin is saved with the markers
-  update();
-}
-
-void CGraphView::SetMeasuringPoints(bool on) {
-  model.measuringPoints = on;
-  update();
-}
-
-void CGraphView::SetPdBandShown(bool on) {
-  model.pdBandShown = on;
   update();
 }
 
@@ -328,16 +319,16 @@ void CGraphView::paintEvent(QPaintEvent*) {
 
 // ---- input ----------------------------------------------------------------------------------------------
 
+std::unique_lock<std::recursive_mutex> CGraphView::LockStore() const {
+  if (doc == nullptr) return {};
+  return std::unique_lock<std::recursive_mutex>(doc->store.Lock());
+}
+
 void CGraphView::MarkersTouched() {
   if (!model.markersChanged) return;
   model.markersChanged = false;
   if (doc != nullptr) doc->NoteMarkersChanged();
   emit modified();
-}
-
-static bool InsidePlot(const qv::CGraphModel& m, QPoint p) {
-  return p.x() >= m.plotLeft && p.x() <= m.plotLeft + m.plotWidth && p.y() >= m.plotTop &&
-         p.y() <= m.plotTop + m.plotHeight;
 }
 
 void CGraphView::mousePressEvent(QMouseEvent* e) {
@@ -352,17 +343,15 @@ void CGraphView::mousePressEvent(QMouseEvent* e) {
     rightDown = true;
     wheelZoomed = false;
     rightPress = pos;
-    model.rightClickValid = InsidePlot(model, pos);
+    model.rightClickValid = model.InsidePlot(pos.x(), pos.y());
     model.rightClickTime = model.TimeAtX(pos.x());
     model.rubberBand = true;
     model.bandX0 = pos.x(), model.bandY0 = pos.y();
     model.pointerX = pos.x(), model.pointerY = pos.y();
     setCursor(Qt::CrossCursor);
   } else if (e->button() == Qt::MiddleButton) {
-    if (doc != nullptr) {
-      std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-      model.FitAll();
-    } else {
+    {
+      const auto guard = LockStore();
       model.FitAll();
     }
     update();
@@ -372,7 +361,7 @@ void CGraphView::mousePressEvent(QMouseEvent* e) {
 void CGraphView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   model.pointerX = pos.x(), model.pointerY = pos.y();
-  model.pointerInside = InsidePlot(model, pos);
+  model.pointerInside = model.InsidePlot(pos.x(), pos.y());
   if (leftDown) {
     if (draggingMarker) {
       model.DragMarker(pos.x());
@@ -420,17 +409,15 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* e) {
 void CGraphView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const QPoint pos = e->position().toPoint();
-  if (!InsidePlot(model, pos)) return;
-  const int64_t t = model.TimeAtX(pos.x());
-  model.CentreOn(t);
-  Untouch();
-  int64_t index = -1;
-  if (doc != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-    index = model.NearestMessage(t);
+  std::optional<int64_t> index;
+  {
+    const auto guard = LockStore();
+    index = model.DoubleClickAt(pos.x(), pos.y());
   }
+  if (!index) return;
+  Untouch();
   update();
-  if (index >= 0) emit messageChosen(index);
+  if (*index >= 0) emit messageChosen(*index);
 }
 
 void CGraphView::wheelEvent(QWheelEvent* e) {
@@ -455,14 +442,11 @@ void CGraphView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_PageDown:
       model.ZoomOut();
       break;
-    case Qt::Key_Home:
-      if (doc != nullptr) {
-        std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-        model.FitAll();
-      } else {
-        model.FitAll();
-      }
+    case Qt::Key_Home: {
+      const auto guard = LockStore();
+      model.FitAll();
       break;
+    }
     case Qt::Key_Left:
       model.ScrollBack();
       break;
@@ -487,10 +471,8 @@ void CGraphView::leaveEvent(QEvent*) {
 }
 
 void CGraphView::OnButton(int id) {
-  if (doc != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-    model.PressButton(id);
-  } else {
+  {
+    const auto guard = LockStore();
     model.PressButton(id);
   }
   Untouch();
@@ -527,8 +509,7 @@ void CGraphView::FillContextMenu(QMenu& menu) {
 }
 
 void CGraphView::RunMenuCommand(int id) {
-  std::unique_lock<std::recursive_mutex> guard;
-  if (doc != nullptr) guard = std::unique_lock<std::recursive_mutex>(doc->store.Lock());
+  auto guard = LockStore();
   switch (id) {
     case qv::kMenuSetMarkerO:
     case qv::kMenuSetMarkerX:

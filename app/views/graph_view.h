@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "core/graph/graph_model.h"
 
@@ -54,9 +55,8 @@ class CGraphView : public QWidget {
   void CurrentDirectionChanged();
   void AutoScrollStep();
   void CentreOn(int64_t displayTime);
+  // The time origin moved by `shift` (the document has noted it): the markers and the view follow.
   void ShiftTimes(int64_t shift);
-  void SetMeasuringPoints(bool on);
-  void SetPdBandShown(bool on);
   void SetGraphFont(const QFont& font);
   void SetSelectedPacket(const CCCPacket* packet);
 
@@ -95,6 +95,8 @@ class CGraphView : public QWidget {
   void UpdateButtons();
   void OnButton(int id);
   void MarkersTouched();
+  // The store's lock while the model reads the document; an empty lock without a document.
+  std::unique_lock<std::recursive_mutex> LockStore() const;
   void Untouch() { fitted = false; }
 
   qv::AppSettings& settings;
@@ -113,7 +115,6 @@ class CGraphView : public QWidget {
 class CDockableGraph : public QDockWidget {
   Q_OBJECT
  public:
-  static constexpr int kPaneId = 310;
   CDockableGraph(qv::AppSettings& settings, qv::SettingsBackend* profile, QWidget* parent = nullptr);
   CGraphView* View() const { return view; }
 

@@ -72,7 +72,7 @@ void CPLLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   }
   const QColor textColor = model.TextColor(row, option.palette.color(QPalette::Text));
   const bool first = header.visualIndex(listColumn) == 0;
-  const int slack = first ? 4 : 12;
+  const int slack = first ? kFirstCellSlack : kCellSlack;
   const int inset = first ? 2 : 6;
   const QFontMetrics& fm = option.fontMetrics;
   const QString text = qv::FitText(fm, model.CellText(row, listColumn), cell.width(), slack);

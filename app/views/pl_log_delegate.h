@@ -31,6 +31,9 @@ class CPLLogDelegate : public QStyledItemDelegate {
   void SetFindCriteria(const CFindCriteria* criteria);
   // Forgets the cached find hit (rows changed or a new paint starts).
   void Invalidate() const { cachedPacket = nullptr; }
+  // Room a cell keeps beside its text when the text is fitted (the first visual column keeps less).
+  static constexpr int kCellSlack = 12;
+  static constexpr int kFirstCellSlack = 4;
 
  private:
   int FindHit(const CCCPacket* p) const;

@@ -89,7 +89,6 @@ void CPLLogView::SetListFont(const QFont& f) {
 }
 
 void CPLLogView::FitTimeColumns() {
-  constexpr int kCellSlack = 12;  // as the row drawing fits a cell's text
   QHeaderView* header = horizontalHeader();
   const QFontMetrics metrics(font());
   const int ids[] = {qv::kColTimestamp, qv::kColIdleTime};
@@ -99,7 +98,7 @@ void CPLLogView::FitTimeColumns() {
     const QString text = QString::fromStdString(qv::FormatTimeSpan(listModel->WidestTimeSpan(ids[k])));
     if (text.size() <= fittedTextLength[k]) continue;
     fittedTextLength[k] = text.size();
-    const int need = metrics.horizontalAdvance(text) + kCellSlack + 2;
+    const int need = metrics.horizontalAdvance(text) + CPLLogDelegate::kCellSlack + 2;
     if (header->sectionSize(logical) < need) header->resizeSection(logical, need);
   }
 }
@@ -125,20 +124,9 @@ void CPLLogView::RebuildColumns() {
   contextRow = -1;
   fittedTextLength.fill(0);
   AppendNewRows();
-  // The rows stay in the order they were sorted in while that column is still shown.
-  if (listModel->ListColumnOf(sortedColumnId) >= 0) {
-    listModel->Sort(sortedColumnId, sortedDescending);
-  } else {
-    sortedColumnId = -1;
-  }
+  ReapplySort();
   ShowSortIndicator();
-  if (rememberedIndex >= 0) {
-    const int row = listModel->RowOfIndex(rememberedIndex);
-    if (row >= 0) {
-      SelectRow(row);
-      EnsureRowVisible(row);
-    }
-  }
+  if (rememberedIndex >= 0) SelectPacketIndex(rememberedIndex);
 }
 
 void CPLLogView::ResetRows() {
@@ -210,10 +198,7 @@ void CPLLogView::RefillRows() {
   const CCCPacket* selected = SelectedPacket();
   DropRows();
   AppendNewRows();
-  if (sortedColumnId >= 0) {
-    listModel->Sort(sortedColumnId, sortedDescending);
-    delegate->Invalidate();
-  }
+  ReapplySort();
   const int row = listModel->RowOf(selected);
   if (row >= 0) {
     SelectRow(row);
@@ -335,13 +320,18 @@ void CPLLogView::SortByColumnId(int columnId) {
   sortedColumnId = columnId;
   sortedDescending = descending;
   ShowSortIndicator();
-  if (rememberedIndex >= 0) {
-    const int row = listModel->RowOfIndex(rememberedIndex);
-    if (row >= 0) {
-      SelectRow(row);
-      EnsureRowVisible(row);
-    }
+  if (rememberedIndex >= 0) SelectPacketIndex(rememberedIndex);
+}
+
+void CPLLogView::ReapplySort() {
+  // The rows stay in the order they were sorted in while that column is still shown.
+  if (sortedColumnId < 0) return;
+  if (listModel->ListColumnOf(sortedColumnId) < 0) {
+    sortedColumnId = -1;
+    return;
   }
+  listModel->Sort(sortedColumnId, sortedDescending);
+  delegate->Invalidate();
 }
 
 void CPLLogView::ShowSortIndicator() {

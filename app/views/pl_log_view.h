@@ -124,6 +124,8 @@ class CPLLogView : public QTableView {
   // Empties and refills the rows (origin or display filter changed): sort and selected message kept.
   void RefillRows();
   void DropRows();
+  // Sorts the rows again by the column they were sorted by, or forgets that sort once the column is gone.
+  void ReapplySort();
   void ShowSortIndicator();
   // Widens Timestamp and Idle Time when their widest text got longer than what was fitted last (a user's
   // narrower width stays until then).

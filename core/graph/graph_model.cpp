@@ -17,10 +17,7 @@ constexpr int64_t kMs = 1000, kS = 1000000, kMin = 60 * kS, kH = 60 * kMin, kDay
 constexpr uint32_t kBlack = 0;
 constexpr uint32_t kGrey = Rgb(150, 150, 150);
 
-// Truncation toward zero; values far outside any window (a sample hours off-screen at full zoom) are held at
-// a billion pixels rather than overflowing.
-int Trunc(float v) { return static_cast<int>(std::clamp(v, -1e9f, 1e9f)); }
-int ScaleOf(int32_t v, float scale) { return Trunc(static_cast<float>(v) * scale); }
+int ScaleOf(int32_t v, float scale) { return ClampPixel(static_cast<float>(v) * scale); }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -62,9 +59,9 @@ std::string TimeAxisLabel(const TimeAxisStep& step, int64_t t) {
 }
 
 static int LabelStepOf(int minor, int major, float scale, int fontHeight, int maxI, int maxValue) {
-  if (fontHeight < Trunc(static_cast<float>(minor) * scale)) return minor;
+  if (fontHeight < ClampPixel(static_cast<float>(minor) * scale)) return minor;
   for (int i = 1; i <= maxI && major * i <= maxValue; ++i)
-    if (fontHeight < Trunc(static_cast<float>(major) * scale * static_cast<float>(i))) return major * i;
+    if (fontHeight < ClampPixel(static_cast<float>(major) * scale * static_cast<float>(i))) return major * i;
   return 0;
 }
 
@@ -256,9 +253,9 @@ void CGraphModel::AreaSpan(int area, int& base, int& height) const {
 
 void CGraphModel::FitTime() {
   const int64_t span = dataLast - dataFirst;
-  zoom = span > 0
-             ? static_cast<float>(Trunc(static_cast<float>(plotWidth) * 0.99f)) / static_cast<float>(span)
-             : kMaxZoom;
+  zoom = span > 0 ? static_cast<float>(ClampPixel(static_cast<float>(plotWidth) * 0.99f)) /
+                        static_cast<float>(span)
+                  : kMaxZoom;
   zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
   centre = dataFirst + span / 2;
   SetVisibleFromCentre();
@@ -272,7 +269,7 @@ void CGraphModel::FitArea(int a) {
   fittedMin[a] = rangeMin[a], fittedMax[a] = rangeMax[a];
   scale[a] = 0.6f * fh / span;
   if (!(scale[a] > 0.0f)) scale[a] = 1e-6f;
-  const int base = Trunc(static_cast<float>(b) + 0.2f * fh);
+  const int base = ClampPixel(static_cast<float>(b) + 0.2f * fh);
   if (a == kAreaVoltage) {
     offset[a] = base;
     pdOffset = 0;
@@ -342,10 +339,10 @@ void CGraphModel::ZoomArea(int a, bool in) {
   const float mid = static_cast<float>(plotHeight / 2 - offset[a]);
   if (in) {
     scale[a] *= 1.2f;
-    offset[a] -= Trunc(mid * 0.20000005f);
+    offset[a] -= ClampPixel(mid * 0.20000005f);
   } else {
     scale[a] /= 1.2f;
-    offset[a] -= Trunc(mid * -0.16666669f);
+    offset[a] -= ClampPixel(mid * -0.16666669f);
   }
   ClipBounds();
 }
@@ -384,7 +381,7 @@ bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
   const int m = (y1 + y2) / 2 - plotTop;
   for (int a = 0; a < 3; ++a) {
     scale[a] *= factor;
-    offset[a] = plotHeight / 2 - Trunc(static_cast<float>(plotHeight - m - offset[a]) * factor);
+    offset[a] = plotHeight / 2 - ClampPixel(static_cast<float>(plotHeight - m - offset[a]) * factor);
   }
   const int64_t t1 = TimeAtX(x1), t2 = TimeAtX(x2);
   zoom = std::clamp(static_cast<float>(plotWidth) / static_cast<float>(std::max<int64_t>(1, t2 - t1)),
@@ -398,12 +395,12 @@ bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
 // ---- buttons --------------------------------------------------------------------------------------------
 
 int CGraphModel::ButtonHeight() const {
-  return Trunc(32.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
+  return ClampPixel(32.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
 }
 
 std::array<GraphButton, kGraphButtonCount> CGraphModel::Buttons() const {
   const int d = ButtonHeight();
-  const int s16 = Trunc(16.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
+  const int s16 = ClampPixel(16.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
   const int w = windowWidth, h = windowHeight;
   const int e = 3 * d + s16 + 60, g = h - d - 74, l = h - 4 * d - 86, f = h - s16 - 7 * d - 94;
   const int m = plotLeft + plotWidth / 2, r = w - 64;
@@ -548,7 +545,7 @@ void CGraphModel::PressButton(int id) {
 // ---- markers, cursor, measurements ----------------------------------------------------------------------
 
 int CGraphModel::MarkerX(int64_t t, bool& offScreen) const {
-  const int x = Trunc(static_cast<float>(t - visibleStart) * zoom);
+  const int x = ClampPixel(static_cast<float>(t - visibleStart) * zoom);
   offScreen = x < 0 || x > plotWidth;
   return std::clamp(x, 0, plotWidth);
 }
@@ -581,9 +578,13 @@ void CGraphModel::SetMarker(bool x, int64_t t) {
   markersChanged = true;
 }
 
+bool CGraphModel::InsidePlot(int x, int y) const {
+  return x >= plotLeft && x <= plotLeft + plotWidth && y >= plotTop && y <= plotTop + plotHeight;
+}
+
 std::array<std::string, 4> CGraphModel::CursorTexts(int px, int py) const {
   std::array<std::string, 4> t;
-  if (px < plotLeft || px > plotLeft + plotWidth || py < plotTop || py > plotTop + plotHeight) return t;
+  if (!InsidePlot(px, py)) return t;
   t[0] = FormatTimeSpan(TimeAtX(px));
   auto value = [&](int a) {
     const int d = (a != kAreaVoltage && flipped) ? py - zeroY[a] : zeroY[a] - py;
@@ -622,6 +623,13 @@ std::vector<std::pair<std::string, uint32_t>> CGraphModel::MeasurementLines() co
   return lines;
 }
 
+std::optional<int64_t> CGraphModel::DoubleClickAt(int x, int y) {
+  if (!InsidePlot(x, y)) return std::nullopt;
+  const int64_t t = TimeAtX(x);
+  CentreOn(t);
+  return NearestMessage(t);
+}
+
 int64_t CGraphModel::NearestMessage(int64_t t) const {
   if (store == nullptr || store->Packets().empty() || t < dataFirst || t > dataLast) return -1;
   int64_t i = -1;
@@ -654,7 +662,7 @@ void CGraphModel::BuildScene(GraphScene& s, const CCCPacket* selected) {
   areaBg(kAreaWattage, look.wattBGEnabled, look.colorWattBG);
   if (pdBandShown && look.pdBGEnabled) {
     s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
-    s.Fill(plotLeft, pdTop + pdOffset, plotWidth, Trunc(16.0f * pdScale), look.colorPDBG);
+    s.Fill(plotLeft, pdTop + pdOffset, plotWidth, ClampPixel(16.0f * pdScale), look.colorPDBG);
     s.NoClip();
   }
   BuildVrdBands(s);
@@ -701,7 +709,7 @@ void CGraphModel::BuildTimeAxis(GraphScene& s) const {
   std::vector<std::pair<int, std::string>> labels;
   s.BeginLines(look.colorTimeAxis, 1);
   for (; t <= visibleEnd; t += st.tick) {
-    const int x = plotLeft + Trunc(static_cast<float>(t - visibleStart) * zoom);
+    const int x = plotLeft + ClampPixel(static_cast<float>(t - visibleStart) * zoom);
     if (x < plotLeft) continue;
     if (x > plotLeft + plotWidth) break;
     const bool isLabel = t % st.label == 0;
@@ -794,7 +802,7 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
   int64_t i = 0;
   // Messages last a few ms at most; one that starts a second before the visible range cannot reach it.
   if (store->PacketAtTime(visibleStart - kS, &i) == nullptr) i = 0;
-  const int y = pdTop + pdOffset, h = Trunc(16.0f * pdScale);
+  const int y = pdTop + pdOffset, h = ClampPixel(16.0f * pdScale);
   struct Special {
     int x;
     uint32_t color;
@@ -820,8 +828,8 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     if (p.edgeCount <= 1) continue;
     const int32_t dur = PacketDurationUs(p);
     if (t + dur < visibleStart) continue;
-    const int x = plotLeft + Trunc(static_cast<float>(t - visibleStart) * zoom);
-    const int w = std::max(1, Trunc(static_cast<float>(dur) * zoom));
+    const int x = plotLeft + ClampPixel(static_cast<float>(t - visibleStart) * zoom);
+    const int w = std::max(1, ClampPixel(static_cast<float>(dur) * zoom));
     if (w > 50) {
       wide.push_back({x, w, PdBarColor(p, store->MarkerA(), store->MarkerB(), selected), &p});
     } else {
@@ -946,7 +954,8 @@ void CGraphModel::BuildSeries(GraphScene& s) {
         if (peak == 0 || idx < i0 || idx > i1) continue;
         const CVbusInfo& v = samples[static_cast<size_t>(idx)];
         if (v.vbusMv != mv || v.vbusMa != ma) continue;
-        const int x = plotLeft + Trunc(static_cast<float>(store->DisplayTime(v.time) - visibleStart) * zoom);
+        const int x =
+            plotLeft + ClampPixel(static_cast<float>(store->DisplayTime(v.time) - visibleStart) * zoom);
         s.Point(x, yOf(SeriesValue(v, se.series)));
       }
       s.EndBatch();

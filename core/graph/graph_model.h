@@ -9,6 +9,7 @@
 // caller (the widget holds it only while the scene is built).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,8 @@ class CGraphModel {
   void MoveArea(int area, bool up);
   void ZoomArea(int area, bool in);
   void SetVisibleFromCentre();
-  int64_t TimeAtX(int x) const;  // x in window pixels
+  int64_t TimeAtX(int x) const;         // x in window pixels
+  bool InsidePlot(int x, int y) const;  // the plot rectangle, edges included
   // Drag panning and rubber band, in window pixels.
   void BeginDrag(int x, int y);
   void DragTo(int x, int y);
@@ -160,6 +162,9 @@ class CGraphModel {
 
   // Double click: index of the message nearest to t, -1 when t is outside the data range or none.
   int64_t NearestMessage(int64_t t) const;  // store lock held
+  // A double click at (x, y) inside the plot centres the time there and gives the nearest message (-1
+  // none); outside the plot it does nothing and gives nullopt. Store lock held.
+  std::optional<int64_t> DoubleClickAt(int x, int y);
 
   // One paint. `selected` is the message selected in the list (may be null). Store lock held.
   void BuildScene(GraphScene& scene, const CCCPacket* selected);

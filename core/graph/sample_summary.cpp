@@ -21,11 +21,11 @@ int32_t SeriesValue(const CVbusInfo& s, int series) {
     case kSeriesCc2Ma:
       return s.cc2Ma;
     case kSeriesVbusMw:
-      return static_cast<int32_t>(s.vbusMa) * static_cast<int32_t>(s.vbusMv) / 1000;
+      return PowerMw(s.vbusMv, s.vbusMa);
     case kSeriesCc1Mw:
-      return static_cast<int32_t>(s.cc1Ma) * s.cc1Mv / 1000;
+      return PowerMw(s.cc1Mv, s.cc1Ma);
     case kSeriesCc2Mw:
-      return static_cast<int32_t>(s.cc2Ma) * s.cc2Mv / 1000;
+      return PowerMw(s.cc2Mv, s.cc2Ma);
     default:
       return 0;
   }
@@ -44,9 +44,9 @@ void SeriesRange::Add(const CVbusInfo& s) {
                                    s.vbusMa,
                                    s.cc1Ma,
                                    s.cc2Ma,
-                                   static_cast<int32_t>(s.vbusMa) * static_cast<int32_t>(s.vbusMv) / 1000,
-                                   static_cast<int32_t>(s.cc1Ma) * s.cc1Mv / 1000,
-                                   static_cast<int32_t>(s.cc2Ma) * s.cc2Mv / 1000};
+                                   PowerMw(s.vbusMv, s.vbusMa),
+                                   PowerMw(s.cc1Mv, s.cc1Ma),
+                                   PowerMw(s.cc2Mv, s.cc2Ma)};
   for (int k = 0; k < kSeriesCount; ++k) {
     lo[k] = std::min(lo[k], v[k]);
     hi[k] = std::max(hi[k], v[k]);
@@ -90,7 +90,7 @@ void CSampleSummary::Append(const std::vector<CVbusInfo>& samples, int64_t from)
   const int64_t n = static_cast<int64_t>(samples.size());
   for (int64_t i = from; i < n; ++i) {
     const CVbusInfo& v = samples[static_cast<size_t>(i)];
-    const int32_t p = static_cast<int32_t>(v.vbusMa) * static_cast<int32_t>(v.vbusMv) / 1000;
+    const int32_t p = PowerMw(v.vbusMv, v.vbusMa);
     if (p > peakHighValue) peakHighValue = p, peakHigh = i;
     if (p < peakLowValue) peakLowValue = p, peakLow = i;
   }
@@ -152,7 +152,7 @@ void WalkColumns(const std::vector<CVbusInfo>& samples, const CSampleSummary& su
   if (i0 < 0 || i1 < i0 || i1 >= static_cast<int64_t>(samples.size())) return;
   auto xOf = [&](int64_t i) {
     const int64_t d = static_cast<int64_t>(samples[static_cast<size_t>(i)].time - origin) - visibleStart;
-    return static_cast<int>(std::clamp(static_cast<float>(d) * zoom, -1e9f, 1e9f));
+    return ClampPixel(static_cast<float>(d) * zoom);
   };
   const int64_t count = i1 - i0 + 1;
   const bool raw = count < static_cast<int64_t>(rawPerColumn) * (plotWidth + 2);

@@ -4,6 +4,7 @@
 // Sync appends what is new and rebuilds after a trim or a clear.
 //
 // Threads: UI thread; Sync and the column walk run under the store's lock (they read the sample list).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,13 @@ enum GraphSeries : int {
   kSeriesCc2Mw,
   kSeriesCount
 };
+
+// A power series' value: mV × mA / 1000 in 32-bit integers (a 16-bit pair cannot overflow).
+inline int32_t PowerMw(int32_t mv, int32_t ma) { return ma * mv / 1000; }
+
+// A pixel offset as an int: values far outside any window (a sample hours off-screen at full zoom) are held
+// at a billion pixels rather than overflowing.
+inline int ClampPixel(float v) { return static_cast<int>(std::clamp(v, -1e9f, 1e9f)); }
 
 int32_t SeriesValue(const CVbusInfo& s, int series);
 

@@ -422,6 +422,16 @@ TEST(GraphCursor, TextsAndNearestMessage) {
   EXPECT_NEAR(std::stod(t[1].substr(2)), 5.0, 0.05);
   EXPECT_TRUE(t[2].empty());
   EXPECT_TRUE(m.CursorTexts(m.plotLeft - 5, y)[0].empty());
+
+  // A double click centres where it hits and picks the nearest message; outside the plot nothing happens.
+  const int64_t centre = m.centre;
+  EXPECT_FALSE(m.DoubleClickAt(m.plotLeft - 1, y).has_value());
+  EXPECT_FALSE(m.DoubleClickAt(m.plotLeft + 10, m.plotTop + m.plotHeight + 1).has_value());
+  EXPECT_EQ(m.centre, centre);
+  const int x = m.plotLeft + static_cast<int>(static_cast<float>(200000 - m.visibleStart) * m.zoom);
+  const int64_t hit = m.TimeAtX(x);
+  EXPECT_EQ(m.DoubleClickAt(x, y), 1);
+  EXPECT_EQ(m.centre, hit);
 }
 
 }  // namespace
