@@ -318,8 +318,7 @@ class CMainFrame : public QMainWindow {
   CCaptureFilenameDlg* filenameDlg = nullptr;  // one for the life of the window
   std::string externalRecordName;
   QString captureFailure;  // why the last capture ended early; shown while idle until Run or reconnection
-  bool decodeStopShown = false;  // the decode's early end during this capture has been told
-  bool inTick = false;           // a message box shown by the timer lets the timer fire again
+  bool inTick = false;     // a message box shown by the timer lets the timer fire again
 
   // Background open: the worker, the path it decodes, and a close that waits for it.
   std::thread openWorker;

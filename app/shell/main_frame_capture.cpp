@@ -281,12 +281,7 @@ void CMainFrame::CaptureTick() {
   RefreshCtrlView();
 
   if (!report.message.empty()) Message(Q(report.message));
-  // The memory limit (or memory running out) can end the decode during a capture: the record file goes on
-  // growing, the list does not. Told once per decode.
-  const bool decodeStopped = doc.pass.StopKind() != qv::OpenNotice::Kind::None;
-  if (decodeStopped && !decodeStopShown && doc.NoteStop())
-    Message(QStringLiteral("%1. Recording goes on into the record file.").arg(Q(doc.openNotice.text)));
-  decodeStopShown = decodeStopped;
+  if (!report.decodeStop.empty()) Message(Q(report.decodeStop));
   if (!report.failure.empty()) {
     SetStatusText(captureFailure);
     Message(captureFailure);

@@ -194,5 +194,11 @@ TickReport CCaptureControl::Tick() {
       writer.rotateRequested.store(true);
     }
   }
+  // The memory limit (or memory running out) can end the decode during a capture: the record file goes on
+  // growing, the list does not. Told once per decode.
+  const bool decodeStopped = doc.pass.StopKind() != qv::OpenNotice::Kind::None;
+  if (decodeStopped && !decodeStopTold && doc.NoteStop())
+    r.decodeStop = doc.openNotice.text + ". Recording goes on into the record file.";
+  decodeStopTold = decodeStopped;
   return r;
 }

@@ -44,6 +44,7 @@ struct TickReport {
   std::string statusText;     // the status line
   std::string message;        // a message box text (a full list stopped the capture)
   std::string failure;        // why the capture ended, when it ended on a failure
+  std::string decodeStop;     // a message box text after `message`: the decode ended early (told once)
 };
 
 }  // namespace qv
@@ -93,4 +94,5 @@ class CCaptureControl {
   CPLDoc& doc;
   qv::CaptureConfig config;
   int32_t shownIndex = 1;
+  bool decodeStopTold = false;  // the decode's early end has been told; cleared when the decode goes on
 };
