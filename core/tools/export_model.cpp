@@ -173,7 +173,7 @@ ExportControlStates CExportModel::UpdateControlStates() {
   s.toPacketEdit = toMode == kToPacketNumber && messages;
   s.fromMarkerList = fromMode == kFromMarker;
   s.toMarkerList = toMode == kToMarker;
-  s.exportButton = !outputPath.empty() && !workerRunning.load() && rangeOk;
+  s.exportButton = !outputPath.empty() && rangeOk;  // a running worker has returned above
   return s;
 }
 
