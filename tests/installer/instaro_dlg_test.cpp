@@ -4,6 +4,7 @@
 #include "installer/instaro_dlg.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "core/driver/udev_rules.h"
 
@@ -24,6 +26,8 @@ const fs::path kShippedRules =
 // The install runs on a worker and starts processes: on a loaded machine it takes far longer than on a quiet
 // one.
 constexpr int kInstallWaitMs = 60000;
+// Each test stops the dialog's 1 s timer once the install has started and calls OnTimer() itself: the timer
+// would otherwise take the finished install (and clear `finished`) while the test waits for it.
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -39,7 +43,9 @@ class CInstaroDlgTest : public QObject {
 
  private slots:
   void init() {
-    root = fs::temp_directory_path() / "qv_instaro_test";
+    // One folder per process: another test run on the machine must not delete this one's package.
+    root =
+        fs::temp_directory_path() / ("qv_instaro_test_" + std::to_string(QCoreApplication::applicationPid()));
     fs::remove_all(root);
     fs::create_directories(root / "pkg");
     fs::create_directories(root / "etc");
@@ -85,6 +91,7 @@ class CInstaroDlgTest : public QObject {
       return;
     }
     QCOMPARE(dlg.Timer().interval(), 1000);
+    dlg.Timer().stop();  // the test plays the timer
     QCOMPARE(dlg.StatusLabel()->text(), QStringLiteral("Install driver...."));
     QTRY_VERIFY_WITH_TIMEOUT(dlg.finished.load(), kInstallWaitMs);
     dlg.OnTimer();
@@ -103,6 +110,7 @@ class CInstaroDlgTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(dlg.CancelButton()->isEnabled());
     QTest::mouseClick(dlg.InstallButton(), Qt::LeftButton);
+    dlg.Timer().stop();
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.InstallButton(), dlg.CancelButton(),
                                                       dlg.RepairBox(), dlg.ForceInstallBox()})
       QVERIFY(!w->isEnabled());
@@ -130,6 +138,7 @@ class CInstaroDlgTest : public QObject {
       dlg.showMessage = [&](const ResultMessage& m) { text = m.text; };
       dlg.ForceInstallBox()->setChecked(force);
       QTest::mouseClick(dlg.InstallButton(), Qt::LeftButton);
+      dlg.Timer().stop();
       for (int i = 0; i < kInstallWaitMs / 10 && !dlg.finished.load(); ++i) QTest::qWait(10);
       dlg.OnTimer();
       return dlg.forceInstall == force ? text : std::string("flag lost");
@@ -144,6 +153,7 @@ class CInstaroDlgTest : public QObject {
     CInstaroDlg dlg(std::make_unique<CUdevInstallBackend>(settings), QStringLiteral("FromPLApp"));
     ResultMessage box;
     dlg.showMessage = [&](const ResultMessage& m) { box = m; };
+    dlg.Timer().stop();
     QTRY_VERIFY_WITH_TIMEOUT(dlg.finished.load(), kInstallWaitMs);
     dlg.OnTimer();
     QCOMPARE(box.text, std::string("Driver files not found."));
