@@ -17,48 +17,6 @@ namespace {
 
 QColor Q(uint32_t c) { return QColor(qv::ColorRed(c), qv::ColorGreen(c), qv::ColorBlue(c)); }
 
-// Images of the buttons: a dark face with a label (and the series colour for series buttons), dimmed when
-// the switch is off; the compact variant uses a smaller type.
-struct ButtonLook {
-  int id;
-  const char* label;
-  int series;  // colour source: -1 none, else 0..8 of the series table below
-};
-constexpr ButtonLook kLooks[] = {
-    {qv::kBtnVoltArea, "Voltage", -1},  {qv::kBtnVbusVol, "VBUS", 0},
-    {qv::kBtnCc1Vol, "CC1", 1},         {qv::kBtnCc2Vol, "CC2", 2},
-    {qv::kBtnVolZoomIn, "+", -1},       {qv::kBtnVolZoomOut, "\u2212", -1},
-    {qv::kBtnVolUp, "\u25B2", -1},      {qv::kBtnVolDown, "\u25BC", -1},
-    {qv::kBtnVolFit, "Fit", -1},        {qv::kBtnVbusCurr, "VBUS", 3},
-    {qv::kBtnCc1Curr, "CC1", 4},        {qv::kBtnCc2Curr, "CC2", 5},
-    {qv::kBtnCurrZoomIn, "+", -1},      {qv::kBtnCurrZoomOut, "\u2212", -1},
-    {qv::kBtnCurrUp, "\u25B2", -1},     {qv::kBtnCurrDown, "\u25BC", -1},
-    {qv::kBtnCurrFit, "Fit", -1},       {qv::kBtnFlip, "Flip", -1},
-    {qv::kBtnCurrArea, "Current", -1},  {qv::kBtnWattArea, "Wattage", -1},
-    {qv::kBtnScrollBack, "\u25C0", -1}, {qv::kBtnScrollForward, "\u25B6", -1},
-    {qv::kBtnZoomOut, "\u2212", -1},    {qv::kBtnZoomIn, "+", -1},
-    {qv::kBtnTimeFit, "Fit", -1},
-};
-
-uint32_t SeriesColor(const qv::GraphAppearance& a, int series) {
-  switch (series) {
-    case 0:
-      return a.colorVBusVol;
-    case 1:
-      return a.colorCC1Vol;
-    case 2:
-      return a.colorCC2Vol;
-    case 3:
-      return a.colorVBusCurr;
-    case 4:
-      return a.colorCC1Curr;
-    case 5:
-      return a.colorCC2Curr;
-    default:
-      return 0xFFFFFF;
-  }
-}
-
 }  // namespace
 
 // ---- buttons --------------------------------------------------------------------------------------------
@@ -74,6 +32,8 @@ void CGraphButton::SetLook(bool isOn, bool isCompact, const QString& text, uint3
   update();
 }
 
+// A dark face with the model's label (and the series colour for series buttons), dimmed when the switch is
+// off; the compact variant uses a smaller type.
 void CGraphButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect().adjusted(0, 0, -1, -1);
@@ -86,7 +46,7 @@ void CGraphButton::paintEvent(QPaintEvent*) {
   f.setBold(on);
   p.setFont(f);
   QRect text = r.adjusted(3, 0, -3, 0);
-  if (color != 0xFFFFFF) {
+  if (color != qv::kNoSeriesColor) {
     // A swatch of the series' colour in front of its name.
     const int sw = compact ? 10 : 16;
     p.fillRect(QRect(text.left(), r.center().y() - 2, sw, 4), on ? Q(color) : QColor(130, 130, 130));
@@ -113,13 +73,13 @@ CGraphView::CGraphView(qv::AppSettings& s, qv::SettingsBackend* p, QWidget* pare
   font = qv::LogFontToQFont(settings.graphFont);
   model.measuringPoints = settings.graphShowPlots;
   model.pdBandShown = settings.graphShowPDPackets;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    const ButtonLook& look = kLooks[i];
-    buttons[i] = new CGraphButton(look.id, QString(), this);
-    connect(buttons[i], &QPushButton::clicked, this, [this, id = look.id] { OnButton(id); });
-  }
   // Window texts are the captions of the button table.
-  for (const qv::GraphButton& b : model.Buttons()) Button(b.id)->setText(QString::fromLatin1(b.caption));
+  const auto list = model.Buttons();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const int id = list[i].id;
+    buttons[i] = new CGraphButton(id, QString::fromLatin1(list[i].caption), this);
+    connect(buttons[i], &QPushButton::clicked, this, [this, id] { OnButton(id); });
+  }
   DoLayout();
 }
 
@@ -225,12 +185,10 @@ void CGraphView::DoLayout() {
 
 void CGraphView::UpdateButtons() {
   const bool compact = model.Compact();
-  const auto list = model.Buttons();
-  for (size_t i = 0; i < list.size(); ++i) {
-    CGraphButton* b = Button(list[i].id);
-    const ButtonLook& look = kLooks[i];
-    b->setVisible(list[i].visible);
-    b->SetLook(list[i].on, compact, QString::fromUtf8(look.label), SeriesColor(model.look, look.series));
+  for (const qv::GraphButton& g : model.Buttons()) {
+    CGraphButton* b = Button(g.id);
+    b->setVisible(g.visible);
+    b->SetLook(g.on, compact, QString::fromUtf8(g.label), qv::SeriesColor(model.look, g.series));
   }
 }
 

@@ -36,7 +36,7 @@ class CGraphButton : public QPushButton {
   int id;
   bool on = true, compact = false;
   QString label;
-  uint32_t color = 0xFFFFFF;
+  uint32_t color = qv::kNoSeriesColor;
 };
 
 class CGraphView : public QWidget {

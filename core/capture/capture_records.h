@@ -157,6 +157,18 @@ struct CVbusInfo {
 };
 static_assert(sizeof(CVbusInfo) <= 32, "a stored sample costs at most 32 bytes");
 
+namespace qv {
+// A message's VBUS/CC snapshot: the six readings of one sample (the caller sets `hasVbus`).
+inline void CopyReadings(CCCPacket& p, const CVbusInfo& s) {
+  p.vbusMv = s.vbusMv;
+  p.vbusMa = s.vbusMa;
+  p.cc1Mv = s.cc1Mv;
+  p.cc2Mv = s.cc2Mv;
+  p.cc1Ma = s.cc1Ma;
+  p.cc2Ma = s.cc2Ma;
+}
+}  // namespace qv
+
 struct PacketStatistics {
   int32_t total = 0;
   int32_t cc1Messages = 0;

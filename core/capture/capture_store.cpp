@@ -219,11 +219,10 @@ const CVbusInfo* CCaptureStore::SampleAtTime(int64_t t, int64_t* outIndex) const
   return &*it;
 }
 
-const CVbusInfo* CCaptureStore::SampleForTime(uint64_t t) const {
-  if (samples.empty()) return nullptr;
+const CVbusInfo* CCaptureStore::SampleAtOrBefore(uint64_t t) const {
   auto it = std::upper_bound(samples.begin(), samples.end(), t,
                              [](uint64_t v, const CVbusInfo& s) { return v < s.time; });
-  return it == samples.begin() ? &*it : &*(it - 1);
+  return it == samples.begin() ? nullptr : &*(it - 1);
 }
 
 namespace {

@@ -89,8 +89,8 @@ class CCaptureStore {
   // The last entry whose display time is at or before t; null when empty or t is before the first.
   CCCPacket* PacketAtTime(int64_t displayTime, int64_t* outIndex = nullptr) const;
   const CVbusInfo* SampleAtTime(int64_t displayTime, int64_t* outIndex = nullptr) const;
-  // Newest sample at or before device time t (the oldest when every sample is later); null when empty.
-  const CVbusInfo* SampleForTime(uint64_t t) const;
+  // Newest sample at or before t (µs from the capture origin); null when empty or every sample is later.
+  const CVbusInfo* SampleAtOrBefore(uint64_t t) const;
   uint64_t LastSampleTime() const { return lastSampleTime; }  // extended device time of the newest sample
   const PacketStatistics& Statistics() const { return statistics; }
   const qv::SampleExtremes& Extremes() const { return extremes; }

@@ -52,7 +52,6 @@ void CDecodePass::Reset() {
   pendingTimeOrigin = 0;
   marks = qv::FileMarks{};
   outOfMemory = nullptr;
-  runOutOfMemory = false;
   stopKind = qv::OpenNotice::Kind::None;
   stopOffset = 0;
 }
@@ -153,9 +152,7 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   if (readingAhead && got == kBlockSize) PrefaultSamples();  // a file that fits one block needs no helper
   store.Trim(&decoder.lastSourceCaps);
   const uint64_t frames = got / qv::kFrameSize;
-  status = &sink;
   DecodeFrames(readBuffer.get(), frames, pos);
-  status = &qv::NullStatusSink();
   position = pos + frames * qv::kFrameSize;
   store.Settle();  // a view reads the list (and the packets' numbers) after each pass
   endReached = got < kBlockSize;
@@ -202,7 +199,6 @@ void CDecodePass::DecodeClosedRuns() {
       if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store)) {
         // The record shows its fixed text; the decode stops after this frame and says why.
         outOfMemory = text;
-        runOutOfMemory = true;
       }
       parser.edgeArrays.Return(std::move(p->edges));
       store.InsertPacket(std::move(p));
@@ -259,7 +255,7 @@ void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos
         Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
         break;
       }
-      if (runOutOfMemory) {  // the frame's runs are filed, one of them without its bits or symbols
+      if (outOfMemory) {  // the frame's runs are filed, one of them without its bits or symbols
         Stop(Kind::OutOfMemory, pos + (i + 1) * qv::kFrameSize);
         break;
       }

@@ -74,11 +74,9 @@ class CDecodePass {
   qv::DecoderState decoder;
   uint64_t pendingTimeOrigin = 0;
   qv::FileMarks marks;
-  const char* outOfMemory = nullptr;
-  bool runOutOfMemory = false;  // a run decoded in this frame could not get its bits or symbols
+  const char* outOfMemory = nullptr;  // the text of a decoded run that could not get its bits or symbols
   qv::OpenNotice::Kind stopKind = qv::OpenNotice::Kind::None;
   uint64_t stopOffset = 0;
-  qv::StatusSink* status = &qv::NullStatusSink();  // of the pass running now
 
   std::unique_ptr<uint8_t[]> readBuffer;  // up to one 1 MiB block, kept between passes
   uint64_t readBufferSize = 0;

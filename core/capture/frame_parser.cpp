@@ -159,13 +159,7 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
                     (q == ps.lastSequence || (q == ((ps.lastSequence + 1) & 0xFF) && s == 0));
   ps.lastSequence = q;
   ps.lastSubIndex = s;
-  if (!inSequence) {
-    // CC1's open run goes first.
-    for (LineState& l : ps.line) {
-      Submit(ps, std::move(l.open));
-      ResetLine(l);
-    }
-  }
+  if (!inSequence) CloseBothLines(ps);  // CC1's open run goes first
 
   LineState& ls = ps.line[lineIndex];
   const uint32_t raw = ReadU32(frame + 2);
@@ -316,7 +310,7 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
           return;
         }
       }
-      if (cells && cellCount < kMaxEdgeCells)
+      if (cellCount < kMaxEdgeCells)
         cells[cellCount++] = EdgeCell{static_cast<uint8_t>(gap & 0xFF), 0, 0xFFFF};
     }
     openHadEdge = true;

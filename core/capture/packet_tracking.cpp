@@ -86,9 +86,8 @@ void TrackSenderPort(CCCPacket& p, DecoderState& d) {
 }
 
 void Reassemble(CCCPacket& p, DecoderState& d) {
-  if (p.type == kTypeHardReset || p.type == kTypeCableReset ||
-      (p.crcOk && p.type >= kTypeSop && p.type <= kTypeSopDoublePrime && p.IsControlMessage() &&
-       p.GetMessageType() == kCtrlSoftReset)) {
+  // Hard and Cable Resets count even with a bad CRC; a Soft_Reset only with a good one.
+  if (p.type == kTypeHardReset || p.type == kTypeCableReset || (p.crcOk && p.IsReset())) {
     ResetReassembly(d);
     return;
   }
@@ -167,13 +166,9 @@ void Reassemble(CCCPacket& p, DecoderState& d) {
 void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
   if (store.SampleCount() == 0 || p.absTime >= store.LastSampleTime()) return;
   // Newest sample at or before the packet's time; the oldest one when every sample is later.
-  const CVbusInfo& s = *store.SampleForTime(p.time);
-  p.vbusMv = s.vbusMv;
-  p.vbusMa = s.vbusMa;
-  p.cc1Mv = s.cc1Mv;
-  p.cc2Mv = s.cc2Mv;
-  p.cc1Ma = s.cc1Ma;
-  p.cc2Ma = s.cc2Ma;
+  const CVbusInfo* s = store.SampleAtOrBefore(p.time);
+  if (!s) s = &store.Samples().front();
+  CopyReadings(p, *s);
   p.hasVbus = true;
 }
 

@@ -398,6 +398,31 @@ int CGraphModel::ButtonHeight() const {
   return ClampPixel(32.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
 }
 
+uint32_t SeriesColor(const GraphAppearance& look, int series) {
+  switch (series) {
+    case kSeriesVbusMv:
+      return look.colorVBusVol;
+    case kSeriesCc1Mv:
+      return look.colorCC1Vol;
+    case kSeriesCc2Mv:
+      return look.colorCC2Vol;
+    case kSeriesVbusMa:
+      return look.colorVBusCurr;
+    case kSeriesCc1Ma:
+      return look.colorCC1Curr;
+    case kSeriesCc2Ma:
+      return look.colorCC2Curr;
+    case kSeriesVbusMw:
+      return look.colorVBusWatt;
+    case kSeriesCc1Mw:
+      return look.colorCC1Watt;
+    case kSeriesCc2Mw:
+      return look.colorCC2Watt;
+    default:
+      return kNoSeriesColor;
+  }
+}
+
 std::array<GraphButton, kGraphButtonCount> CGraphModel::Buttons() const {
   const int d = ButtonHeight();
   const int s16 = ClampPixel(16.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
@@ -405,35 +430,34 @@ std::array<GraphButton, kGraphButtonCount> CGraphModel::Buttons() const {
   const int e = 3 * d + s16 + 60, g = h - d - 74, l = h - 4 * d - 86, f = h - s16 - 7 * d - 94;
   const int m = plotLeft + plotWidth / 2, r = w - 64;
   const bool volt = areaOn[0], curr = areaOn[1] || areaOn[2];
-  auto b = [&](int id, const char* cap, int x, int y, int bw, int bh, bool vis, bool on) {
-    return GraphButton{id, cap, x, y, bw, bh, vis, on};
-  };
+  auto b = [&](int id, const char* cap, int x, int y, int bw, int bh, bool vis, bool on, const char* label,
+               int series = -1) { return GraphButton{id, cap, x, y, bw, bh, vis, on, label, series}; };
   return {
-      b(kBtnVoltArea, "-", 0, 0, 128, 36, true, areaOn[0]),
-      b(kBtnVbusVol, "-", 0, 52, 64, d, true, volt && voltSeries[0]),
-      b(kBtnCc1Vol, "-", 0, d + 56, 64, d, true, volt && voltSeries[1]),
-      b(kBtnCc2Vol, "-", 0, 2 * d + 60, 64, d, true, volt && voltSeries[2]),
-      b(kBtnVolZoomIn, "+", 0, e, 64, d, volt, true),
-      b(kBtnVolZoomOut, "-", 0, e + d + 4, 64, d, volt, true),
-      b(kBtnVolUp, "^", 0, e + 2 * d + 8, 64, d, volt, true),
-      b(kBtnVolDown, "v", 0, e + 3 * d + 12, 64, d, volt, true),
-      b(kBtnVolFit, "A", 0, e + 4 * d + 16, 64, d, volt, true),
-      b(kBtnVbusCurr, "-", r, f - 2 * d - 8, 64, d, true, areaOn[1] && currSeries[0]),
-      b(kBtnCc1Curr, "-", r, f - d - 4, 64, d, true, areaOn[1] && currSeries[1]),
-      b(kBtnCc2Curr, "-", r, f, 64, d, true, areaOn[1] && currSeries[2]),
-      b(kBtnCurrZoomIn, "+", r, l - 2 * d - 8, 64, d, curr, true),
-      b(kBtnCurrZoomOut, "-", r, l - d - 4, 64, d, curr, true),
-      b(kBtnCurrUp, "^", r, l, 64, d, curr, true),
-      b(kBtnCurrDown, "v", r, g - 2 * d - 8, 64, d, curr, true),
-      b(kBtnCurrFit, "A", r, g - d - 4, 64, d, curr, true),
-      b(kBtnFlip, "R", r, g, 64, d, curr, flipped),
-      b(kBtnCurrArea, "-", w - 128, h - 74, 128, 36, true, areaOn[1]),
-      b(kBtnWattArea, "-", w - 128, h - 36, 128, 36, true, areaOn[2]),
-      b(kBtnScrollBack, "<", m - 68, h - 64, 64, 64, true, true),
-      b(kBtnScrollForward, ">", m, h - 64, 64, 64, true, true),
-      b(kBtnZoomOut, "-", m + 68, h - 64, 64, 64, true, true),
-      b(kBtnZoomIn, "+", m + 136, h - 64, 64, 64, true, true),
-      b(kBtnTimeFit, "A", m + 204, h - 64, 64, 64, true, true),
+      b(kBtnVoltArea, "-", 0, 0, 128, 36, true, areaOn[0], "Voltage"),
+      b(kBtnVbusVol, "-", 0, 52, 64, d, true, volt && voltSeries[0], "VBUS", kSeriesVbusMv),
+      b(kBtnCc1Vol, "-", 0, d + 56, 64, d, true, volt && voltSeries[1], "CC1", kSeriesCc1Mv),
+      b(kBtnCc2Vol, "-", 0, 2 * d + 60, 64, d, true, volt && voltSeries[2], "CC2", kSeriesCc2Mv),
+      b(kBtnVolZoomIn, "+", 0, e, 64, d, volt, true, "+"),
+      b(kBtnVolZoomOut, "-", 0, e + d + 4, 64, d, volt, true, "\u2212"),
+      b(kBtnVolUp, "^", 0, e + 2 * d + 8, 64, d, volt, true, "\u25B2"),
+      b(kBtnVolDown, "v", 0, e + 3 * d + 12, 64, d, volt, true, "\u25BC"),
+      b(kBtnVolFit, "A", 0, e + 4 * d + 16, 64, d, volt, true, "Fit"),
+      b(kBtnVbusCurr, "-", r, f - 2 * d - 8, 64, d, true, areaOn[1] && currSeries[0], "VBUS", kSeriesVbusMa),
+      b(kBtnCc1Curr, "-", r, f - d - 4, 64, d, true, areaOn[1] && currSeries[1], "CC1", kSeriesCc1Ma),
+      b(kBtnCc2Curr, "-", r, f, 64, d, true, areaOn[1] && currSeries[2], "CC2", kSeriesCc2Ma),
+      b(kBtnCurrZoomIn, "+", r, l - 2 * d - 8, 64, d, curr, true, "+"),
+      b(kBtnCurrZoomOut, "-", r, l - d - 4, 64, d, curr, true, "\u2212"),
+      b(kBtnCurrUp, "^", r, l, 64, d, curr, true, "\u25B2"),
+      b(kBtnCurrDown, "v", r, g - 2 * d - 8, 64, d, curr, true, "\u25BC"),
+      b(kBtnCurrFit, "A", r, g - d - 4, 64, d, curr, true, "Fit"),
+      b(kBtnFlip, "R", r, g, 64, d, curr, flipped, "Flip"),
+      b(kBtnCurrArea, "-", w - 128, h - 74, 128, 36, true, areaOn[1], "Current"),
+      b(kBtnWattArea, "-", w - 128, h - 36, 128, 36, true, areaOn[2], "Wattage"),
+      b(kBtnScrollBack, "<", m - 68, h - 64, 64, 64, true, true, "\u25C0"),
+      b(kBtnScrollForward, ">", m, h - 64, 64, 64, true, true, "\u25B6"),
+      b(kBtnZoomOut, "-", m + 68, h - 64, 64, 64, true, true, "\u2212"),
+      b(kBtnZoomIn, "+", m + 136, h - 64, 64, 64, true, true, "+"),
+      b(kBtnTimeFit, "A", m + 204, h - 64, 64, 64, true, true, "Fit"),
   };
 }
 
@@ -894,20 +918,19 @@ void CGraphModel::BuildSeries(GraphScene& s) {
   struct Series {
     int series, area;
     bool on;
-    uint32_t color;
     int width;
   };
   const bool w = areaOn[kAreaWattage];
   const Series list[] = {
-      {kSeriesCc1Ma, kAreaCurrent, areaOn[1] && currSeries[1], look.colorCC1Curr, look.cc1CurrBold},
-      {kSeriesCc2Ma, kAreaCurrent, areaOn[1] && currSeries[2], look.colorCC2Curr, look.cc2CurrBold},
-      {kSeriesCc1Mv, kAreaVoltage, areaOn[0] && voltSeries[1], look.colorCC1Vol, look.cc1VolBold},
-      {kSeriesCc2Mv, kAreaVoltage, areaOn[0] && voltSeries[2], look.colorCC2Vol, look.cc2VolBold},
-      {kSeriesVbusMa, kAreaCurrent, areaOn[1] && currSeries[0], look.colorVBusCurr, look.vBusCurrBold},
-      {kSeriesVbusMv, kAreaVoltage, areaOn[0] && voltSeries[0], look.colorVBusVol, look.vBusVolBold},
-      {kSeriesVbusMw, kAreaWattage, w, look.colorVBusWatt, look.vBusWattBold},
-      {kSeriesCc1Mw, kAreaWattage, w && currSeries[1], look.colorCC1Watt, look.cc1WattBold},
-      {kSeriesCc2Mw, kAreaWattage, w && currSeries[2], look.colorCC2Watt, look.cc2WattBold},
+      {kSeriesCc1Ma, kAreaCurrent, areaOn[1] && currSeries[1], look.cc1CurrBold},
+      {kSeriesCc2Ma, kAreaCurrent, areaOn[1] && currSeries[2], look.cc2CurrBold},
+      {kSeriesCc1Mv, kAreaVoltage, areaOn[0] && voltSeries[1], look.cc1VolBold},
+      {kSeriesCc2Mv, kAreaVoltage, areaOn[0] && voltSeries[2], look.cc2VolBold},
+      {kSeriesVbusMa, kAreaCurrent, areaOn[1] && currSeries[0], look.vBusCurrBold},
+      {kSeriesVbusMv, kAreaVoltage, areaOn[0] && voltSeries[0], look.vBusVolBold},
+      {kSeriesVbusMw, kAreaWattage, w, look.vBusWattBold},
+      {kSeriesCc1Mw, kAreaWattage, w && currSeries[1], look.cc1WattBold},
+      {kSeriesCc2Mw, kAreaWattage, w && currSeries[2], look.cc2WattBold},
   };
   const SampleExtremes& ex = store->Extremes();
   s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
@@ -916,7 +939,8 @@ void CGraphModel::BuildSeries(GraphScene& s) {
     const bool negate = se.area != kAreaVoltage && reverseCurrent;
     auto val = [&](int32_t v) { return negate ? -v : v; };
     auto yOf = [&](int32_t v) { return ValueY(se.area, val(v)); };
-    s.BeginLines(se.color, se.width);
+    const uint32_t color = SeriesColor(look, se.series);
+    s.BeginLines(color, se.width);
     int prevX = 0, prevY = 0;
     bool havePrev = false;
     for (const GraphColumn& c : columns) {
@@ -931,7 +955,7 @@ void CGraphModel::BuildSeries(GraphScene& s) {
     }
     s.EndBatch();
     if (measuringPoints) {
-      s.BeginPoints(GraphOp::kCircles, se.color, 1);
+      s.BeginPoints(GraphOp::kCircles, color, 1);
       for (const GraphColumn& c : columns) {
         const int x = plotLeft + c.x;
         const int yFirst = yOf(SeriesValue(samples[static_cast<size_t>(c.firstIndex)], se.series));
@@ -945,7 +969,7 @@ void CGraphModel::BuildSeries(GraphScene& s) {
       s.EndBatch();
     }
     if (se.series == kSeriesVbusMv || se.series == kSeriesVbusMa || se.series == kSeriesVbusMw) {
-      s.BeginPoints(GraphOp::kSquares, se.color, se.width + 3);
+      s.BeginPoints(GraphOp::kSquares, color, se.width + 3);
       for (bool high : {true, false}) {
         const int32_t peak = high ? ex.highestVbusPower : ex.lowestVbusPower;
         const int32_t mv = high ? ex.highestVbusPowerMv : ex.lowestVbusPowerMv;

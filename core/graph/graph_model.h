@@ -78,8 +78,14 @@ struct GraphButton {
   const char* caption = "";
   int x = 0, y = 0, w = 64, h = 32;
   bool visible = true;
-  bool on = true;  // the on or off image
+  bool on = true;          // the on or off image
+  const char* label = "";  // the text its face shows (UTF-8)
+  int series = -1;         // the series whose colour its face shows (GraphSeries), -1 none
 };
+
+// The colour a series is drawn in; kNoSeriesColor for -1 (no series).
+inline constexpr uint32_t kNoSeriesColor = 0xFFFFFF;
+uint32_t SeriesColor(const GraphAppearance& look, int series);
 constexpr int kGraphButtonCount = 25;
 
 // Graph context menu commands.

@@ -1,6 +1,5 @@
 #include "core/pd/pd_format.h"
 
-#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <mutex>
@@ -122,19 +121,10 @@ bool EnsureVbusSnapshot(const CCCPacket& p) {
   if (store == nullptr) return false;
   std::lock_guard<std::recursive_mutex> guard(store->Lock());
   if (LoadHasVbus(p)) return true;
-  // The latest sample at or before the message (samples are in ascending time).
-  const std::vector<CVbusInfo>& samples = store->Samples();
-  auto it = std::upper_bound(samples.begin(), samples.end(), p.time,
-                             [](uint64_t t, const CVbusInfo& s) { return t < s.time; });
-  if (it == samples.begin()) return false;
-  --it;
+  const CVbusInfo* s = store->SampleAtOrBefore(p.time);
+  if (!s) return false;
   CCCPacket& w = const_cast<CCCPacket&>(p);
-  w.vbusMv = it->vbusMv;
-  w.vbusMa = it->vbusMa;
-  w.cc1Mv = it->cc1Mv;
-  w.cc2Mv = it->cc2Mv;
-  w.cc1Ma = it->cc1Ma;
-  w.cc2Ma = it->cc2Ma;
+  CopyReadings(w, *s);
   std::atomic_ref<bool>(w.hasVbus).store(true, std::memory_order_release);
   return true;
 }

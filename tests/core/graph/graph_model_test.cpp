@@ -218,6 +218,11 @@ TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
   EXPECT_EQ(find(qv::kBtnCc2Curr).y, h - 8 - 7 * d - 94);
   EXPECT_EQ(find(qv::kBtnTimeFit).x, m.plotLeft + m.plotWidth / 2 + 204);
   EXPECT_EQ(find(qv::kBtnWattArea).x, m.windowWidth - 128);
+  // Series buttons show the colour their series is drawn in; the others none.
+  EXPECT_EQ(qv::SeriesColor(m.look, find(qv::kBtnCc1Curr).series), m.look.colorCC1Curr);
+  EXPECT_EQ(qv::SeriesColor(m.look, find(qv::kBtnVbusVol).series), m.look.colorVBusVol);
+  EXPECT_EQ(qv::SeriesColor(m.look, find(qv::kBtnFlip).series), qv::kNoSeriesColor);
+  EXPECT_STREQ(find(qv::kBtnCurrArea).label, "Current");
 
   m.Layout(1000, 800, 16);
   EXPECT_FALSE(m.Compact());
