@@ -209,12 +209,8 @@ void CGraphView::paintEvent(QPaintEvent*) {
   DoLayout();
   {
     // The scene is a copy of what this paint needs: the decode pass waits no longer than that.
-    if (doc != nullptr) {
-      std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-      model.BuildScene(scene, selected);
-    } else {
-      model.BuildScene(scene, nullptr);
-    }
+    const auto guard = LockStore();
+    model.BuildScene(scene, doc != nullptr ? selected : nullptr);
   }
   QPainter p(this);
   p.fillRect(rect(), Q(model.look.colorGraph));
