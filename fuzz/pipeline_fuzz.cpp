@@ -18,6 +18,7 @@
 #include "core/pd/field_rows.h"
 #include "core/pd/packet_parts.h"
 #include "core/pd/pd_columns.h"
+#include "core/sim/raw_frames.h"
 #include "core/tools/export_csv.h"
 #include "core/tools/export_model.h"
 #include "core/tools/export_record.h"
@@ -38,13 +39,6 @@ const fs::path& WorkDir() {
   return dir;
 }
 
-bool WriteFile(const fs::path& path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 // The rows of the top parts (the message, the reassembled block): every field once. The field rows target
 // goes down to every sub-part.
 void FieldRowsOf(const CCCPacket& packet) {
@@ -58,7 +52,7 @@ void FieldRowsOf(const CCCPacket& packet) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path input = WorkDir() / "in.plc", csv = WorkDir() / "out.csv", cut = WorkDir() / "out.plc";
-  if (!WriteFile(input, data, size)) std::abort();
+  if (!qv::sim::WriteBytes(input.string(), data, size)) std::abort();
 
   CPLDoc doc;
   if (!doc.OpenDocument(input.string())) return 0;  // an empty file: nothing to show

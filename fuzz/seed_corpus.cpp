@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/capture/pl_doc.h"
+#include "core/sim/raw_frames.h"
 #include "core/sim/sim_scenario.h"
 
 namespace {
@@ -37,13 +38,6 @@ std::vector<uint8_t> FieldRowsInput(const CCCPacket& p, const CCCPacket* caps) {
   for (size_t i = 0; i < 30; ++i) out.push_back(caps != nullptr ? caps->data[i] : 0);
   out.insert(out.end(), p.data.begin(), p.data.begin() + std::min<int32_t>(p.byteCount, qv::kPacketDataSize));
   return out;
-}
-
-bool Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -76,7 +70,8 @@ int main(int argc, char** argv) {
         const int messageType = p->data[0] & 0x1F, objects = p->data[1] & 0xF0;  // with the extended bit
         const bool isCaps = messageType == 1 && (objects & 0x70) != 0;
         if (kinds.insert({p->type, messageType, objects}).second)
-          Write(fields / ("msg-" + std::to_string(kinds.size()) + ".bin"), FieldRowsInput(*p, caps));
+          qv::sim::WriteBytes((fields / ("msg-" + std::to_string(kinds.size()) + ".bin")).string(),
+                              FieldRowsInput(*p, caps));
         if (isCaps) caps = p.get();
       }
     }

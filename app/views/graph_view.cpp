@@ -6,8 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "app/dialogs/font_settings.h"
 #include "core/capture/pl_doc.h"
@@ -206,12 +209,8 @@ void CGraphView::paintEvent(QPaintEvent*) {
   DoLayout();
   {
     // The scene is a copy of what this paint needs: the decode pass waits no longer than that.
-    if (doc != nullptr) {
-      std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-      model.BuildScene(scene, selected);
-    } else {
-      model.BuildScene(scene, nullptr);
-    }
+    const auto guard = LockStore();
+    model.BuildScene(scene, doc != nullptr ? selected : nullptr);
   }
   QPainter p(this);
   p.fillRect(rect(), Q(model.look.colorGraph));
@@ -393,31 +392,21 @@ void CGraphView::wheelEvent(QWheelEvent* e) {
 }
 
 void CGraphView::keyPressEvent(QKeyEvent* e) {
-  switch (e->key()) {
-    case Qt::Key_PageUp:
-      model.ZoomIn();
-      break;
-    case Qt::Key_PageDown:
-      model.ZoomOut();
-      break;
-    case Qt::Key_Home: {
-      const auto guard = LockStore();
-      model.FitAll();
-      break;
-    }
-    case Qt::Key_Left:
-      model.ScrollBack();
-      break;
-    case Qt::Key_Right:
-      model.ScrollForward();
-      break;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-      for (int a = 0; a < 3; ++a) model.MoveArea(a, e->key() == Qt::Key_Up);
-      break;
-    default:
-      QWidget::keyPressEvent(e);
-      return;
+  static constexpr std::pair<int, qv::GraphKey> kKeys[] = {
+      {Qt::Key_PageUp, qv::GraphKey::kPageUp}, {Qt::Key_PageDown, qv::GraphKey::kPageDown},
+      {Qt::Key_Home, qv::GraphKey::kHome},     {Qt::Key_Left, qv::GraphKey::kLeft},
+      {Qt::Key_Right, qv::GraphKey::kRight},   {Qt::Key_Up, qv::GraphKey::kUp},
+      {Qt::Key_Down, qv::GraphKey::kDown},
+  };
+  const auto* key =
+      std::find_if(std::begin(kKeys), std::end(kKeys), [e](const auto& k) { return k.first == e->key(); });
+  if (key == std::end(kKeys)) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  {
+    const auto guard = LockStore();
+    model.PressKey(key->second);
   }
   Untouch();
   update();

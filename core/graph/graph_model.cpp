@@ -330,6 +330,30 @@ bool CGraphModel::ScrollForward() {
   return true;
 }
 
+void CGraphModel::PressKey(GraphKey key) {
+  switch (key) {
+    case GraphKey::kPageUp:
+      ZoomIn();
+      break;
+    case GraphKey::kPageDown:
+      ZoomOut();
+      break;
+    case GraphKey::kHome:
+      FitAll();
+      break;
+    case GraphKey::kLeft:
+      ScrollBack();
+      break;
+    case GraphKey::kRight:
+      ScrollForward();
+      break;
+    case GraphKey::kUp:
+    case GraphKey::kDown:
+      for (int a = 0; a < 3; ++a) MoveArea(a, key == GraphKey::kUp);
+      break;
+  }
+}
+
 void CGraphModel::MoveArea(int area, bool up) {
   offset[area] += up ? plotHeight / 40 : -(plotHeight / 40);
   ClipBounds();

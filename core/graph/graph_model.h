@@ -88,6 +88,9 @@ inline constexpr uint32_t kNoSeriesColor = 0xFFFFFF;
 uint32_t SeriesColor(const GraphAppearance& look, int series);
 constexpr int kGraphButtonCount = 25;
 
+// The keys the graph answers to.
+enum class GraphKey { kPageUp, kPageDown, kHome, kLeft, kRight, kUp, kDown };
+
 // Graph context menu commands.
 enum GraphMenuId : int {
   kMenuSetMarkerO = 32828,
@@ -143,6 +146,9 @@ class CGraphModel {
   void SetVisibleFromCentre();
   int64_t TimeAtX(int x) const;         // x in window pixels
   bool InsidePlot(int x, int y) const;  // the plot rectangle, edges included
+  // Page Up and Down zoom the time, Home fits everything, Left and Right scroll, Up and Down move every
+  // area. Store lock held.
+  void PressKey(GraphKey key);
   // Drag panning and rubber band, in window pixels.
   void BeginDrag(int x, int y);
   void DragTo(int x, int y);

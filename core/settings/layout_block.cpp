@@ -34,17 +34,13 @@ bool LayoutBlock::FromBytes(const std::vector<uint8_t>& b) {
 }
 
 void LayoutBlock::ClampToRanges() {
-  struct Field {
-    int32_t LayoutBlock::*member;
-    IntRange range;
-  };
-  static constexpr Field kFields[] = {
+  static constexpr ClampedField<LayoutBlock> kFields[] = {
       {&LayoutBlock::windowWidth, kWindowSizeRange},
       {&LayoutBlock::windowHeight, kWindowSizeRange},
       {&LayoutBlock::listRowHeight, kPaneSizeRange},
       {&LayoutBlock::treeColumnWidth, kPaneSizeRange},
   };
-  for (const Field& f : kFields) this->*f.member = f.range.Clamp(this->*f.member);
+  ClampFields(*this, kFields);
   listFont.ClampToRanges();
 }
 

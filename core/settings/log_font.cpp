@@ -108,16 +108,12 @@ bool LogFont::FromBytes(const std::vector<uint8_t>& b) {
 }
 
 void LogFont::ClampToRanges() {
-  struct Field {
-    int32_t LogFont::*member;
-    IntRange range;
-  };
-  static constexpr Field kFields[] = {
+  static constexpr ClampedField<LogFont> kFields[] = {
       {&LogFont::height, kSizeRange},      {&LogFont::width, kWidthRange},
       {&LogFont::escapement, kAngleRange}, {&LogFont::orientation, kAngleRange},
       {&LogFont::weight, kWeightRange},
   };
-  for (const Field& f : kFields) this->*f.member = f.range.Clamp(this->*f.member);
+  ClampFields(*this, kFields);
 }
 
 std::string LogFont::FaceName() const {

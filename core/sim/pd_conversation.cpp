@@ -65,10 +65,6 @@ int64_t CPdConversation::SendRaw(Party from, const PdMessage& msg, const Message
 
 int64_t CPdConversation::SendMessage(Party from, const PdMessage& msg, const MessageOptions& opt,
                                      bool reply) {
-  return Exchange(from, msg, reply, opt);
-}
-
-int64_t CPdConversation::Exchange(Party from, const PdMessage& msg, bool reply, const MessageOptions& opt) {
   int64_t start = SendRaw(from, msg, opt);
   if (reply) {
     Party to = Receiver(from, msg.orderedSet);
@@ -83,22 +79,32 @@ int64_t CPdConversation::Exchange(Party from, const PdMessage& msg, bool reply, 
   return start;
 }
 
+int64_t CPdConversation::SendDamaged(Party from, const PdMessage& msg, const MessageOptions& damage) {
+  const int64_t start = SendMessage(from, msg, damage, false);
+  Wait(900, 1100);  // the sender's wait for a GoodCRC
+  return start;
+}
+
 int64_t CPdConversation::SendControl(Party from, OrderedSet os, int type, bool reply) {
-  return Exchange(from, ControlMessage(os, type, Bits(from, os)), reply);
+  return SendMessage(from, ControlMessage(os, type, Bits(from, os)), {}, reply);
 }
 
 int64_t CPdConversation::SendData(Party from, OrderedSet os, int type, const std::vector<uint32_t>& objects,
                                   bool reply) {
-  return Exchange(from, DataMessage(os, type, Bits(from, os), objects), reply);
+  return SendMessage(from, DataMessage(os, type, Bits(from, os), objects), {}, reply);
 }
 
-int64_t CPdConversation::SendExtended(Party from, OrderedSet os, int type, const std::vector<uint8_t>& data) {
-  int chunks = ExtendedChunkCount(data.size());
-  Party to = Receiver(from, os);
-  int64_t first = Exchange(from, ExtendedChunk(os, type, Bits(from, os), data, 0), true);
-  for (int n = 1; n < chunks; ++n) {
-    Exchange(to, ChunkRequest(os, type, Bits(to, os), n), true);
-    Exchange(from, ExtendedChunk(os, type, Bits(from, os), data, n), true);
+int64_t CPdConversation::SendExtended(Party from, OrderedSet os, int type, const std::vector<uint8_t>& data,
+                                      int damagedChunk, const MessageOptions& damage) {
+  const int chunks = ExtendedChunkCount(data.size());
+  const Party to = Receiver(from, os);
+  int64_t first = 0;
+  for (int n = 0; n < chunks; ++n) {
+    if (n > 0) SendMessage(to, ChunkRequest(os, type, Bits(to, os), n));
+    const PdMessage chunk = ExtendedChunk(os, type, Bits(from, os), data, n);
+    if (n == damagedChunk) SendDamaged(from, chunk, damage);
+    const int64_t start = SendMessage(from, chunk);
+    if (n == 0) first = start;
   }
   return first;
 }

@@ -30,14 +30,17 @@ class CPdConversation {
   int64_t SendData(Party from, OrderedSet os, int type, const std::vector<uint32_t>& objects,
                    bool reply = true);
   // Unchunked-size data (<= 26 bytes) goes in one message; longer data in chunks, each after the receiver's
-  // chunk request.
-  int64_t SendExtended(Party from, OrderedSet os, int type, const std::vector<uint8_t>& data);
+  // chunk request. Chunk `damagedChunk` (when >= 0) first goes out with `damage` (SendDamaged), then again.
+  int64_t SendExtended(Party from, OrderedSet os, int type, const std::vector<uint8_t>& data,
+                       int damagedChunk = -1, const MessageOptions& damage = {});
   // Queues a finished message as it stands (no header changes, no reply).
   int64_t SendRaw(Party from, const PdMessage& msg, const MessageOptions& opt = {});
   // Queues a finished message with these line options; when `reply`, the receiver's GoodCRC follows and the
-  // sender's message ID advances, as with the Send* above. A damaged message goes without a reply: a receiver
-  // does not acknowledge what fails its CRC, so the sender tries again with the same ID.
-  int64_t SendMessage(Party from, const PdMessage& msg, const MessageOptions& opt, bool reply);
+  // sender's message ID advances, as with the Send* above.
+  int64_t SendMessage(Party from, const PdMessage& msg, const MessageOptions& opt = {}, bool reply = true);
+  // A message hit on the line (`damage`): a receiver does not acknowledge what fails its CRC, so no GoodCRC
+  // comes, the ID stays, and time moves past the sender's wait for the GoodCRC before it tries again.
+  int64_t SendDamaged(Party from, const PdMessage& msg, const MessageOptions& damage);
   // Hard Reset from a port: message IDs start again.
   int64_t SendHardReset(Party from);
   // Soft_Reset on `os` and the receiver's Accept: both ends count message IDs on `os` from 0 again.
@@ -63,9 +66,6 @@ class CPdConversation {
  private:
   int SopIndex(OrderedSet os) const;
   Party Receiver(Party from, OrderedSet os) const;
-  // Queues msg from `from`; when `reply`, the receiver's GoodCRC follows. Advances the sender's message ID
-  // when acknowledged.
-  int64_t Exchange(Party from, const PdMessage& msg, bool reply, const MessageOptions& opt = {});
 
   CSignalGenerator& gen;
   CSimRandom& rng;

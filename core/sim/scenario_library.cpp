@@ -492,30 +492,30 @@ class CFaultsScenario : public CScriptedScenario {
 
     MessageOptions o;
     o.flipDataBit = 8 * 6 + 3;  // one bit of the first PDO: the CRC fails
-    Retried(src, caps, o);
+    c.SendDamaged(src, caps, o);
     o = {};
     o.flipLineBit = 64 + 7;  // inside the second Sync-1: an ordered set nobody knows
-    Retried(src, caps, o);
+    c.SendDamaged(src, caps, o);
     o = {};
     o.preambleBits = 40;  // too short a preamble to be one
-    Retried(src, caps, o);
-    c.SendMessage(src, caps, {}, true);
+    c.SendDamaged(src, caps, o);
+    c.SendMessage(src, caps);
     c.Wait(1 * kMs, 4 * kMs);
 
     const PdMessage request = DataMessage(kSop, kDataRequest, c.Bits(snk, kSop),
                                           {FixedRequestRdo(2, 2000, 3000, kRdoNoUsbSuspend)});
     o = {};
     o.dropEop = true;
-    Retried(snk, request, o);
+    c.SendDamaged(snk, request, o);
     o = {};
     o.truncateBits = headerBits + 30;  // the line stops inside the data object
-    Retried(snk, request, o);
+    c.SendDamaged(snk, request, o);
     o = {};
     o.glitchAtBit = headerBits + 12;  // a spike inside one bit cell of the header
-    Retried(snk, request, o);
+    c.SendDamaged(snk, request, o);
     o = {};
     o.jitterUs = 0.25;  // every edge up to 0.25 us early or late: still within the half and full bands
-    c.SendMessage(snk, request, o, true);
+    c.SendMessage(snk, request, o);
     c.Wait(500, 3 * kMs);
     Transition(gen, c.SendControl(src, kSop, kCtrlAccept), 9000, 2000);
 
@@ -530,12 +530,6 @@ class CFaultsScenario : public CScriptedScenario {
     c.Wait(20 * kMs, 60 * kMs);
     c.SendRaw(c.VconnSource(), CableReset());
     cursor = kEnd;
-  }
-
- private:
-  void Retried(Party from, const PdMessage& msg, const MessageOptions& damage) {
-    conv->SendMessage(from, msg, damage, false);
-    conv->Wait(900, 1100);  // the sender's wait for a GoodCRC
   }
 };
 
@@ -581,17 +575,9 @@ class CExtendedScenario : public CScriptedScenario {
     c.Wait(20 * kMs, 40 * kMs);
     c.SendExtended(src, kSop, kExtVendorDefinedExtended, vendor);
     c.Wait(20 * kMs, 40 * kMs);
-    const int type = kExtVendorDefinedExtended;
-    c.SendMessage(src, ExtendedChunk(kSop, type, c.Bits(src, kSop), vendor, 0), {}, true);
-    c.SendMessage(snk, ChunkRequest(kSop, type, c.Bits(snk, kSop), 1), {}, true);
-    const PdMessage middle = ExtendedChunk(kSop, type, c.Bits(src, kSop), vendor, 1);
     MessageOptions noise;
     noise.flipDataBit = 8 * 10;
-    c.SendMessage(src, middle, noise, false);
-    c.Wait(900, 1100);
-    c.SendMessage(src, middle, {}, true);
-    c.SendMessage(snk, ChunkRequest(kSop, type, c.Bits(snk, kSop), 2), {}, true);
-    c.SendMessage(src, ExtendedChunk(kSop, type, c.Bits(src, kSop), vendor, 2), {}, true);
+    c.SendExtended(src, kSop, kExtVendorDefinedExtended, vendor, 1, noise);
     cursor = kEnd;
   }
 };

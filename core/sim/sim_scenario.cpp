@@ -20,23 +20,31 @@ GeneratorConfig Configured(const CSimScenario& scenario, const GeneratorConfig& 
   cfg.recordSent = base.recordSent;
   return cfg;
 }
+
+// Every scenario by name, in the order the CLI's help and the tests list them.
+struct ScenarioEntry {
+  const char* name;
+  std::unique_ptr<CSimScenario> (*make)(uint64_t seed);
+};
+constexpr ScenarioEntry kScenarios[] = {
+    {"negotiate", MakeNegotiateScenario}, {"long", MakeLongScenario},         {"stress", MakeStressScenario},
+    {"live", MakeLiveScenario},           {"plug", MakePlugScenario},         {"swap", MakeSwapScenario},
+    {"faults", MakeFaultsScenario},       {"extended", MakeExtendedScenario},
+};
 }  // namespace
 
 const std::vector<std::string>& ScenarioNames() {
-  static const std::vector<std::string> names = {"negotiate", "long", "stress", "live",
-                                                 "plug",      "swap", "faults", "extended"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const ScenarioEntry& e : kScenarios) all.emplace_back(e.name);
+    return all;
+  }();
   return names;
 }
 
 std::unique_ptr<CSimScenario> MakeScenario(const std::string& name, uint64_t seed) {
-  if (name == "negotiate") return MakeNegotiateScenario(seed);
-  if (name == "long") return MakeLongScenario(seed);
-  if (name == "stress") return MakeStressScenario(seed);
-  if (name == "live") return MakeLiveScenario(seed);
-  if (name == "plug") return MakePlugScenario(seed);
-  if (name == "swap") return MakeSwapScenario(seed);
-  if (name == "faults") return MakeFaultsScenario(seed);
-  if (name == "extended") return MakeExtendedScenario(seed);
+  for (const ScenarioEntry& e : kScenarios)
+    if (name == e.name) return e.make(seed);
   return nullptr;
 }
 

@@ -198,6 +198,27 @@ TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
   EXPECT_NEAR(m.scale[0], s0 * m.plotHeight / 100.0f, 1e-6);
   EXPECT_NEAR(static_cast<double>(m.visibleStart), static_cast<double>(t1), 2.0 / m.zoom + 1);
   EXPECT_NEAR(static_cast<double>(m.visibleEnd), static_cast<double>(t2), 2.0 / m.zoom + 1);
+
+  // Keys: Page Up and Down zoom, Right and Left scroll, Up and Down move every area, Home fits all.
+  m.FitAll();
+  const float fitted = m.zoom;
+  m.PressKey(qv::GraphKey::kPageUp);
+  EXPECT_GT(m.zoom, fitted);
+  const int64_t start = m.visibleStart;
+  m.PressKey(qv::GraphKey::kRight);
+  EXPECT_GT(m.visibleStart, start);
+  m.PressKey(qv::GraphKey::kLeft);
+  EXPECT_EQ(m.visibleStart, start);
+  const std::array<int, 3> offsets = m.offset;
+  m.PressKey(qv::GraphKey::kUp);
+  for (int a = 0; a < 3; ++a) EXPECT_GT(m.offset[a], offsets[a]) << a;
+  m.PressKey(qv::GraphKey::kDown);
+  EXPECT_EQ(m.offset, offsets);
+  m.PressKey(qv::GraphKey::kPageDown);
+  m.PressKey(qv::GraphKey::kPageDown);
+  EXPECT_LT(m.zoom, fitted);
+  m.PressKey(qv::GraphKey::kHome);
+  EXPECT_EQ(m.zoom, fitted);
 }
 
 TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
