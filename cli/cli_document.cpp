@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/cli_command.h"
+#include "core/util/fd.h"
 
 namespace qv::cli {
 
@@ -39,27 +40,26 @@ bool IsStream(const std::string& path) {
 std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) {
   // Non-blocking, so that a FIFO without a writer does not hang the open; reading then blocks as usual
   // (and ends at once when no writer is there).
-  const int in =
-      path == "/dev/stdin" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) {
+  const CFd in(path == "/dev/stdin" ? ::dup(STDIN_FILENO)
+                                    : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.fd < 0) {
     error = std::strerror(errno);
     return {};
   }
-  const int flags = ::fcntl(in, F_GETFL);
-  if (flags >= 0) ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
+  const int flags = ::fcntl(in.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK);
   const char* tmp = std::getenv("TMPDIR");
   std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvane-input-XXXXXX";
-  const int out = ::mkostemp(name.data(), O_CLOEXEC);
-  if (out < 0) {
+  CFd out(::mkostemp(name.data(), O_CLOEXEC));
+  if (out.fd < 0) {
     error = std::string("no temporary file for the stream: ") + std::strerror(errno);
-    ::close(in);
     return {};
   }
   ::unlink(name.c_str());
   bytes = 0;
   static char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::strerror(errno);
@@ -67,7 +67,7 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
     }
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         error = std::string("the temporary copy of the stream: ") + std::strerror(errno);
@@ -78,12 +78,8 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
     if (!error.empty()) break;
     bytes += static_cast<uint64_t>(n);
   }
-  ::close(in);
-  if (!error.empty()) {
-    ::close(out);
-    return {};
-  }
-  return "/proc/self/fd/" + std::to_string(out);
+  if (!error.empty()) return {};
+  return "/proc/self/fd/" + std::to_string(out.Release());
 }
 
 }  // namespace

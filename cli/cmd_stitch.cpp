@@ -49,7 +49,7 @@ int RunStitch(const Args& args) {
   namespace fs = std::filesystem;
   std::error_code ec;
   // A series is joined from files in a folder: a pipe or a device cannot be one of them.
-  if (const qv::RecordFileCheck check = qv::CheckRecordFile(base);
+  if (const qv::RecordFileCheck check = qv::CheckRecordPath(base);
       check.verdict == qv::RecordFileCheck::Verdict::Unreadable ||
       check.verdict == qv::RecordFileCheck::Verdict::NotAFile)
     return IoError("stitch: cannot read '" + base + "': " + check.reason);

@@ -90,18 +90,38 @@ RecordFileCheck CheckRecordBytes(const uint8_t* data, size_t n, uint64_t fileSiz
   return c;
 }
 
-RecordFileCheck CheckRecordFile(const std::string& path) {
+namespace {
+
+// The path rule of CheckRecordPath; on Ok `file` is open for reading and `size` is the file's length.
+RecordFileCheck OpenRecordPath(const std::string& path, CFd& file, uint64_t& size) {
   // Look before opening: opening a device or a FIFO may block or have effects of its own.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Refuse(Verdict::Unreadable, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return Refuse(Verdict::NotAFile, NotAFileReason(st.st_mode));
   // Non-blocking, in case the path was swapped for a FIFO meanwhile.
-  CFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file.fd < 0) return Refuse(Verdict::Unreadable, std::strerror(errno));
   if (::fstat(file.fd, &st) != 0) return Refuse(Verdict::Unreadable, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return Refuse(Verdict::NotAFile, NotAFileReason(st.st_mode));
+  size = static_cast<uint64_t>(st.st_size);
+  return {};
+}
 
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+}  // namespace
+
+RecordFileCheck CheckRecordPath(const std::string& path) {
+  CFd file(-1);
+  uint64_t size = 0;
+  RecordFileCheck c = OpenRecordPath(path, file, size);
+  if (c.Ok()) c.size = size;
+  return c;
+}
+
+RecordFileCheck CheckRecordFile(const std::string& path) {
+  CFd file(-1);
+  uint64_t size = 0;
+  if (RecordFileCheck c = OpenRecordPath(path, file, size); !c.Ok()) return c;
+
   const size_t want = static_cast<size_t>(std::min<uint64_t>(size, kRecordCheckSpan + kFrameSize));
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[want > 0 ? want : 1]);
   if (!buffer) return Refuse(Verdict::Unreadable, std::strerror(ENOMEM));

@@ -34,6 +34,9 @@ struct RecordFileCheck {
 constexpr size_t kRecordCheckSpan = 1 << 20;
 
 RecordFileCheck CheckRecordFile(const std::string& path);
+// The path rule alone, without reading: Unreadable (no such path, no permission) or NotAFile, else Ok with
+// the file's size. CheckRecordFile runs it first.
+RecordFileCheck CheckRecordPath(const std::string& path);
 // The content rule alone, over the first `n` bytes of a file of `fileSize` bytes (the header block and at
 // most kRecordCheckSpan bytes after it are looked at).
 RecordFileCheck CheckRecordBytes(const uint8_t* data, size_t n, uint64_t fileSize);

@@ -12,6 +12,12 @@ struct CFd {
   }
   CFd(const CFd&) = delete;
   CFd& operator=(const CFd&) = delete;
+  // Gives the descriptor up without closing it: it stays open for the rest of the program.
+  int Release() {
+    const int f = fd;
+    fd = -1;
+    return f;
+  }
   // Closes now and reports whether the close lost anything (a written file's last error shows here).
   bool Close() {
     const int f = fd;

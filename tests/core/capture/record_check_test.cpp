@@ -130,6 +130,9 @@ TEST_F(RecordCheck, PathsThatAreNoFilesAreRefusedWithoutBlocking) {
     EXPECT_EQ(r.verdict, c.verdict) << c.path;
     EXPECT_EQ(r.reason, c.reason) << c.path;
     EXPECT_FALSE(r.ContentRefused()) << c.path << ": forcing does not make it readable";
+    const qv::RecordFileCheck pathOnly = qv::CheckRecordPath(c.path);  // the same verdict without reading
+    EXPECT_EQ(pathOnly.verdict, c.verdict) << c.path;
+    EXPECT_EQ(pathOnly.reason, c.reason) << c.path;
     CPLDoc doc;
     EXPECT_FALSE(doc.OpenDocument(c.path, true)) << c.path;
     EXPECT_EQ(doc.lastError, c.reason);
