@@ -242,15 +242,20 @@ void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos
     limit = i;
   }
   try {
+    // Only filing runs moves the store's memory here, so the budget is looked at again only after that.
+    bool over = OverBudget();
     for (i = 0; i < limit; ++i) {
       const uint8_t* f = buf + i * qv::kFrameSize;
       if (qv::KindOf(f) != qv::FrameKind::kEdge) continue;
-      if (OverBudget()) {
+      if (over) {
         Stop(Kind::MemoryBudget, pos + i * qv::kFrameSize);
         break;
       }
       qv::ParseEdgeFrame(parser, f, pos + i * qv::kFrameSize);
-      if (!parser.closed.empty()) DecodeClosedRuns();
+      if (!parser.closed.empty()) {
+        DecodeClosedRuns();
+        over = OverBudget();
+      }
       if (parser.outOfMemory) {  // the frame's runs could not all be collected
         Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
         break;

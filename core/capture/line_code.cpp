@@ -34,7 +34,7 @@ constexpr std::array<uint8_t, 32> kLineCode = MakeLineCodeTable();
 uint8_t DecodeLineCode(int code5) { return kLineCode[code5 & 31]; }
 
 bool DecodeSymbols(CCCPacket& p) {
-  const int maxSymbols = (p.bitCount + 4) / 5;
+  const int maxSymbols = MaxSymbols(p.bitCount);
   p.symbols.reset(AllocationRefused(AllocSite::kSymbols) ? nullptr
                                                          : new (std::nothrow)
                                                                uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
