@@ -148,7 +148,8 @@ TickReport CCaptureControl::Tick() {
     }
   }
 
-  if (thread.capturing.load()) {
+  const bool recording = thread.capturing.load();
+  if (recording) {
     {
       std::lock_guard<std::recursive_mutex> lock(doc.store.Lock());
       doc.store.RefreshLimits(config.limits);
@@ -195,9 +196,9 @@ TickReport CCaptureControl::Tick() {
     }
   }
   // The memory limit (or memory running out) can end the decode during a capture: the record file goes on
-  // growing, the list does not. Told once per decode.
+  // growing, the list does not. Told once per decode; a file opened outside a capture told its own stop.
   const bool decodeStopped = doc.pass.StopKind() != qv::OpenNotice::Kind::None;
-  if (decodeStopped && !decodeStopTold && doc.NoteStop())
+  if (recording && decodeStopped && !decodeStopTold && doc.NoteStop())
     r.decodeStop = doc.openNotice.text + ". Recording goes on into the record file.";
   decodeStopTold = decodeStopped;
   return r;

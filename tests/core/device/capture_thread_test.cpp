@@ -11,6 +11,7 @@
 #include "core/capture/pl_doc.h"
 #include "core/device/capture_control.h"
 #include "core/settings/app_settings.h"
+#include "core/sim/sim_scenario.h"
 #include "tests/core/device/fake_probe_link.h"
 
 using namespace qv;
@@ -265,6 +266,23 @@ TEST_F(CaptureRun, WriteFailureStopsTheCaptureWithItsReason) {
   CPLDoc reread;
   ASSERT_TRUE(reread.OpenDocument(file.string()));
   EXPECT_EQ(reread.store.SampleCount(), static_cast<int64_t>(kept / 64 * 3));
+}
+
+TEST_F(CaptureRun, ADecodeStopOutsideACaptureIsNotToldAsARecordingOne) {
+  // A file opened while the probe is connected but idle stops at the memory limit: the open tells it, the
+  // capture's tick must not say that recording goes on.
+  const std::string path = (dir / "dense.plc").string();
+  qv::sim::RecordLimits recordLimits;
+  recordLimits.maxBytes = 1 << 20;
+  qv::sim::RecordResult result;
+  std::string error;
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(path, "stress", 5, recordLimits, result, error)) << error;
+  qv::StoreLimits limits = doc.store.Limits();
+  limits.memoryBudget = 256 << 10;
+  doc.store.RefreshLimits(limits);
+  ASSERT_TRUE(doc.OpenDocument(path));
+  ASSERT_TRUE(doc.openNotice.Stopped());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ctl->Tick().decodeStop, "");
 }
 
 }  // namespace
