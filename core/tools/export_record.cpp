@@ -10,6 +10,7 @@
 
 #include "core/capture/frame_format.h"
 #include "core/tools/export_naming.h"
+#include "core/util/new_file.h"
 
 namespace qv {
 
@@ -163,7 +164,7 @@ bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath
     error = "the range holds no frames";
     return false;
   }
-  FilePtr out(std::fopen(outPath.c_str(), "wb"));
+  FilePtr out(OpenOutputFile(outPath));
   if (!out) {
     error = SysError("cannot create", outPath);
     return false;
