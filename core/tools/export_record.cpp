@@ -71,6 +71,17 @@ RecordCut FindRecordCut(const CCaptureStore& store, int64_t rangeStart, int64_t 
       cut.start = std::min(cut.start, p->firstFrameOffset);
       cut.end = std::max(cut.end, p->lastByteOffset);
     }
+    // The same for samples: a sample frame may sit anywhere among the edge frames of its block, so every
+    // sample of the range counts, not only those at its ends.
+    int64_t k = -1;
+    store.SampleAtTime(rangeStart, &k);
+    for (k = std::max<int64_t>(k, 0); k < store.SampleCount(); ++k) {
+      const CVbusInfo* x = store.SampleAt(k);
+      if (x == nullptr || store.DisplayTime(x->time) > rangeEnd) break;
+      if (store.DisplayTime(x->time) < rangeStart) continue;
+      cut.start = std::min(cut.start, x->frameOffset);
+      cut.end = std::max(cut.end, x->frameOffset + 63);
+    }
   }
   return cut;
 }
