@@ -306,7 +306,6 @@ bool CSessionController::ChooseFreeRecordName(std::string* unattendedFailure, st
   const qv::RecordConfig config = writer.Config();
   const qv::RecordNameChoice plan =
       qv::PlanRecordName(writer, unattendedFailure == nullptr && !settings.recordDoNotAskAgain);
-  if (plan.step == Step::kAsIs) return true;
   qv::CaptureConfig fresh = capture->Config();
   if (plan.step == Step::kTakeFree) {
     // Free now, and taken only while still free: a file appearing meanwhile is not replaced either.
@@ -332,8 +331,7 @@ bool CSessionController::ChooseFreeRecordName(std::string* unattendedFailure, st
     if (answer == SessionAnswer::kReplace) return true;
     if (plan.next.empty() || answer != SessionAnswer::kUseNext) return false;
   }
-  fresh.record.baseName = plan.next;
-  fresh.record.replaceExisting = false;
+  fresh.record = qv::WithNextRecordName(fresh.record, plan);
   capture->SetConfig(fresh);  // the name came from a safe one: no note of its own
   note = note.empty() ? plan.movedNote : note + ' ' + plan.movedNote;
   return true;

@@ -31,7 +31,7 @@ RemoteReply CSessionRemote::RunExternal() {
     return RemoteReply::Refused("No external record file name is set; nothing was started.");
   std::string failure;
   if (!session.RunUnattended(failure)) return RemoteReply::Refused(failure);
-  return RemoteReply::Accepted();
+  return qv::RunAcceptedReply(session.Capture()->writer.RecordFilePath(1));
 }
 
 RemoteReply CSessionRemote::StopExternal() {
