@@ -139,7 +139,8 @@ void CSessionController::FinishOpen(const std::string& path, bool ok) {
     doc.ForgetRecordFile();
   }
   listener.Opened(path, ok);
-  if (!ok) listener.ShowMessage("Cannot open the record file \"" + path + "\"." + (why.empty() ? "" : "\n" + why));
+  if (!ok)
+    listener.ShowMessage("Cannot open the record file \"" + path + "\"." + (why.empty() ? "" : "\n" + why));
   if (ok && doc.openNotice.Any()) listener.ShowMessage("\"" + path + "\": " + doc.openNotice.text);
   if (closeAfterLoad) {
     closeAfterLoad = false;
@@ -193,7 +194,8 @@ bool CSessionController::RequestClose() {
 
 // ---- The live capture.
 
-void CSessionController::AttachProbe(std::unique_ptr<qv::ProbeLink> link, std::unique_ptr<qv::RecordFileIo> io) {
+void CSessionController::AttachProbe(std::unique_ptr<qv::ProbeLink> link,
+                                     std::unique_ptr<qv::RecordFileIo> io) {
   CloseCapture();
   capture.reset();
   probeLink = std::move(link);
@@ -325,8 +327,9 @@ bool CSessionController::ChooseFreeRecordName(std::string* unattendedFailure, st
     q.text = config.multiFile ? "Record files \"" + plan.taken + "\" already exist in " + folder + "."
                               : "The record file \"" + plan.taken + "\" already exists in " + folder + ".";
     q.next = plan.next;
-    q.detail = plan.next.empty() ? std::string("No other free name is left. Replace it?")
-                                 : "Replace it, or record into \"" + plan.next + config.extension + "\" instead?";
+    q.detail = plan.next.empty()
+                   ? std::string("No other free name is left. Replace it?")
+                   : "Replace it, or record into \"" + plan.next + config.extension + "\" instead?";
     const SessionAnswer answer = listener.Ask(q);
     if (answer == SessionAnswer::kReplace) return true;
     if (plan.next.empty() || answer != SessionAnswer::kUseNext) return false;

@@ -40,7 +40,7 @@ class CSessionController {
   // Opens and decodes a record file; a file of at least backgroundOpenBytes decodes on a worker and the
   // result follows later (Opened). False when cancelled or when the file could not be read.
   bool OpenDocumentFile(const std::string& path);
-  bool SaveDocument();                            // onto the document path (Save As without one)
+  bool SaveDocument();                             // onto the document path (Save As without one)
   bool SaveDocumentAs(const std::string& target);  // the document path becomes target
   // Save As with the target chosen by the view; ".plc" is added to a name without an extension.
   bool SaveDocumentAsChosen();

@@ -14,9 +14,9 @@ namespace qv {
 // A question with buttons; the answer is the button's place in `buttons` (escape: `cancel`).
 struct SessionQuestion {
   enum class Kind {
-    kSaveChanges,          // Yes (save), No (discard), Cancel
-    kStopCaptureToClose,   // Yes (stop and close), No
-    kReplaceRecord,        // Replace, Use "next" (when offered), Cancel
+    kSaveChanges,         // Yes (save), No (discard), Cancel
+    kStopCaptureToClose,  // Yes (stop and close), No
+    kReplaceRecord,       // Replace, Use "next" (when offered), Cancel
   };
   Kind kind = Kind::kSaveChanges;
   std::string text;
@@ -29,12 +29,12 @@ class SessionListener {
  public:
   // What changed since the last report, as a set of these bits.
   enum Change : unsigned {
-    kTitle = 1,        // the document's name or its modified mark
-    kViews = 2,        // every view repaints
-    kCommands = 4,     // enabling rules and check marks
-    kReadouts = 8,     // the control strip's buttons and readouts
-    kRows = 16,        // the list appends what the store gained
-    kCleared = 32,     // the document was cleared: views let go of its packets first
+    kTitle = 1,         // the document's name or its modified mark
+    kViews = 2,         // every view repaints
+    kCommands = 4,      // enabling rules and check marks
+    kReadouts = 8,      // the control strip's buttons and readouts
+    kRows = 16,         // the list appends what the store gained
+    kCleared = 32,      // the document was cleared: views let go of its packets first
     kOpenStarted = 64,  // a worker decodes into the document: no view may read it until Opened
     kNamed = 128        // the document belongs to its path now (Save As): the recently-used list takes it
   };

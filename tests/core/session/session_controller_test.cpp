@@ -181,7 +181,8 @@ TEST_F(SessionControllerTest, RefusedOpenSaysWhyAndLeavesNoRecordFile) {
   ASSERT_EQ(view.opened.size(), 1u);
   EXPECT_FALSE(view.opened[0].second);
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].rfind("Cannot open the record file \"" + junk + "\".", 0), 0u) << view.messages[0];
+  EXPECT_EQ(view.messages[0].rfind("Cannot open the record file \"" + junk + "\".", 0), 0u)
+      << view.messages[0];
   EXPECT_TRUE(s.Document().documentPath.empty());
   EXPECT_TRUE(s.Document().RecordFilePath().empty());
 }
@@ -299,7 +300,8 @@ TEST_F(SessionControllerTest, RunNeverWritesOverAnEarlierRecordFileUnasked) {
     std::string recordsInto;  // empty: nothing started
     size_t questions;
   };
-  for (const Case& c : {Case{false, SessionAnswer::kCancel, "", 1}, Case{false, SessionAnswer::kUseNext, "PDCapture-2.plc", 1},
+  for (const Case& c : {Case{false, SessionAnswer::kCancel, "", 1},
+                        Case{false, SessionAnswer::kUseNext, "PDCapture-2.plc", 1},
                         Case{true, SessionAnswer::kCancel, "PDCapture-2.plc", 0}}) {
     SCOPED_TRACE(c.recordsInto + (c.doNotAsk ? " do not ask" : " ask"));
     settings.recordDoNotAskAgain = c.doNotAsk;
