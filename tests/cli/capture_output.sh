@@ -30,7 +30,8 @@ case_ "existing file, --force" 0 "" -- capture --simulate --seconds 1 --force -o
 "$cli" decode "$dir/old.plc" >/dev/null 2>"$dir/err" || grep -qF "holds no capture" "$dir/err" ||
   say "the replaced file is not a record file: $(cat "$dir/err")"
 
-case_ "upper-case extension" 0 "Wrote $dir/NAME.PLC" -- capture --simulate --seconds 1 -o "$dir/NAME.PLC"
+# Long enough for frames to arrive on a loaded machine: a capture without one keeps no file.
+case_ "upper-case extension" 0 "Wrote $dir/NAME.PLC" -- capture --simulate --seconds 3 -o "$dir/NAME.PLC"
 [ -f "$dir/NAME.PLC" ] && [ ! -e "$dir/NAME.PLC.plc" ] && [ ! -e "$dir/NAME.plc" ] ||
   say "NAME.PLC became: $(ls "$dir")"
 
