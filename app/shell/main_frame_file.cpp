@@ -17,13 +17,13 @@
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/capture/record_names.h"
 
 namespace {
 
 constexpr char kAppTitle[] = "Quorvane App";
 constexpr char kUntitled[] = "Untitled";
 constexpr char kFileFilter[] = "Quorvane Files (*.plc);;All Files (*)";
-constexpr char kExtension[] = ".plc";
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -227,7 +227,7 @@ void CMainFrame::OnSaveAs() {
                             : QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), suggested,
                                                            QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(kExtension);
+  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(qv::kRecordExtension);
   SaveDocumentAs(path);
 }
 

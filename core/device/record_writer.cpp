@@ -21,7 +21,7 @@ std::string RecordPathIn(std::string folder, const std::string& file) {
 
 }  // namespace
 
-bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, ".plc"); }
+bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, kRecordExtension); }
 
 std::string SafeRecordName(const std::string& name, bool& changed) {
   changed = false;
