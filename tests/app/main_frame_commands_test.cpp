@@ -108,7 +108,7 @@ class CMainFrameCommandsTest : public QObject {
     f.displayFiltersOn = on.contains(QLatin1String("filters"));
     f.graphShowPlots = on.contains(QLatin1String("plots"));
     f.ccSettable = on.contains(QLatin1String("cc"));
-    if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = 4;  // the termination code of Rp 1.5 A
+    if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = qv::kTermRp1A5;
     f.recentCount = on.contains(QLatin1String("recent2")) ? 2 : on.contains(QLatin1String("recent1")) ? 1 : 0;
     const qv::CommandSpec* command = qv::FindCommand(id);
     QVERIFY(command != nullptr);
@@ -236,7 +236,7 @@ class CMainFrameCommandsTest : public QObject {
     int runs = 0;
     for (int id : {kExport, kRun, kStop, kClear}) frame.SetCommandHandler(id, [&runs] { ++runs; });
     frame.setCcTermination = [](int, int) { return true; };
-    frame.ccTerminationState = [](int line) { return line == 0 ? 2 : 0; };
+    frame.ccTerminationState = [](int line) { return line == 0 ? qv::kTermRd : qv::kTermNone; };
     frame.checkConnection = [] { return true; };
     frame.OnTimer();
     QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kRun, kClear,
