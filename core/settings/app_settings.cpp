@@ -12,41 +12,26 @@
 namespace qv {
 namespace {
 
-// The switches and numbers, read and written one by one through this one table; a number is clamped into its
-// range when read (or passed through `readRule` when it has one).
-enum class Stored {
-  kBoth,
-  kReadOnly,  // read from the profile, never written back (the calibration ratios)
-  kWriteOnly  // written for other programs; every run starts from the default (the start limits)
-};
-
+// The switches and numbers read one by one, in load order; a number is clamped into its range.
 struct ScalarSetting {
   const char* key;
   bool AppSettings::*flag;       // a switch: any non-zero value is on
   int32_t AppSettings::*number;  // or a number
   IntRange range;
-  Stored stored = Stored::kBoth;
-  int32_t (*readRule)(int32_t) = nullptr;  // in place of the range
 };
 
 using A = AppSettings;
 constexpr IntRange kAnyInt{INT32_MIN, INT32_MAX};
 constexpr ScalarSetting Flag(const char* key, bool A::*member) { return {key, member, nullptr, kAnyInt}; }
-constexpr ScalarSetting Number(const char* key, int32_t A::*member, IntRange range,
-                               Stored stored = Stored::kBoth) {
-  return {key, nullptr, member, range, stored};
+constexpr ScalarSetting Number(const char* key, int32_t A::*member, IntRange range) {
+  return {key, nullptr, member, range};
 }
-
-// 0 (or less) leaves the memory limit to the machine; a limit is never below kMinMemoryLimitMB.
-int32_t MemoryLimitRule(int32_t mb) { return mb <= 0 ? 0 : std::max(mb, A::kMinMemoryLimitMB); }
 
 constexpr ScalarSetting kScalars[] = {
     Flag(keys::kLaunchDriverInstaller, &A::launchDriverInstaller),
     Number(keys::kRecordMaxFileSizeMB, &A::recordMaxFileSizeMB, A::kFileSizeMBRange),
     Number(keys::kRecordVbusSamplingIntervalMS, &A::recordVbusSamplingIntervalMS,
            A::kSamplingIntervalMSRange),
-    Number(keys::kRecordMaxPDPacketCount, &A::recordMaxPDPacketCount, kAnyInt, Stored::kWriteOnly),
-    Number(keys::kRecordMaxVbusInfoCount, &A::recordMaxVbusInfoCount, kAnyInt, Stored::kWriteOnly),
     Flag(keys::kRecordDoNotAskAgain, &A::recordDoNotAskAgain),
     Flag(keys::kRecordAppendTimestamp, &A::recordAppendTimestamp),
     Flag(keys::kRecordMultiCaptureFile, &A::recordMultiCaptureFile),
@@ -60,14 +45,15 @@ constexpr ScalarSetting kScalars[] = {
     Number(keys::kCtrlViewHeight, &A::ctrlViewHeight, A::kCtrlViewHeightRange),
     Flag(keys::kVbusCurrDirCfgDoNotAskAgain, &A::vbusCurrDirCfgDoNotAskAgain),
     Flag(keys::kVbusCurrDirReverse, &A::vbusCurrDirReverse),
-    Number(keys::kCalVbusVolRatio, &A::calVbusVolRatio, A::kCalibrationRange, Stored::kReadOnly),
-    Number(keys::kCalCC1VolRatio, &A::calCC1VolRatio, A::kCalibrationRange, Stored::kReadOnly),
-    Number(keys::kCalCC2VolRatio, &A::calCC2VolRatio, A::kCalibrationRange, Stored::kReadOnly),
-    Number(keys::kCalVbusCurrRatio, &A::calVbusCurrRatio, A::kCalibrationRange, Stored::kReadOnly),
-    Number(keys::kCalCC1CurrRatio, &A::calCC1CurrRatio, A::kCalibrationRange, Stored::kReadOnly),
-    Number(keys::kCalCC2CurrRatio, &A::calCC2CurrRatio, A::kCalibrationRange, Stored::kReadOnly),
-    {keys::kRecordMemoryLimitMB, nullptr, &A::recordMemoryLimitMB, kAnyInt, Stored::kBoth, &MemoryLimitRule},
+    Number(keys::kCalVbusVolRatio, &A::calVbusVolRatio, A::kCalibrationRange),
+    Number(keys::kCalCC1VolRatio, &A::calCC1VolRatio, A::kCalibrationRange),
+    Number(keys::kCalCC2VolRatio, &A::calCC2VolRatio, A::kCalibrationRange),
+    Number(keys::kCalVbusCurrRatio, &A::calVbusCurrRatio, A::kCalibrationRange),
+    Number(keys::kCalCC1CurrRatio, &A::calCC1CurrRatio, A::kCalibrationRange),
+    Number(keys::kCalCC2CurrRatio, &A::calCC2CurrRatio, A::kCalibrationRange),
 };
+
+void WriteBool(SettingsBackend& b, const char* key, bool v) { b.WriteInt(key, v ? 1 : 0); }
 
 std::string ColumnKey(int id) { return Format(keys::kColumnInfoFormat, id); }
 
@@ -149,14 +135,22 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   }
 
   for (const ScalarSetting& k : kScalars) {
-    // Every run starts with the full limits; the record settings dialog may lower them for this run only.
-    const std::optional<int32_t> v = k.stored == Stored::kWriteOnly ? std::nullopt : b.ReadInt(k.key);
+    const std::optional<int32_t> v = b.ReadInt(k.key);
     if (k.flag != nullptr)
       this->*k.flag = v ? *v != 0 : d.*k.flag;
     else
-      this->*k.number = !v ? d.*k.number : k.readRule != nullptr ? k.readRule(*v) : k.range.Clamp(*v);
+      this->*k.number = v ? k.range.Clamp(*v) : d.*k.number;
   }
   probeUsbIds = b.ReadString(keys::kProbeUsbIds).value_or(d.probeUsbIds);
+  // 0 (or less) leaves the memory limit to the machine; a limit is never below kMinMemoryLimitMB.
+  const std::optional<int32_t> memoryLimit = b.ReadInt(keys::kRecordMemoryLimitMB);
+  recordMemoryLimitMB = !memoryLimit        ? d.recordMemoryLimitMB
+                        : *memoryLimit <= 0 ? 0
+                                            : std::max(*memoryLimit, kMinMemoryLimitMB);
+
+  // Every run starts with the full limits; the record settings dialog may lower them for this run only.
+  recordMaxPDPacketCount = kStartMaxPackets;
+  recordMaxVbusInfoCount = kStartMaxSamples;
 
   columns = columnDefaults;
   for (int id = 0; id < kColumnCount; ++id) {
@@ -174,15 +168,30 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
 
 bool AppSettings::Save(SettingsBackend& b) const {
   b.WriteBinary(keys::kLayout, layout.ToBytes());
+  WriteBool(b, keys::kLaunchDriverInstaller, launchDriverInstaller);
   b.WriteString(keys::kRecordFileFolder, recordFileFolder);
   b.WriteString(keys::kRecordFileCaption, recordFileCaption);
-  for (const ScalarSetting& k : kScalars) {
-    if (k.stored == Stored::kReadOnly) continue;
-    b.WriteInt(k.key, k.flag != nullptr ? (this->*k.flag ? 1 : 0) : this->*k.number);
-  }
+  b.WriteInt(keys::kRecordMaxFileSizeMB, recordMaxFileSizeMB);
+  b.WriteInt(keys::kRecordVbusSamplingIntervalMS, recordVbusSamplingIntervalMS);
+  b.WriteInt(keys::kRecordMaxPDPacketCount, recordMaxPDPacketCount);
+  b.WriteInt(keys::kRecordMaxVbusInfoCount, recordMaxVbusInfoCount);
+  WriteBool(b, keys::kRecordDoNotAskAgain, recordDoNotAskAgain);
+  WriteBool(b, keys::kRecordAppendTimestamp, recordAppendTimestamp);
+  WriteBool(b, keys::kRecordMultiCaptureFile, recordMultiCaptureFile);
+  WriteBool(b, keys::kRecordCaptureFullStop, recordCaptureFullStop);
+  WriteBool(b, keys::kRecordPDPacketAutoRemove, recordPDPacketAutoRemove);
+  WriteBool(b, keys::kRecordVbusInfoAutoRemove, recordVbusInfoAutoRemove);
+  WriteBool(b, keys::kGraphShowPlots, graphShowPlots);
+  WriteBool(b, keys::kGraphShowPDPackets, graphShowPDPackets);
+  WriteBool(b, keys::kGraphAutoScroll, graphAutoScroll);
+  WriteBool(b, keys::kPDMessageAutoScroll, pdMessageAutoScroll);
+  b.WriteInt(keys::kCtrlViewHeight, ctrlViewHeight);
+  WriteBool(b, keys::kVbusCurrDirCfgDoNotAskAgain, vbusCurrDirCfgDoNotAskAgain);
+  WriteBool(b, keys::kVbusCurrDirReverse, vbusCurrDirReverse);
   for (int id = 0; id < kColumnCount; ++id) b.WriteBinary(ColumnKey(id), ColumnBytes(columns[id]));
   b.WriteBinary(keys::kGraphFont, graphFont.ToBytes());
   b.WriteString(keys::kProbeUsbIds, probeUsbIds);
+  b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
   return b.Flush();
 }
 
