@@ -17,6 +17,7 @@
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/capture/record_names.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ std::string CMainFrame::ChooseSavePath(const std::string& suggested) {
                                                            QString::fromStdString(suggested),
                                                            QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return {};
-  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(kExtension);
+  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(qv::kRecordExtension);
   return QFileInfo(path).absoluteFilePath().toStdString();
 }
 
