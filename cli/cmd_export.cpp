@@ -7,6 +7,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
+#include "core/capture/record_names.h"
 #include "core/tools/export_model.h"
 #include "core/util/strfmt.h"
 
@@ -87,7 +88,7 @@ int RunExport(const Args& args) {
   if (out.empty()) return UsageError("export: no output given (-o OUT.csv or -o OUT.plc)");
   int type = -1;
   if (EndsWithNoCase(out, ".csv")) type = kExportCsv;
-  if (EndsWithNoCase(out, ".plc")) type = kExportPlc;
+  if (EndsWithNoCase(out, kRecordExtension)) type = kExportPlc;
   if (type < 0) return UsageError("export: the output must end in .csv or .plc: '" + out + "'");
   if (!items.empty() && items != "pd" && items != "samples" && items != "both")
     return UsageError("export: unknown items '" + items + "' (pd, samples or both)");

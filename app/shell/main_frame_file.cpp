@@ -17,13 +17,13 @@
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/session/command_ids.h"
+#include "core/capture/record_names.h"
 
 namespace {
 
 constexpr char kAppTitle[] = "Quorvane App";
 constexpr char kUntitled[] = "Untitled";
 constexpr char kFileFilter[] = "Quorvane Files (*.plc);;All Files (*)";
-constexpr char kExtension[] = ".plc";
 
 }  // namespace
 
@@ -148,7 +148,7 @@ std::string CMainFrame::ChooseSavePath(const std::string& suggested) {
                                                            QString::fromStdString(suggested),
                                                            QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return {};
-  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(kExtension);
+  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(qv::kRecordExtension);
   return QFileInfo(path).absoluteFilePath().toStdString();
 }
 

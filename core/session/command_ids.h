@@ -2,6 +2,8 @@
 // The numbers of the commands the window shows (the session's and its own). They route menu, toolbar and
 // accelerator commands, and cross the boundary to other programs and to the views, so they keep their
 // historic values.
+#include "core/device/probe_protocol.h"
+
 namespace qv::cmd {
 
 enum CommandId : int {
@@ -44,8 +46,9 @@ enum CommandId : int {
   kViewStatusBar = 59393,
 };
 
-// The six CC terminations in menu order; the value is the termination code of the device command.
+// The six CC terminations in menu order.
 inline constexpr int kCcTerminationCount = 6;
-inline constexpr int kCcTerminationCode[kCcTerminationCount] = {0, 3, 4, 5, 2, 1};
+inline constexpr int kCcTerminationCode[kCcTerminationCount] = {kTermNone,  kTermRpDefault, kTermRp1A5,
+                                                                kTermRp3A0, kTermRd,        kTermRa};
 
 }  // namespace qv::cmd

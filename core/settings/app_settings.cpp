@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/settings/byte_order.h"
 #include "core/settings/settings_keys.h"
+#include "core/util/little_endian.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -59,9 +59,9 @@ std::string ColumnKey(int id) { return Format(keys::kColumnInfoFormat, id); }
 
 std::vector<uint8_t> ColumnBytes(const ColumnInfo& c) {
   std::vector<uint8_t> b(12);
-  le::PutI32(&b[0], c.shown);
-  le::PutI32(&b[4], c.width);
-  le::PutI32(&b[8], c.order);
+  WriteI32(&b[0], c.shown);
+  WriteI32(&b[4], c.width);
+  WriteI32(&b[8], c.order);
   return b;
 }
 
@@ -69,7 +69,7 @@ std::vector<uint8_t> ColumnBytes(const ColumnInfo& c) {
 // clamped into range.
 bool ColumnFromBytes(const std::vector<uint8_t>& b, ColumnInfo& out) {
   if (b.size() != 12) return false;
-  ColumnInfo c{le::GetI32(&b[0]), ColumnInfo::kWidthRange.Clamp(le::GetI32(&b[4])), le::GetI32(&b[8])};
+  ColumnInfo c{ReadI32(&b[0]), ColumnInfo::kWidthRange.Clamp(ReadI32(&b[4])), ReadI32(&b[8])};
   if (c.order < 0 || c.order >= kColumnCount) return false;
   out = c;
   return true;

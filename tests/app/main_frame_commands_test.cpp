@@ -109,7 +109,7 @@ class CMainFrameCommandsTest : public QObject {
     f.displayFiltersOn = on.contains(QLatin1String("filters"));
     f.graphShowPlots = on.contains(QLatin1String("plots"));
     f.ccSettable = on.contains(QLatin1String("cc"));
-    if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = 4;  // the termination code of Rp 1.5 A
+    if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = qv::kTermRp1A5;
     f.recentCount = on.contains(QLatin1String("recent2")) ? 2 : on.contains(QLatin1String("recent1")) ? 1 : 0;
     const qv::CommandSpec* command = qv::FindCommand(id);
     QVERIFY(command != nullptr);
