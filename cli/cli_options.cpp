@@ -52,4 +52,15 @@ bool CCommandOptions::Parse(const Args& args, int& exitCode) {
   return true;
 }
 
+void AddDecodeOptions(CCommandOptions& o) {
+  o.Add()("tolerant",
+          "also read runs the strict decoding rules reject; a message found so is marked recovered");
+}
+
+qv::DecodeOptions DecodeOptionsOf(const CCommandOptions& o) {
+  qv::DecodeOptions d;
+  d.tolerant = o.Has("tolerant");
+  return d;
+}
+
 }  // namespace qv::cli

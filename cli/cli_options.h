@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "core/capture/packet_decoder.h"
 
 namespace qv::cli {
 
@@ -44,5 +45,11 @@ class CCommandOptions {
 
 // A string option for Add(): `--name VALUE`.
 inline std::shared_ptr<cxxopts::Value> Text() { return cxxopts::value<std::string>(); }
+
+// The decode options of every command that decodes a record file, declared once here so that they read the
+// same everywhere; kDecodeUsage is their part of a usage line.
+constexpr char kDecodeUsage[] = "[--tolerant]";
+void AddDecodeOptions(CCommandOptions& o);
+qv::DecodeOptions DecodeOptionsOf(const CCommandOptions& o);
 
 }  // namespace qv::cli

@@ -17,7 +17,8 @@ namespace {
 const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current]   (T: display time in us, or with the suffix ms or s; #N: message number N)";
+    "[--reverse-current] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: message "
+    "number N)";
 
 // One end of the range: a display time, or a message number ("#N").
 struct RangeEnd {
@@ -66,6 +67,7 @@ int RunExport(const Args& args) {
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
       "reverse-current", "VBUS current with the opposite sign");
+  AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
   const std::string items = o.Has("items") ? o.Value("items") : std::string();
@@ -92,6 +94,7 @@ int RunExport(const Args& args) {
     return UsageError("export: unknown columns '" + columns + "' (visible or all)");
 
   CPLDoc doc;
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
 
   CExportModel m;

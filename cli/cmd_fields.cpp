@@ -15,7 +15,7 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "fields FILE.plc INDEX [--header|--ext-header|--object N|--block|--block-object N]";
+    "fields FILE.plc INDEX [--header|--ext-header|--object N|--block|--block-object N] [--tolerant]";
 
 void PrintParts(std::string& out, const std::vector<PacketPart>& parts, int depth) {
   for (const PacketPart& part : parts) {
@@ -53,6 +53,7 @@ int RunFields(const Args& args) {
   o.unknownOption = [](const std::string& arg) {
     return "fields: unknown option '" + arg + "'; usage: " + kUsage;
   };
+  AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   uint32_t selector = kPartPacket;
   size_t options = 0;
@@ -79,6 +80,7 @@ int RunFields(const Args& args) {
     return UsageError("fields: INDEX must be a packet number from 0");
 
   CPLDoc doc;
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
   if (index >= doc.store.PacketCount())
     return UsageError("fields: no packet " + indexText + " (the file holds " +

@@ -10,13 +10,14 @@ namespace qv::cli {
 namespace {
 
 int RunStats(const Args& args) {
-  CCommandOptions o("stats", "stats FILE.plc",
-                    "The decode counters of a record file, its sample count and duration.");
-  o.unknownOption = [](const std::string&) { return std::string("stats: usage: stats FILE.plc"); };
+  const std::string usage = std::string("stats FILE.plc ") + kDecodeUsage;
+  CCommandOptions o("stats", usage, "The decode counters of a record file, its sample count and duration.");
+  AddDecodeOptions(o);
+  o.unknownOption = [usage](const std::string&) { return "stats: usage: " + usage; };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
-  if (o.Positional().size() != 1 || o.Positional()[0].empty())
-    return UsageError("stats: usage: stats FILE.plc");
+  if (o.Positional().size() != 1 || o.Positional()[0].empty()) return UsageError("stats: usage: " + usage);
   CPLDoc doc;
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, o.Positional()[0]); rc != 0) return rc;
   const PacketStatistics& s = doc.store.Statistics();
   const struct {

@@ -36,6 +36,7 @@ bool RecentEntry(const CommandFacts& f, int id) {
 bool ToolBarShown(const CommandFacts& f, int) { return f.toolBarVisible; }
 bool StatusBarShown(const CommandFacts& f, int) { return f.statusBarVisible; }
 bool MessageAutoScrollOn(const CommandFacts& f, int) { return f.messageAutoScroll; }
+bool DecodeTolerantOn(const CommandFacts& f, int) { return f.decodeTolerant; }
 bool DisplayFiltersOff(const CommandFacts& f, int) { return !f.displayFiltersOn; }
 bool PlotsShown(const CommandFacts& f, int) { return f.graphShowPlots; }
 bool PacketsShown(const CommandFacts& f, int) { return f.graphShowPDPackets; }
@@ -59,6 +60,7 @@ constexpr int kMessageMenu[] = {kFind,
                                 kFindNext,
                                 0,
                                 kMessageAutoScroll,
+                                kDecodeTolerant,
                                 0,
                                 kDisplayFilterSettings,
                                 kDisableDisplayFilters,
@@ -155,6 +157,9 @@ std::span<const CommandSpec> CommandTable() {
       {kMessageAutoScroll, "&Auto Scroll", nullptr, "Enable PD Messages Auto Scroll", "Message Auto Scroll",
        [](F& f, int) { f.settings.pdMessageAutoScroll = !f.settings.pdMessageAutoScroll; }, nullptr,
        MessageAutoScrollOn},
+      {kDecodeTolerant, "&Tolerant Decoding", nullptr,
+       "Also decode the messages the strict decoding rules reject (marked Recovered)", "Tolerant Decoding",
+       [](F& f, int) { f.OnDecodeTolerant(); }, Idle, DecodeTolerantOn},
       {kDisplayFilterSettings, "Display Filter Settings", nullptr, "Conigure Display Filter Settings",
        "Display Filter Settings", [](F& f, int) { f.OnDisplayFilterSettings(); }, Idle, nullptr},
       {kDisableDisplayFilters, "Disable Display Filters", nullptr, "Disable Display Filters",

@@ -24,6 +24,7 @@ struct CommandFacts {
   bool statusBarVisible = false;
   bool displayFiltersOn = false;
   bool messageAutoScroll = false;
+  bool decodeTolerant = false;
   bool graphShowPlots = false;
   bool graphShowPDPackets = false;
   bool graphAutoScroll = false;

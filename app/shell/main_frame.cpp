@@ -65,6 +65,7 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
       statusSink(std::make_unique<CStatusLineSink>()) {
   setWindowIcon(qv::ApplicationIcon());
   doc.status = statusSink.get();
+  doc.pass.SetOptions(qv::MakeDecodeOptions(settings));
   connect(statusSink.get(), &CStatusLineSink::statusText, this, &CMainFrame::ShowStatus);
   connect(statusSink.get(), &CStatusLineSink::message, this, &CMainFrame::Message);
   connect(statusSink.get(), &CStatusLineSink::waitCursor, this, [](bool on) {

@@ -224,6 +224,7 @@ class CMainFrame : public QMainWindow {
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
+  void OnDecodeTolerant();
   // Find, display filters and columns (main_frame_find.cpp).
   void OnFind();
   void OnDisplayFilterSettings();

@@ -45,6 +45,7 @@ constexpr ScalarSetting kScalars[] = {
     Number(keys::kCtrlViewHeight, &A::ctrlViewHeight, A::kCtrlViewHeightRange),
     Flag(keys::kVbusCurrDirCfgDoNotAskAgain, &A::vbusCurrDirCfgDoNotAskAgain),
     Flag(keys::kVbusCurrDirReverse, &A::vbusCurrDirReverse),
+    Flag(keys::kDecodeTolerant, &A::decodeTolerant),
     Number(keys::kCalVbusVolRatio, &A::calVbusVolRatio, A::kCalibrationRange),
     Number(keys::kCalCC1VolRatio, &A::calCC1VolRatio, A::kCalibrationRange),
     Number(keys::kCalCC2VolRatio, &A::calCC2VolRatio, A::kCalibrationRange),
@@ -75,7 +76,7 @@ bool ColumnFromBytes(const std::vector<uint8_t>& b, ColumnInfo& out) {
   return true;
 }
 
-// Display positions must be a permutation of 0..37, or the list would show a column twice and another not.
+// Display positions must be a permutation of 0..38, or the list would show a column twice and another not.
 bool OrdersArePermutation(const ColumnTable& columns) {
   std::array<bool, kColumnCount> seen{};
   for (const ColumnInfo& c : columns) {
@@ -188,6 +189,7 @@ bool AppSettings::Save(SettingsBackend& b) const {
   b.WriteInt(keys::kCtrlViewHeight, ctrlViewHeight);
   WriteBool(b, keys::kVbusCurrDirCfgDoNotAskAgain, vbusCurrDirCfgDoNotAskAgain);
   WriteBool(b, keys::kVbusCurrDirReverse, vbusCurrDirReverse);
+  WriteBool(b, keys::kDecodeTolerant, decodeTolerant);
   for (int id = 0; id < kColumnCount; ++id) b.WriteBinary(ColumnKey(id), ColumnBytes(columns[id]));
   b.WriteBinary(keys::kGraphFont, graphFont.ToBytes());
   b.WriteString(keys::kProbeUsbIds, probeUsbIds);

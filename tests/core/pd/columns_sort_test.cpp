@@ -83,6 +83,7 @@ TEST(SortKeys, EveryColumn) {
       -1,
       -1,
       -30000000,
+      0,
   };
   // idle time is the signed gap, stored unsigned
   for (int id = 0; id < qv::kColumnCount; ++id) {

@@ -123,6 +123,7 @@ TEST_F(GoldenMessage, EveryColumn) {
       "61 17 2C 91 01 02",  //
       "a.,...",             //
       "7.500",              //
+      "",                   // recovered: only a message the tolerant path found
   };
   for (int id = 0; id < qv::kColumnCount; ++id) {
     EXPECT_EQ(qv::GetColumnText(p, id, false), expected[id]) << "column " << id;
