@@ -45,7 +45,6 @@ constexpr ScalarSetting kScalars[] = {
     Number(keys::kCtrlViewHeight, &A::ctrlViewHeight, A::kCtrlViewHeightRange),
     Flag(keys::kVbusCurrDirCfgDoNotAskAgain, &A::vbusCurrDirCfgDoNotAskAgain),
     Flag(keys::kVbusCurrDirReverse, &A::vbusCurrDirReverse),
-    Flag(keys::kDecodeTolerant, &A::decodeTolerant),
     Number(keys::kCalVbusVolRatio, &A::calVbusVolRatio, A::kCalibrationRange),
     Number(keys::kCalCC1VolRatio, &A::calCC1VolRatio, A::kCalibrationRange),
     Number(keys::kCalCC2VolRatio, &A::calCC2VolRatio, A::kCalibrationRange),
@@ -148,6 +147,7 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   recordMemoryLimitMB = !memoryLimit        ? d.recordMemoryLimitMB
                         : *memoryLimit <= 0 ? 0
                                             : std::max(*memoryLimit, kMinMemoryLimitMB);
+  decodeTolerant = b.ReadInt(keys::kDecodeTolerant).value_or(d.decodeTolerant ? 1 : 0) != 0;
 
   // Every run starts with the full limits; the record settings dialog may lower them for this run only.
   recordMaxPDPacketCount = kStartMaxPackets;
@@ -189,11 +189,11 @@ bool AppSettings::Save(SettingsBackend& b) const {
   b.WriteInt(keys::kCtrlViewHeight, ctrlViewHeight);
   WriteBool(b, keys::kVbusCurrDirCfgDoNotAskAgain, vbusCurrDirCfgDoNotAskAgain);
   WriteBool(b, keys::kVbusCurrDirReverse, vbusCurrDirReverse);
-  WriteBool(b, keys::kDecodeTolerant, decodeTolerant);
   for (int id = 0; id < kColumnCount; ++id) b.WriteBinary(ColumnKey(id), ColumnBytes(columns[id]));
   b.WriteBinary(keys::kGraphFont, graphFont.ToBytes());
   b.WriteString(keys::kProbeUsbIds, probeUsbIds);
   b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
+  WriteBool(b, keys::kDecodeTolerant, decodeTolerant);
   return b.Flush();
 }
 
