@@ -53,14 +53,29 @@ bool CCommandOptions::Parse(const Args& args, int& exitCode) {
 }
 
 void AddDecodeOptions(CCommandOptions& o) {
-  o.Add()("tolerant",
-          "also read runs the strict decoding rules reject; a message found so is marked recovered");
+  o.Add()("memory-limit",
+          "stop decoding where the decoded messages and samples reach MB MiB (exit 5, what was decoded is "
+          "kept); default: half of the machine's memory",
+          Text(), "MB")("tolerant",
+                        "also read runs the strict decoding rules reject; a message found so is marked "
+                        "recovered");
 }
 
 qv::DecodeOptions DecodeOptionsOf(const CCommandOptions& o) {
   qv::DecodeOptions d;
   d.tolerant = o.Has("tolerant");
   return d;
+}
+
+bool DecodeLimits(const CCommandOptions& o, StoreLimits& limits, int& exitCode) {
+  if (!o.Has("memory-limit")) return true;
+  long long mb = 0;
+  if (!ParseInt64(o.Value("memory-limit"), mb) || mb < 1 || mb > (int64_t{1} << 30)) {
+    exitCode = UsageError("--memory-limit needs a number of MiB from 1");
+    return false;
+  }
+  limits.memoryBudget = static_cast<uint64_t>(mb) << 20;
+  return true;
 }
 
 }  // namespace qv::cli

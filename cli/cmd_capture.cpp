@@ -30,7 +30,7 @@ void OnInterrupt(int) { interrupted = 1; }
 
 constexpr char kUsage[] =
     "capture -o FILE.plc [--simulate [SCENARIO]] [--seconds N] [--max-mb N] [--multi] [--usb-ids "
-    "VID:PID,...] [--force] [--tolerant]";
+    "VID:PID,...] [--force]";
 
 void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
@@ -43,7 +43,6 @@ struct Options {
   bool multi = false;
   std::string usbIds;
   bool force = false;
-  qv::DecodeOptions decode;
 };
 
 int ParseOptions(const Args& args, Options& o) {
@@ -56,7 +55,6 @@ int ParseOptions(const Args& args, Options& o) {
       "multi", "go on in the next record file when one is full")(
       "usb-ids", "the probes to look for besides the usual one", Text(), "VID:PID,...")(
       "force", "replace record files of the same names");
-  AddDecodeOptions(c);
   c.missingValue = [](const std::string& option) {
     if (option == "-o") return std::string("-o needs a file name");
     if (option == "--seconds") return std::string("--seconds needs a count of 1 or more");
@@ -75,7 +73,6 @@ int ParseOptions(const Args& args, Options& o) {
   o.multi = c.Has("multi");
   if (c.Has("usb-ids")) o.usbIds = c.Value("usb-ids");
   o.force = c.Has("force");
-  o.decode = DecodeOptionsOf(c);
   // The scenario is the one argument that is not an option, and only after --simulate.
   const std::vector<std::string>& rest = c.Positional();
   if (!rest.empty() && (!o.simulate || rest.size() > 1))
@@ -137,7 +134,6 @@ int RunCapture(const Args& args) {
   settings.recordMaxFileSizeMB = static_cast<int32_t>(o.maxMb);
   settings.recordMultiCaptureFile = o.multi;
   CPLDoc doc;
-  doc.pass.SetOptions(o.decode);
   CCaptureControl ctl(*link, doc);
   ctl.formatTimeSpan = [](int64_t us) { return FormatTimeSpan(us); };
   CaptureConfig config = CaptureConfigFromSettings(settings, base);

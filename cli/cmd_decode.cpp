@@ -89,6 +89,8 @@ int RunDecode(const Args& args) {
   AddDecodeOptions(o);
   o.missingValue = [](const std::string& option) { return option + " needs a value"; };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string format = o.Has("format") ? o.Value("format") : "text";
   const std::string columnSpec = o.Has("columns") ? o.Value("columns") : "default";
   if (o.Positional().size() > 1) return UsageError("decode: only one file");
@@ -99,7 +101,7 @@ int RunDecode(const Args& args) {
   std::vector<int> columns;
   std::string columnError;
   if (!ParseColumnSelection(columnSpec, columns, columnError)) return UsageError("decode: " + columnError);
-  CPLDoc doc;
+  CPLDoc doc(limits);
   doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path, o.Has("force"), "--force"); rc != 0) return rc;
   if (format == "text" || format == "csv") {  // the message list as the window shows it

@@ -55,6 +55,8 @@ int RunFields(const Args& args) {
   };
   AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   uint32_t selector = kPartPacket;
   size_t options = 0;
   for (const char* flag : {"header", "ext-header", "block", "object", "block-object"})
@@ -79,7 +81,7 @@ int RunFields(const Args& args) {
   if (!ParseInt64(indexText, index) || index < 0)
     return UsageError("fields: INDEX must be a packet number from 0");
 
-  CPLDoc doc;
+  CPLDoc doc(limits);
   doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
   if (index >= doc.store.PacketCount())

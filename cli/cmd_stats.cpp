@@ -10,13 +10,16 @@ namespace qv::cli {
 namespace {
 
 int RunStats(const Args& args) {
-  const std::string usage = std::string("stats FILE.plc ") + kDecodeUsage;
-  CCommandOptions o("stats", usage, "The decode counters of a record file, its sample count and duration.");
+  CCommandOptions o("stats", "stats FILE.plc",
+                    "The decode counters of a record file, its sample count and duration.");
   AddDecodeOptions(o);
-  o.unknownOption = [usage](const std::string&) { return "stats: usage: " + usage; };
+  o.unknownOption = [](const std::string&) { return std::string("stats: usage: stats FILE.plc"); };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
-  if (o.Positional().size() != 1 || o.Positional()[0].empty()) return UsageError("stats: usage: " + usage);
-  CPLDoc doc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
+  if (o.Positional().size() != 1 || o.Positional()[0].empty())
+    return UsageError("stats: usage: stats FILE.plc");
+  CPLDoc doc(limits);
   doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, o.Positional()[0]); rc != 0) return rc;
   const PacketStatistics& s = doc.store.Statistics();

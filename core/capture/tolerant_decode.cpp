@@ -252,7 +252,9 @@ bool DecodeFromOrderedSets(const uint8_t* bits, int count, CCCPacket& trial) {
     for (int k = 0; k < 5; ++k) c |= bits[at + k] << k;
     return DecodeLineCode(c);
   };
-  auto isK = [](uint8_t sym) { return sym == kSymSync1 || sym == kSymSync2 || sym == kSymSync3 || sym == kSymRst2; };
+  auto isK = [](uint8_t sym) {
+    return sym == kSymSync1 || sym == kSymSync2 || sym == kSymSync3 || sym == kSymRst2;
+  };
   int trials = 0;
   for (int at = 0; at + 20 <= count && trials < kTrialsPerAlignment; ++at) {
     if (code(at) != kSymSync1 || !isK(code(at + 5)) || !isK(code(at + 10)) || !isK(code(at + 15))) continue;

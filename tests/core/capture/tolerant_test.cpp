@@ -78,10 +78,12 @@ TEST(Tolerant, RecoversWhatTheStrictRulesReject) {
   } cases[] = {
       {"preamble of 20 alternations", with(20, [](Line& l) { l.opt.preambleBits = 21; })},
       {"preamble of 40 alternations", with(20, [](Line& l) { l.opt.preambleBits = 41; })},
-      {"preamble of 59 alternations", with(12, [](Line& l) {
-         l.opt.preambleBits = 60;  // its first bit cut off: 1010...1 into the ordered set
-         l.skipBits = 1;
-       })},
+      {"preamble of 59 alternations", with(12,
+                                           [](Line& l) {
+                                             l.opt.preambleBits =
+                                                 60;  // its first bit cut off: 1010...1 into the ordered set
+                                             l.skipBits = 1;
+                                           })},
       {"no preamble at all", with(12, [](Line& l) { l.opt.preambleBits = 0; })},
       {"duty cycle 35 %", with(20, [](Line& l) { l.opt.line.dutyCycle = 0.35; })},
       {"duty cycle 65 %", with(20, [](Line& l) { l.opt.line.dutyCycle = 0.65; })},
@@ -89,15 +91,17 @@ TEST(Tolerant, RecoversWhatTheStrictRulesReject) {
       {"+-1 tick jitter at divider 20", with(20, [](Line& l) { l.opt.line.jitterTicks = 1; })},
       {"+-1 tick jitter at divider 12", with(12, [](Line& l) { l.opt.line.jitterTicks = 1; })},
       {"glitch pair in a message bit", with(20, [](Line& l) { l.opt.glitchAtBit = 120; })},
-      {"2-tick glitch pair at divider 12", with(12, [](Line& l) {
-         l.opt.glitchAtBit = 150;
-         l.opt.glitchTicks = 2;
-       })},
+      {"2-tick glitch pair at divider 12", with(12,
+                                                [](Line& l) {
+                                                  l.opt.glitchAtBit = 150;
+                                                  l.opt.glitchTicks = 2;
+                                                })},
       {"dropped edge in the message", with(20, [](Line& l) { l.opt.line.dropEdgeAtBit = 140; })},
-      {"short preamble and lopsided", with(12, [](Line& l) {
-         l.opt.preambleBits = 30;
-         l.opt.line.dutyCycle = 0.4;
-       })},
+      {"short preamble and lopsided", with(12,
+                                           [](Line& l) {
+                                             l.opt.preambleBits = 30;
+                                             l.opt.line.dutyCycle = 0.4;
+                                           })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -87,8 +87,7 @@ TEST_F(AppSettingsTest, EmptyProfileGivesEveryDefault) {
   EXPECT_EQ(s.recordMaxVbusInfoCount, 9999999);
   EXPECT_FALSE(s.recordDoNotAskAgain || s.recordAppendTimestamp || s.recordMultiCaptureFile ||
                s.recordCaptureFullStop || s.recordPDPacketAutoRemove || s.recordVbusInfoAutoRemove ||
-               s.graphShowPlots || s.vbusCurrDirCfgDoNotAskAgain || s.vbusCurrDirReverse ||
-               s.decodeTolerant);
+               s.graphShowPlots || s.vbusCurrDirCfgDoNotAskAgain || s.vbusCurrDirReverse || s.decodeTolerant);
   EXPECT_TRUE(s.graphShowPDPackets && s.graphAutoScroll && s.pdMessageAutoScroll);
   EXPECT_EQ(s.ctrlViewHeight, 0);
   for (int32_t r : {s.calVbusVolRatio, s.calCC1VolRatio, s.calCC2VolRatio, s.calVbusCurrRatio,
@@ -290,10 +289,10 @@ TEST_F(AppSettingsTest, StoredColumnRecordsReplaceTheCallersDefaults) {
   backend.WriteBinary("ColumnInfo2", record(0, 500, defaults[2].order));
   // Wrong size, order out of range: ignored. A width out of range is clamped.
   backend.WriteBinary("ColumnInfo3", std::vector<uint8_t>(11, 0));
-  backend.WriteBinary("ColumnInfo4", record(1, 50, 38));
+  backend.WriteBinary("ColumnInfo4", record(1, 50, qv::kColumnCount));
   backend.WriteBinary("ColumnInfo5", record(1, -1, defaults[5].order));
   backend.WriteBinary("ColumnInfo6", record(1, INT32_MAX, defaults[6].order));
-  backend.WriteBinary("ColumnInfo38", record(1, 1, 1));  // no such column
+  backend.WriteBinary("ColumnInfo" + std::to_string(qv::kColumnCount), record(1, 1, 1));  // no such column
   AppSettings s = Loaded();
   qv::ColumnTable expected = defaults;
   expected[2] = {0, 500, defaults[2].order};
