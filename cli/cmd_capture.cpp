@@ -208,11 +208,16 @@ int RunCapture(const Args& args) {
   std::signal(SIGTERM, oldTerm);
   session.CloseCapture();
 
+  bool wrote = false;
   for (int32_t i = 1; i <= lastIndex; ++i) {
     std::string path = ctl.writer.RecordFilePath(i);
-    if (std::filesystem::exists(path, ec))
+    if (std::filesystem::exists(path, ec)) {
       Say("Wrote " + path + " (" + std::to_string(std::filesystem::file_size(path, ec)) + " bytes)");
+      wrote = true;
+    }
   }
+  // A capture that ended before its first frame removes its empty file.
+  if (!wrote && failure.empty()) Say("quorvane-cli: no frame arrived, so no record file was kept");
   if (!failure.empty()) return IoError("the capture stopped: " + failure);
   return 0;
 }

@@ -32,7 +32,8 @@ if [ -e "$dir/old.plc" ]; then
     say "the replaced file is not a record file: $(cat "$dir/err")"
 fi
 
-case_ "upper-case extension" 0 "Wrote $dir/NAME.PLC" -- capture --simulate --seconds 1 -o "$dir/NAME.PLC"
+# Long enough for frames to arrive on a loaded machine: a capture without one keeps no file.
+case_ "upper-case extension" 0 "Wrote $dir/NAME.PLC" -- capture --simulate --seconds 3 -o "$dir/NAME.PLC"
 [ -f "$dir/NAME.PLC" ] && [ ! -e "$dir/NAME.PLC.plc" ] && [ ! -e "$dir/NAME.plc" ] ||
   say "NAME.PLC became: $(ls "$dir")"
 
