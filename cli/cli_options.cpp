@@ -56,7 +56,15 @@ void AddDecodeOptions(CCommandOptions& o) {
   o.Add()("memory-limit",
           "stop decoding where the decoded messages and samples reach MB MiB (exit 5, what was decoded is "
           "kept); default: half of the machine's memory",
-          Text(), "MB");
+          Text(), "MB")("tolerant",
+                        "also read runs the strict decoding rules reject; a message found so is marked "
+                        "recovered");
+}
+
+qv::DecodeOptions DecodeOptionsOf(const CCommandOptions& o) {
+  qv::DecodeOptions d;
+  d.tolerant = o.Has("tolerant");
+  return d;
 }
 
 bool DecodeLimits(const CCommandOptions& o, StoreLimits& limits, int& exitCode) {

@@ -10,6 +10,7 @@
 
 #include "cli/cli_command.h"
 #include "core/capture/capture_store.h"
+#include "core/capture/packet_decoder.h"
 
 namespace qv::cli {
 
@@ -46,8 +47,11 @@ class CCommandOptions {
 // A string option for Add(): `--name VALUE`.
 inline std::shared_ptr<cxxopts::Value> Text() { return cxxopts::value<std::string>(); }
 
-// The options every command that decodes a record file takes, declared here once: --memory-limit MB.
+// The options every command that decodes a record file takes, declared here once: --memory-limit MB and
+// --tolerant.
 void AddDecodeOptions(CCommandOptions& o);
+// How they ask runs to be read.
+qv::DecodeOptions DecodeOptionsOf(const CCommandOptions& o);
 // The store limits they ask for; false after a usage error line, with `exitCode` set.
 bool DecodeLimits(const CCommandOptions& o, StoreLimits& limits, int& exitCode);
 

@@ -53,8 +53,11 @@ std::string JsonLine(const CCCPacket& p) {
     AppendFormat(s, ", \"source_caps_ref\": %d", p.sourceCapsRef->index);
   else
     s += ", \"source_caps_ref\": null";
-  AppendFormat(s, ", \"chunk_total\": %u, \"chunk_offset\": %u, \"chunk_length\": %d, \"owns_chunk\": %s}",
+  AppendFormat(s, ", \"chunk_total\": %u, \"chunk_offset\": %u, \"chunk_length\": %d, \"owns_chunk\": %s",
                p.chunkTotal, p.chunkOffset, p.chunkLength, Bool(p.ownsChunkBuffer));
+  // Only a recovered message says so: the strict decode's lines stay as they were.
+  if (p.recovered) s += ", \"recovered\": true";
+  s += '}';
   return s;
 }
 
@@ -71,11 +74,12 @@ std::string TextLine(const CCCPacket& p) {
                 static_cast<unsigned long long>(p.time), p.ccLine + 1, RawOrderedSetName(p.type),
                 HeaderHex(p).c_str(), payload > 0 ? Hex(p.data.data() + 2, payload).c_str() : "-",
                 crc.c_str(), p.preambleFound ? "yes" : "no", p.eopFound ? "yes" : "no",
-                static_cast<double>(p.unitInterval));
+                static_cast<double>(p.unitInterval)) +
+         (p.recovered ? " recovered" : "");
 }
 
 constexpr char kUsage[] =
-    "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...] [--force]";
+    "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...] [--force] [--tolerant]";
 
 int RunDecode(const Args& args) {
   CCommandOptions o("decode", kUsage, "The decoded messages of a record file, one per line.");
@@ -98,6 +102,7 @@ int RunDecode(const Args& args) {
   std::string columnError;
   if (!ParseColumnSelection(columnSpec, columns, columnError)) return UsageError("decode: " + columnError);
   CPLDoc doc(limits);
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path, o.Has("force"), "--force"); rc != 0) return rc;
   if (format == "text" || format == "csv") {  // the message list as the window shows it
     ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;

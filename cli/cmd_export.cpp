@@ -18,7 +18,8 @@ namespace {
 const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current]   (T: display time in us, or with the suffix ms or s; #N: message number N)";
+    "[--reverse-current] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: message "
+    "number N)";
 
 // One end of the range: a display time, or a message number ("#N").
 struct RangeEnd {
@@ -96,6 +97,7 @@ int RunExport(const Args& args) {
     return UsageError("export: unknown columns '" + columns + "' (visible or all)");
 
   CPLDoc doc(limits);
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
 
   CExportModel m;

@@ -20,6 +20,7 @@ int RunStats(const Args& args) {
   if (o.Positional().size() != 1 || o.Positional()[0].empty())
     return UsageError("stats: usage: stats FILE.plc");
   CPLDoc doc(limits);
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, o.Positional()[0]); rc != 0) return rc;
   const PacketStatistics& s = doc.store.Statistics();
   const struct {

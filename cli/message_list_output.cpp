@@ -27,7 +27,8 @@ bool ParseColumnSelection(const std::string& selection, std::vector<int>& column
     auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
     if (item.empty() || ec != std::errc() || end != item.data() + item.size() || id < 0 ||
         id >= kColumnCount) {
-      error = "bad column id '" + item + "' (use default, all or ids 0-37 separated by commas)";
+      error = "bad column id '" + item + "' (use default, all or ids 0-" + std::to_string(kColumnCount - 1) +
+              " separated by commas)";
       columns.clear();
       return false;
     }

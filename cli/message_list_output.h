@@ -12,7 +12,7 @@ namespace qv::cli {
 enum class ListFormat { kText, kCsv };
 
 // "default" (the columns shown by default, in their default order), "all" (all 38 in the default order) or
-// a comma-separated list of column ids 0-37, printed in the order given. False with `error` on a bad
+// a comma-separated list of column ids 0-38, printed in the order given. False with `error` on a bad
 // selection.
 bool ParseColumnSelection(const std::string& selection, std::vector<int>& columns, std::string& error);
 

@@ -31,6 +31,7 @@ bool RecentEntry(const CommandFacts& f, int id) {
 bool ToolBarShown(const CommandFacts& f, int) { return f.toolBarVisible; }
 bool StatusBarShown(const CommandFacts& f, int) { return f.statusBarVisible; }
 bool MessageAutoScrollOn(const CommandFacts& f, int) { return f.messageAutoScroll; }
+bool DecodeTolerantOn(const CommandFacts& f, int) { return f.decodeTolerant; }
 bool DisplayFiltersOff(const CommandFacts& f, int) { return !f.displayFiltersOn; }
 bool PlotsShown(const CommandFacts& f, int) { return f.graphShowPlots; }
 bool PacketsShown(const CommandFacts& f, int) { return f.graphShowPDPackets; }
@@ -48,6 +49,7 @@ constexpr int kMessageMenu[] = {kFind,
                                 kFindNext,
                                 0,
                                 kMessageAutoScroll,
+                                kDecodeTolerant,
                                 0,
                                 kDisplayFilterSettings,
                                 kDisableDisplayFilters,
@@ -163,6 +165,10 @@ std::span<const qv::CommandRow<CMainFrame>> CMainFrame::CommandTable() {
       {{kMessageAutoScroll, "&Auto Scroll", nullptr, "Enable PD Messages Auto Scroll", "Message Auto Scroll",
         nullptr, MessageAutoScrollOn},
        [](F& f, int) { f.settings.pdMessageAutoScroll = !f.settings.pdMessageAutoScroll; }},
+      {{kDecodeTolerant, "&Tolerant Decoding", nullptr,
+        "Also decode the messages the strict decoding rules reject (marked Recovered)", "Tolerant Decoding", Idle,
+        DecodeTolerantOn},
+       [](F& f, int) { f.OnDecodeTolerant(); }},
       {{kDisplayFilterSettings, "Display Filter Settings", nullptr, "Conigure Display Filter Settings",
         "Display Filter Settings", Idle, nullptr},
        [](F& f, int) { f.OnDisplayFilterSettings(); }},

@@ -220,6 +220,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
+  void OnDecodeTolerant();
   // Find, display filters and columns (main_frame_find.cpp).
   void OnFind();
   void OnDisplayFilterSettings();

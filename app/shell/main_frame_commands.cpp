@@ -24,6 +24,7 @@
 #include "app/views/pl_log_view.h"
 #include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/capture_limits.h"
 #include "core/util/strfmt.h"
 
 using namespace qv::cmd;
@@ -96,6 +97,7 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   f.statusBarVisible = statusBar()->isVisibleTo(this);
   f.displayFiltersOn = displayFiltersOn;
   f.messageAutoScroll = settings.pdMessageAutoScroll;
+  f.decodeTolerant = settings.decodeTolerant;
   f.graphShowPlots = settings.graphShowPlots;
   f.graphShowPDPackets = settings.graphShowPDPackets;
   f.graphAutoScroll = settings.graphAutoScroll;
@@ -117,6 +119,16 @@ void CMainFrame::OnFindPrev() {
 
 void CMainFrame::OnFindNext() {
   if (!IsLoading()) logView->FindNext();
+}
+
+void CMainFrame::OnDecodeTolerant() {
+  settings.decodeTolerant = !settings.decodeTolerant;
+  CPLDoc& doc = Document();
+  doc.pass.SetOptions(qv::MakeDecodeOptions(settings));
+  // An open record file is read again with the new setting; a capture takes it from its next message on.
+  if (!CaptureActive() && !doc.documentPath.empty())
+    OpenDocumentFile(QString::fromStdString(doc.documentPath));
+  UpdateCommandStates();
 }
 
 void CMainFrame::OnToggleDisplayFilters() {

@@ -312,6 +312,11 @@ constexpr ColumnDescriptor kCatalogue[] = {
        const Snapshot s = ReadSnapshot(p);
        return s.vbusMa * s.vbusMv;
      }},
+    {"Recovered", "Recovered by Tolerant Decoding", kHidden, 70, 38, kMessage, kKey,
+     [](T& o, P p, bool) {
+       if (p.recovered) o += "Recovered";
+     },
+     [](P p) -> int64_t { return p.recovered ? 1 : 0; }},
 };
 static_assert(std::size(kCatalogue) == kColumnCount, "one catalogue row per column id");
 

@@ -34,6 +34,7 @@ enum CommandId : int {
   kCc1None = 32900,  // 32900..32905: CC1 None, Rp default, Rp 1.5 A, Rp 3.0 A, Rd, Ra
   kCc2None = 32906,  // 32906..32911: the same six for CC2
   kCalibration = 32919,
+  kDecodeTolerant = 32920,
 
   kFileNew = 57600,
   kFileOpen = 57601,

@@ -75,7 +75,7 @@ bool ColumnFromBytes(const std::vector<uint8_t>& b, ColumnInfo& out) {
   return true;
 }
 
-// Display positions must be a permutation of 0..37, or the list would show a column twice and another not.
+// Display positions must be a permutation of 0..38, or the list would show a column twice and another not.
 bool OrdersArePermutation(const ColumnTable& columns) {
   std::array<bool, kColumnCount> seen{};
   for (const ColumnInfo& c : columns) {
@@ -147,6 +147,7 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   recordMemoryLimitMB = !memoryLimit        ? d.recordMemoryLimitMB
                         : *memoryLimit <= 0 ? 0
                                             : std::max(*memoryLimit, kMinMemoryLimitMB);
+  decodeTolerant = b.ReadInt(keys::kDecodeTolerant).value_or(d.decodeTolerant ? 1 : 0) != 0;
 
   // Every run starts with the full limits; the record settings dialog may lower them for this run only.
   recordMaxPDPacketCount = kStartMaxPackets;
@@ -192,6 +193,7 @@ bool AppSettings::Save(SettingsBackend& b) const {
   b.WriteBinary(keys::kGraphFont, graphFont.ToBytes());
   b.WriteString(keys::kProbeUsbIds, probeUsbIds);
   b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
+  WriteBool(b, keys::kDecodeTolerant, decodeTolerant);
   return b.Flush();
 }
 

@@ -257,6 +257,26 @@ class CMainFrameCommandsTest : public QObject {
     QVERIFY(!settings.pdMessageAutoScroll);
   }
 
+  void tolerantDecodingReadsTheFileAgain() {
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("c.plc"));
+    QVERIFY(WriteNegotiateCapture(capture));
+    CMainFrame frame(settings, recent);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    const int64_t count = frame.Document().store.PacketCount();
+    QVERIFY(!frame.Action(kDecodeTolerant)->isChecked());
+    QVERIFY(frame.Action(kDecodeTolerant)->isCheckable());
+    frame.Action(kDecodeTolerant)->trigger();
+    QVERIFY(settings.decodeTolerant);
+    QVERIFY(frame.Action(kDecodeTolerant)->isChecked());
+    QVERIFY(frame.Document().pass.Options().tolerant);
+    QCOMPARE(frame.Document().documentPath, capture.toStdString());
+    QCOMPARE(frame.Document().store.PacketCount(), count);  // a clean capture: nothing more to recover
+    frame.Action(kDecodeTolerant)->trigger();
+    QVERIFY(!settings.decodeTolerant);
+    QVERIFY(!frame.Document().pass.Options().tolerant);
+  }
+
   void findKeysStepThroughList() {
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("c.plc"));

@@ -19,10 +19,10 @@ while read -r cmd options; do
   for o in $options; do grep -qE -- "(^|[ ,])$o( |$)" "$dir/out" || bad "$cmd --help does not list $o"; done
   "$cli" help "$cmd" | cmp -s - "$dir/out" || bad "help $cmd differs from $cmd --help"
 done <<'LIST'
-decode --format --columns
-stats
-fields --header --ext-header --object --block --block-object
-export -o --items --from --to --columns --reverse-current
+decode --format --columns --tolerant
+stats --tolerant
+fields --header --ext-header --object --block --block-object --tolerant
+export -o --items --from --to --columns --reverse-current --tolerant
 simulate --output --seconds --mb --seed
 capture -o --simulate --seconds --max-mb --multi --usb-ids
 stitch --through -o --force
