@@ -72,8 +72,9 @@ Readings FieldReadings(const std::vector<FieldRow>& rows) {
   return out;
 }
 
-// True when every reading of `part` is in `whole` (as a multiset), under its unit (watts also as a raw value).
-// A position the field list cannot place (a request whose PDO is not known: its object shows raw) is left out.
+// True when every reading of `part` is in `whole` (as a multiset), under its unit (watts also as a raw
+// value). A position the field list cannot place (a request whose PDO is not known: its object shows raw) is
+// left out.
 bool Within(const Readings& part, Readings whole) {
   const bool positions = whole.count("Position") != 0;
   for (const auto& [unit, value] : part) {
@@ -113,16 +114,15 @@ void CompareViews(const CPLDoc& doc, const std::string& where, int& compared) {
     SCOPED_TRACE(where + " #" + std::to_string(p.index) + ": " + summary);
     const bool block = p.IsExtended();
     const int objects = block ? static_cast<int>(p.chunkTotal / 4) : p.NumDataObjects();
-    auto objectRows = [&](int i) {
-      return GetFieldRows(p, (block ? 0 : 16) + 32 * i, 32, block);
-    };
+    auto objectRows = [&](int i) { return GetFieldRows(p, (block ? 0 : 16) + 32 * i, 32, block); };
     std::vector<FieldRow> rows;
     for (int i = 0; i < objects; ++i) {
       const std::vector<FieldRow> more = objectRows(i);
       rows.insert(rows.end(), more.begin(), more.end());
     }
     const Readings shown = SummaryReadings(summary), fields = FieldReadings(rows);
-    EXPECT_TRUE(Within(shown, fields)) << "summary: " << ReadingsText(shown) << "\nfields: " << ReadingsText(fields);
+    EXPECT_TRUE(Within(shown, fields))
+        << "summary: " << ReadingsText(shown) << "\nfields: " << ReadingsText(fields);
     ++compared;
     if (!IsPowerList(p)) continue;
     static const std::regex mark(R"(\[(\d+)\])");
