@@ -120,7 +120,9 @@ int RunStitch(const Args& args) {
                                    return r.finished;
                                  },
                                  [&] { m.RequestAbort(); }});
-  if (!ran) return IoError("stitch: the stitch could not start");
+  if (!ran)
+    return IoError("stitch: " +
+                   (m.failed.load() ? m.failureReason : std::string("the stitch could not start")));
   if (m.failed.load()) return IoError(box + " (" + m.failureReason + ")");
   std::printf("%s\n", m.outputPath.c_str());
   return 0;
