@@ -63,6 +63,90 @@ TEST(CatalogueStructure, LayoutsHaveDisjointFieldsOfValidLengthWithExistingTable
   EXPECT_EQ(seen.size(), 112u);
 }
 
+TEST(CatalogueStructure, FieldsCoverTheirLayoutWithoutAGap) {
+  // A narrowed field leaves bits no field describes: every layout's fields tile [0, length) exactly, and
+  // every layout of one 32-bit data object is 32 bits long.
+  for (const FieldLayout* layout : catalogue::AllLayouts()) {
+    SCOPED_TRACE(layout->name);
+    std::vector<bool> covered(static_cast<size_t>(layout->BitLength()), false);
+    for (const FieldRecord& f : layout->fields)
+      for (int32_t b = f.bitOffset; b < f.bitOffset + f.bitLength; ++b) {
+        ASSERT_LT(b, layout->BitLength()) << f.name << " reaches past the layout";
+        covered[static_cast<size_t>(b)] = true;
+      }
+    for (size_t b = 0; b < covered.size(); ++b) EXPECT_TRUE(covered[b]) << "bit " << b << " has no field";
+  }
+  using namespace catalogue;
+  const FieldLayout* const objects[] = {
+      &kFixedPdoSourceRev20,
+      &kFixedPdoSourceRev3x,
+      &kBatteryPdoSource,
+      &kVariablePdoSource,
+      &kSprPpsApdoSource,
+      &kEprAvsApdoSource,
+      &kSprAvsApdoSource,
+      &kUnknownApdoSource,
+      &kFixedPdoSinkRev20,
+      &kFixedPdoSinkRev3x,
+      &kBatteryPdoSink,
+      &kVariablePdoSink,
+      &kSprPpsApdoSink,
+      &kEprAvsApdoSink,
+      &kSprAvsApdoSink,
+      &kUnknownApdoSink,
+      &kBatteryRdoRev20Gb0,
+      &kBatteryRdoRev20Gb1,
+      &kBatteryRdoRev3xGb0,
+      &kBatteryRdoRev3xGb1,
+      &kFixedVariableRdoRev20Gb0,
+      &kFixedVariableRdoRev20Gb1,
+      &kFixedVariableRdoRev3xGb0,
+      &kFixedVariableRdoRev3xGb1,
+      &kPpsRdo,
+      &kAvsRdo,
+      &kRdoForAnUnknownApdo,
+      &kBistDataObject,
+      &kBatteryStatusDataObject,
+      &kAlertDataObject,
+      &kCountryCodeDataObject,
+      &kEnterUsbDataObject,
+      &kEprModeDataObject,
+      &kSourceInformationDataObject,
+      &kRevisionMessageDataObject,
+      &kUnstructuredVdmHeader,
+      &kStructuredVdmHeaderV10,
+      &kStructuredVdmHeaderV2x,
+      &kStructuredVdmHeaderV2xModeCommands,
+      &kIdHeaderSopVdm10,
+      &kIdHeaderSopVdm2x,
+      &kIdHeaderCablePlugVdm10,
+      &kIdHeaderCablePlugVdm2x,
+      &kCertStatVdo,
+      &kProductVdo,
+      &kUfpVdoV0,
+      &kUfpVdoV1To2,
+      &kUfpVdoV3Up,
+      &kUfpVdo2,
+      &kDfpVdoV0,
+      &kDfpVdoV1,
+      &kDfpVdoV2Up,
+      &kAmaVdoVdm10,
+      &kAmaVdoVdm2x,
+      &kVpdVdo,
+      &kPassiveCableVdoVdm10,
+      &kPassiveCableVdoVdm2x,
+      &kActiveCableVdoVdm10,
+      &kActiveCableVdo1Vdm2x,
+      &kActiveCableVdo2,
+      &kDisplayPortCapabilitiesVdo,
+      &kDisplayPortStatusVdo,
+      &kDisplayPortConfigurationsVdo,
+      &kTbt3EnterModeVdo,
+  };
+  for (const FieldLayout* layout : objects) EXPECT_EQ(layout->BitLength(), 32) << layout->name;
+  EXPECT_EQ(kExtendedMessageHeader.BitLength(), 16);
+}
+
 TEST(CatalogueStructure, ValueTablesAreNumberedAndFormatAtMostOneInteger) {
   for (int id = 1; id <= kValueTableCount; ++id) {
     const ValueTable& t = kValueTables[id];
