@@ -42,18 +42,29 @@ std::string TextLine(const CCCPacket& p) {
 }
 
 constexpr char kUsage[] =
-    "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|ID,ID,...] [--force]";
+    "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|COLUMN,...] [--time display|us|s] "
+    "[--filter EXPR] [--from WHEN] [--to WHEN] [-c N] [--force]";
 
 int RunDecode(const Args& args) {
-  CCommandOptions o("decode", kUsage, "The decoded messages of a record file, one per line.");
+  CCommandOptions o("decode", kUsage,
+                    std::string("The decoded messages of a record file, one per line.\n\n") + kFilterHelp +
+                        "\n" + ColumnListHelp());
   o.Add()("format",
-          "text or csv: the message list; raw: every decode field; jsonl: every decode field and what the "
-          "message "
-          "means (docs/message.schema.json)",
-          Text(), "FORMAT")("columns", "the list columns: default, all, or column ids", Text(), "COLUMNS")(
-      "force", "decode a file that does not look like a record file, or holds no capture, all the same");
+          "text or csv: the message list; raw: every decode field; jsonl: every decode field and what "
+          "the message means (docs/message.schema.json)",
+          Text(), "FORMAT");
+  o.Add()("columns", "the list columns: default, all, or columns by id, key or title", Text(), "COLUMNS");
+  o.Add()("time", "the Timestamp cells: display (as the window), us or s (numbers from the time origin)",
+          Text(), "FORM");
+  o.Add()("force", "decode a file that does not look like a record file, or holds no capture, all the same");
+  AddMessageSelectionOptions(o);
   o.missingValue = [](const std::string& option) { return option + " needs a value"; };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  TimeForm timeForm = TimeForm::kDisplay;
+  if (o.Has("time") && !ParseTimeForm(o.Value("time"), timeForm))
+    return UsageError("decode: --time takes display, us or s, not '" + o.Value("time") + "'");
+  CMessageSelection selection;
+  if (std::string error; !ReadMessageSelection(o, selection, error)) return UsageError("decode: " + error);
   const std::string format = o.Has("format") ? o.Value("format") : "text";
   const std::string columnSpec = o.Has("columns") ? o.Value("columns") : "default";
   if (o.Positional().size() > 1) return UsageError("decode: only one file");
@@ -68,10 +79,14 @@ int RunDecode(const Args& args) {
   if (int rc = OpenRecordFile(doc, path, o.Has("force"), "--force"); rc != 0) return rc;
   if (format == "text" || format == "csv") {  // the message list as the window shows it
     ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;
-    return WriteMessageList(stdout, doc.store, columns, f, false) ? 0 : IoError("cannot write the output");
+    return WriteMessageList(stdout, doc.store, columns, f, false, &selection, timeForm)
+               ? 0
+               : IoError("cannot write the output");
   }
   std::string out;
   for (const auto& p : doc.store.Packets()) {
+    if (selection.Done()) break;
+    if (!selection.Take(*p)) continue;
     if (format == "jsonl")
       AppendMessageJson(out, *p);
     else
