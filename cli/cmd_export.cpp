@@ -2,6 +2,7 @@
 // the same export job as the window's export dialog, with the dialog's default range and items.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -17,7 +18,8 @@ namespace {
 const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current]   (T: display time in us, or with the suffix ms or s; #N: message number N)";
+    "[--reverse-current] [--force]   (T: display time in us, or with the suffix ms or s; #N: message number "
+    "N)";
 
 // One end of the range: a display time, or a message number ("#N").
 struct RangeEnd {
@@ -65,7 +67,7 @@ int RunExport(const Args& args) {
       "from", "where the range starts: a display time (us, ms or s) or #N, message N", Text(), "T")(
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
-      "reverse-current", "VBUS current with the opposite sign");
+      "reverse-current", "VBUS current with the opposite sign")("force", "replace an existing output");
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
   const std::string items = o.Has("items") ? o.Value("items") : std::string();
@@ -126,6 +128,10 @@ int RunExport(const Args& args) {
   if (toTime) m.rangeEnd = to.time;
   if (m.rangeEnd < m.rangeStart) return UsageError("export: the range ends before it starts");
 
+  // The record file itself as the output is the export's own refusal, whatever the spelling.
+  std::error_code ec;
+  if (!std::filesystem::equivalent(out, path, ec))
+    if (int rc = RefuseToReplace("export", out, o.Has("force")); rc != 0) return rc;
   const bool ran = RunWorkerJob({[&] { return m.StartWorker(); },
                                  [&](std::string& status) {
                                    const ExportTimerReport r = m.OnTimer();
