@@ -6,6 +6,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
+#include "cli/many_files.h"
 #include "core/tools/message_json.h"
 #include "core/tools/negotiation.h"
 #include "core/util/strfmt.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr char kUsage[] = "contracts FILE.plc... [--format text|jsonl]";
+constexpr char kUsage[] = "contracts FILE.plc... [--format text|jsonl] [--jobs N]";
 
 std::string Seconds(uint64_t us) { return Format("%.6fs", static_cast<double>(us) / 1e6); }
 
@@ -39,7 +40,8 @@ std::string TextLine(const Negotiation& n) {
   if (n.capsIndex) {
     s += Seconds(n.capsTime);
     s += n.epr ? " EPR offer" : " offer";
-    for (const OfferedObject& o : n.offered) AppendFormat(s, " [%d]%s", o.position, OfferText(o.offer).c_str());
+    for (const OfferedObject& o : n.offered)
+      AppendFormat(s, " [%d]%s", o.position, OfferText(o.offer).c_str());
   } else {
     s += "(no offer seen)";
   }
@@ -65,7 +67,8 @@ std::string TextLine(const Negotiation& n) {
   } else {
     s += " | no request";
   }
-  for (const NegotiationReset& r : n.resets) AppendFormat(s, " | %s %s", Seconds(r.time).c_str(), r.kind.c_str());
+  for (const NegotiationReset& r : n.resets)
+    AppendFormat(s, " | %s %s", Seconds(r.time).c_str(), r.kind.c_str());
   return s;
 }
 
@@ -114,7 +117,8 @@ Json NegotiationJson(const Negotiation& n) {
   j["vbus_after_v"] = n.vbusAfter ? Json(std::round(*n.vbusAfter * 1000) / 1000) : Json();
   j["vbus_within_offer"] = n.vbusWithinOffer ? Json(*n.vbusWithinOffer) : Json();
   Json resets = Json::array();
-  for (const NegotiationReset& r : n.resets) resets.push_back({{"index", r.index}, {"time_us", r.time}, {"kind", r.kind}});
+  for (const NegotiationReset& r : n.resets)
+    resets.push_back({{"index", r.index}, {"time_us", r.time}, {"kind", r.kind}});
   j["resets"] = std::move(resets);
   return j;
 }
@@ -124,35 +128,32 @@ int RunContracts(const Args& args) {
                     "The power negotiations of record files: the offer, the request and the object it refers "
                     "to, the answer, PS_RDY, VBUS 50 ms after PS_RDY and whether it is in range, resets.");
   o.Add()("format", "text (one negotiation a line) or jsonl (one JSON object a line)", Text(), "FORMAT");
+  AddJobsOption(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   const std::string format = o.Has("format") ? o.Value("format") : "text";
   if (format != "text" && format != "jsonl") return UsageError("contracts: unknown format '" + format + "'");
   const std::vector<std::string>& files = o.Positional();
   if (files.empty()) return UsageError(std::string("contracts: usage: ") + kUsage);
-  int exitCode = 0;
-  for (const std::string& path : files) {
+  int jobs = 1;
+  if (std::string error; !ReadJobs(o, jobs, error)) return UsageError("contracts: " + error);
+  const bool nameFile = files.size() > 1;
+  return ForEachFile(files, jobs, [&](const std::string& path, std::string& out) {
     CPLDoc doc;
-    if (int rc = OpenRecordFile(doc, path); rc != 0) {
-      exitCode = exitCode == 0 ? rc : exitCode;
-      continue;
-    }
-    std::string out;
+    if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
     for (const Negotiation& n : FindNegotiations(doc.store)) {
       if (format == "jsonl") {
         Json j;
-        if (files.size() > 1) j["file"] = path;
+        if (nameFile) j["file"] = path;
         j.update(NegotiationJson(n));
         out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
       } else {
-        if (files.size() > 1) out += path + ": ";
+        if (nameFile) out += path + ": ";
         out += TextLine(n);
       }
       out += '\n';
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-      return IoError("contracts: cannot write the output");
-  }
-  return exitCode;
+    return 0;
+  });
 }
 
 const Registration kContracts{"contracts", kUsage, &RunContracts};
