@@ -24,7 +24,7 @@ struct PowerOffer {
 PowerOffer DecodePowerObject(uint32_t pdo);
 
 struct PowerRequest {
-  int position = 0;     // 1-based object position, 0 is reserved
+  int position = 0;        // 1-based object position, 0 is reserved
   bool kindKnown = false;  // false: the referenced capability is unknown, the numbers below are not read
   PdoKind kind = PdoKind::kFixed;
   double operatingCurrent = -1;  // A

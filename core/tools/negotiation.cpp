@@ -77,9 +77,10 @@ std::vector<Negotiation> FindNegotiations(const CCaptureStore& store) {
       std::vector<OfferedObject> offered = OfferedObjects(p);
       if (eprCaps && offered.empty()) continue;  // a later chunk: its first chunk made the offer
       // A copy sent again before any request (no GoodCRC came) is the same offer.
-      if (cur && !cur->requestIndex && id == capsMessageId && cur->epr == eprCaps && cur->offered.size() ==
-          offered.size() && std::equal(offered.begin(), offered.end(), cur->offered.begin(),
-                                      [](const OfferedObject& a, const OfferedObject& b) { return a.word == b.word; }))
+      if (cur && !cur->requestIndex && id == capsMessageId && cur->epr == eprCaps &&
+          cur->offered.size() == offered.size() &&
+          std::equal(offered.begin(), offered.end(), cur->offered.begin(),
+                     [](const OfferedObject& a, const OfferedObject& b) { return a.word == b.word; }))
         continue;
       Negotiation n;
       n.capsIndex = p.index;
@@ -120,7 +121,8 @@ std::vector<Negotiation> FindNegotiations(const CCaptureStore& store) {
     } else {
       for (const OfferedObject& o : cur->offered)
         if (o.position == position) cur->requested = o;
-      if (!cur->requested && p.sourceCapsRef && position >= 1 && position <= p.sourceCapsRef->NumDataObjects()) {
+      if (!cur->requested && p.sourceCapsRef && position >= 1 &&
+          position <= p.sourceCapsRef->NumDataObjects()) {
         const uint32_t word = GetDataObject(*p.sourceCapsRef, position - 1);
         cur->requested = OfferedObject{position, word, DecodePowerObject(word)};
       }

@@ -39,7 +39,8 @@ void ExpectSameFields(const CCCPacket& p, uint32_t selector, const Json& fields)
     EXPECT_EQ(rows[i].name, f["name"].get<std::string>());
     EXPECT_EQ(rows[i].description, f.value("description", std::string()));
     // The row's value is "%Xh (%d)": the hex digits are the raw value.
-    const uint32_t raw = static_cast<uint32_t>(std::stoul(rows[i].value.substr(0, rows[i].value.find('h')), nullptr, 16));
+    const uint32_t raw =
+        static_cast<uint32_t>(std::stoul(rows[i].value.substr(0, rows[i].value.find('h')), nullptr, 16));
     EXPECT_EQ(raw, f["raw"].get<uint32_t>()) << rows[i].name;
     if (f.contains("value")) {
       // A value in a unit is what the description prints, in whole units.
@@ -62,7 +63,8 @@ TEST(MessageJson, ObjectsCarryTheFieldListOfEveryMessage) {
       const Json j = Json::parse(line);  // throws on anything but one valid object
       SCOPED_TRACE(p.index);
       EXPECT_EQ(j["index"], p.index);
-      EXPECT_EQ(j["objects"].size(), p.IsSopFamily() && !p.IsExtended() ? static_cast<size_t>(p.NumDataObjects()) : 0u);
+      EXPECT_EQ(j["objects"].size(),
+                p.IsSopFamily() && !p.IsExtended() ? static_cast<size_t>(p.NumDataObjects()) : 0u);
       for (const Json& object : j["objects"]) {
         ExpectSameFields(p, qv::PartDataObject(object["position"].get<int>() - 1), object["fields"]);
         offersSeen += object.contains("kind");

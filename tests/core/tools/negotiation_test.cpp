@@ -48,15 +48,16 @@ std::string WriteNegotiation(const std::string& path) {
   send(150000, sim::HardReset());
   gen.QueueVbus(160000, 5000, 0, 10000);
   send(400000, sim::DataMessage(sop, qv::kDataSourceCapabilities, From(true, 0), caps));
-  send(405000, sim::DataMessage(sop, qv::kDataRequest, From(false, 0), {sim::FixedRequestRdo(1, 1500, 3000)}));
+  send(405000,
+       sim::DataMessage(sop, qv::kDataRequest, From(false, 0), {sim::FixedRequestRdo(1, 1500, 3000)}));
   send(408000, sim::ControlMessage(sop, qv::kCtrlAccept, From(true, 1)));
   send(430000, sim::ControlMessage(sop, qv::kCtrlPsRdy, From(true, 2)));
   std::vector<uint8_t> bytes(64, 0);
   qv::WriteU16(bytes.data(), qv::kTagBlockWord);
   gen.GenerateUntil(520000, bytes);
   gen.Finish(bytes);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
