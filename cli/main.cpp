@@ -82,9 +82,7 @@ int main(int argc, char** argv) {
   }
   if (cmd == "help" && argc >= 3) {
     if (argc == 3 && Table().count(argv[2]) != 0) return Table()[argv[2]].run({"--help"});
-    UsageError(std::string("help: no command '") + argv[2] + "'");
-    usage(stderr);
-    return 1;
+    return UsageError(std::string("help: no command '") + argv[2] + "' (quorvane-cli --help lists them)");
   }
   if (cmd == "-h" || cmd == "--help" || cmd == "help") {
     usage(stdout);

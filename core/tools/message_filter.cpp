@@ -127,11 +127,16 @@ bool ApplyWord(const std::string& word, CFindCriteria& c, std::string& error) {
       int32_t CFindCriteria::*flag;
     };
     static constexpr Choice kChoices[] = {
-        {"sender", "source", &CFindCriteria::source}, {"sender", "sink", &CFindCriteria::sink},
-        {"role", "dfp", &CFindCriteria::dfp},         {"role", "ufp", &CFindCriteria::ufp},
-        {"cc", "1", &CFindCriteria::cc1},             {"cc", "2", &CFindCriteria::cc2},
-        {"crc", "good", &CFindCriteria::noErrors},    {"crc", "bad", &CFindCriteria::crcError},
-        {"errors", "none", &CFindCriteria::noErrors}, {"errors", "crc", &CFindCriteria::crcError},
+        {"sender", "source", &CFindCriteria::source},
+        {"sender", "sink", &CFindCriteria::sink},
+        {"role", "dfp", &CFindCriteria::dfp},
+        {"role", "ufp", &CFindCriteria::ufp},
+        {"cc", "1", &CFindCriteria::cc1},
+        {"cc", "2", &CFindCriteria::cc2},
+        {"crc", "good", &CFindCriteria::noErrors},
+        {"crc", "bad", &CFindCriteria::crcError},
+        {"errors", "none", &CFindCriteria::noErrors},
+        {"errors", "crc", &CFindCriteria::crcError},
         {"errors", "invalid", &CFindCriteria::invalidPacket},
     };
     // The group's flags are cleared, then the named ones set.
@@ -186,7 +191,8 @@ bool ParseMessageBound(const std::string& text, MessageBound& bound) {
     const std::string number = text.substr(0, text.size() - suffix.size());
     double v = 0;
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
-    if (ec != std::errc() || end != number.data() + number.size() || !(v >= 0) || v * u.us > 1.8e19) return false;
+    if (ec != std::errc() || end != number.data() + number.size() || !(v >= 0) || v * u.us > 1.8e19)
+      return false;
     bound = {true, static_cast<uint64_t>(v * u.us + 0.5)};
     return true;
   }

@@ -47,7 +47,7 @@ expect "quorvane-cli: simulate: unexpected argument 'b'" -- simulate a b -o q.pl
 expect "quorvane-cli: decode: filter: no message type 'Reqest' in 'type=Reqest'" -- decode x.plc --filter type=Reqest
 expect "quorvane-cli: decode: --count 'x' is not a number from 0" -- decode x.plc -c x
 expect "quorvane-cli: decode: no column 'nope' (use default, all, or column ids, keys or titles separated by commas; \`help decode\` lists them)" -- decode x.plc --columns time,nope
-expect "quorvane-cli: help: no command 'nosuch'" -- help nosuch
+expect "quorvane-cli: help: no command 'nosuch' (quorvane-cli --help lists them)" -- help nosuch
 
 # Asked for, the command list goes to stdout; the overwrite rule holds for every writing command.
 "$cli" --help >"$dir/out" 2>"$dir/err" && [ -s "$dir/out" ] && [ ! -s "$dir/err" ] || bad "--help is not on stdout"

@@ -48,22 +48,29 @@ TEST_F(MessageFilter, ExpressionsTakeTheMessagesTheDialogWouldShow) {
   };
   const Pred cases[] = {
       [&](const CCCPacket& p) {
-        return (is(p, qv::MessageKind::kData, qv::kDataRequest) || is(p, qv::MessageKind::kControl, qv::kCtrlAccept)) &&
+        return (is(p, qv::MessageKind::kData, qv::kDataRequest) ||
+                is(p, qv::MessageKind::kControl, qv::kCtrlAccept)) &&
                !qv::GetPowerRoleBit(p);
       },
       [&](const CCCPacket& p) { return is(p, qv::MessageKind::kControl, qv::kCtrlPsRdy); },
-      [](const CCCPacket& p) {
-        return p.type == qv::kTypeHardReset || p.type == qv::kTypeCableReset;
-      },
+      [](const CCCPacket& p) { return p.type == qv::kTypeHardReset || p.type == qv::kTypeCableReset; },
       [](const CCCPacket& p) { return qv::IsCrcError(p) && !qv::IsInvalidPacket(p); },
       [](const CCCPacket& p) { return !qv::IsErrorFree(p); },
       [](const CCCPacket& p) { return p.ccLine == 1; },
       [](const CCCPacket& p) { return qv::FindColumnText(p, "Position=1", false) >= 0; },
-      [&](const CCCPacket& p) { return qv::IsErrorFree(p) && is(p, qv::MessageKind::kData, qv::kDataRequest); },
+      [&](const CCCPacket& p) {
+        return qv::IsErrorFree(p) && is(p, qv::MessageKind::kData, qv::kDataRequest);
+      },
   };
   const char* expressions[] = {
-      "type=Request,Accept sender=sink", "TYPE=ps_rdy", "os=Hard_Reset,cable_reset", "crc=bad",
-      "errors=crc,invalid", "cc=2", "text=\"Position=1\"", "type=request crc=good",
+      "type=Request,Accept sender=sink",
+      "TYPE=ps_rdy",
+      "os=Hard_Reset,cable_reset",
+      "crc=bad",
+      "errors=crc,invalid",
+      "cc=2",
+      "text=\"Position=1\"",
+      "type=request crc=good",
   };
   static_assert(std::size(cases) == std::size(expressions));
   for (const auto& doc : docs) {
@@ -95,8 +102,9 @@ TEST(MessageFilterWords, TheDialogsCriteria) {
   int on = 0;
   for (int32_t f : c.messageTypes) on += f;
   EXPECT_EQ(on, 1);
-  EXPECT_EQ(c.messageTypes[static_cast<size_t>(qv::MessageTypeFlagIndex(qv::MessageKind::kData, qv::kDataRequest))],
-            1);
+  EXPECT_EQ(
+      c.messageTypes[static_cast<size_t>(qv::MessageTypeFlagIndex(qv::MessageKind::kData, qv::kDataRequest))],
+      1);
 }
 
 TEST(MessageFilterWords, BadExpressionsNameTheirWord) {
@@ -152,11 +160,13 @@ TEST_F(MessageFilter, RangesAndCount) {
     std::vector<int> expected;
     for (const auto& p : store.Packets())
       if (c.expected(*p)) expected.push_back(p->index);
-    if (c.count > 0 && expected.size() > static_cast<size_t>(c.count)) expected.resize(static_cast<size_t>(c.count));
+    if (c.count > 0 && expected.size() > static_cast<size_t>(c.count))
+      expected.resize(static_cast<size_t>(c.count));
     EXPECT_EQ(Taken(store, selection), expected) << (c.from ? c.from : "-");
   }
   qv::MessageBound b;
-  for (const char* bad : {"", "1.5", "-3", "s", "1.5h", "ms", "1e400s"}) EXPECT_FALSE(qv::ParseMessageBound(bad, b)) << bad;
+  for (const char* bad : {"", "1.5", "-3", "s", "1.5h", "ms", "1e400s"})
+    EXPECT_FALSE(qv::ParseMessageBound(bad, b)) << bad;
 }
 
 }  // namespace
