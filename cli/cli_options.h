@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "core/capture/capture_store.h"
 #include "core/tools/message_filter.h"
 
 namespace qv::cli {
@@ -55,5 +56,9 @@ void AddMessageSelectionOptions(CCommandOptions& o);
 bool ReadMessageSelection(const CCommandOptions& o, CMessageSelection& selection, std::string& error);
 // The help text of the filter language, for `help decode`.
 extern const char kFilterHelp[];
+// The options every command that decodes a record file takes, declared here once: --memory-limit MB.
+void AddDecodeOptions(CCommandOptions& o);
+// The store limits they ask for; false after a usage error line, with `exitCode` set.
+bool DecodeLimits(const CCommandOptions& o, StoreLimits& limits, int& exitCode);
 
 }  // namespace qv::cli

@@ -129,7 +129,10 @@ int RunContracts(const Args& args) {
                     "to, the answer, PS_RDY, VBUS 50 ms after PS_RDY and whether it is in range, resets.");
   o.Add()("format", "text (one negotiation a line) or jsonl (one JSON object a line)", Text(), "FORMAT");
   AddJobsOption(o);
+  AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string format = o.Has("format") ? o.Value("format") : "text";
   if (format != "text" && format != "jsonl") return UsageError("contracts: unknown format '" + format + "'");
   const std::vector<std::string>& files = o.Positional();
@@ -138,7 +141,7 @@ int RunContracts(const Args& args) {
   if (std::string error; !ReadJobs(o, jobs, error)) return UsageError("contracts: " + error);
   const bool nameFile = files.size() > 1;
   return ForEachFile(files, jobs, [&](const std::string& path, std::string& out) {
-    CPLDoc doc;
+    CPLDoc doc(limits);
     if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
     for (const Negotiation& n : FindNegotiations(doc.store)) {
       if (format == "jsonl") {

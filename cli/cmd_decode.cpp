@@ -58,8 +58,11 @@ int RunDecode(const Args& args) {
           Text(), "FORM");
   o.Add()("force", "decode a file that does not look like a record file, or holds no capture, all the same");
   AddMessageSelectionOptions(o);
+  AddDecodeOptions(o);
   o.missingValue = [](const std::string& option) { return option + " needs a value"; };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   TimeForm timeForm = TimeForm::kDisplay;
   if (o.Has("time") && !ParseTimeForm(o.Value("time"), timeForm))
     return UsageError("decode: --time takes display, us or s, not '" + o.Value("time") + "'");
@@ -75,7 +78,7 @@ int RunDecode(const Args& args) {
   std::vector<int> columns;
   std::string columnError;
   if (!ParseColumnSelection(columnSpec, columns, columnError)) return UsageError("decode: " + columnError);
-  CPLDoc doc;
+  CPLDoc doc(limits);
   if (int rc = OpenRecordFile(doc, path, o.Has("force"), "--force"); rc != 0) return rc;
   if (format == "text" || format == "csv") {  // the message list as the window shows it
     ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;

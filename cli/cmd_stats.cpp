@@ -25,8 +25,9 @@ std::string TypeName(MessageKind kind, int number) {
   return Format("%s_%d", kKinds[static_cast<int>(kind)], number);
 }
 
-int StatsOfFile(const std::string& path, bool json, bool nameFile, std::string& out) {
-  CPLDoc doc;
+int StatsOfFile(const std::string& path, const StoreLimits& limits, bool json, bool nameFile,
+                std::string& out) {
+  CPLDoc doc(limits);
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
   const PacketStatistics& s = doc.store.Statistics();
   const struct {
@@ -97,8 +98,11 @@ int RunStats(const Args& args) {
                     "message type counters by the types' names.");
   o.Add()("format", "text (as before) or json (one object per file)", Text(), "FORMAT");
   AddJobsOption(o);
+  AddDecodeOptions(o);
   o.unknownOption = [](const std::string&) { return std::string("stats: usage: ") + kUsage; };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string format = o.Has("format") ? o.Value("format") : "text";
   if (format != "text" && format != "json") return UsageError("stats: unknown format '" + format + "'");
   int jobs = 1;
@@ -109,7 +113,7 @@ int RunStats(const Args& args) {
     return UsageError(std::string("stats: usage: ") + kUsage);
   const bool json = format == "json", nameFile = files.size() > 1;
   return ForEachFile(files, jobs, [&](const std::string& path, std::string& out) {
-    return StatsOfFile(path, json, nameFile, out);
+    return StatsOfFile(path, limits, json, nameFile, out);
   });
 }
 

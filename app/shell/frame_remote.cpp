@@ -32,7 +32,7 @@ RemoteReply CFrameRemote::RunExternal() {
     return RemoteReply::Refused("No external record file name is set; nothing was started.");
   std::string failure;
   if (!frame.RunUnattended(failure)) return RemoteReply::Refused(failure);
-  return RemoteReply::Accepted();
+  return qv::RunAcceptedReply(frame.Capture()->writer.RecordFilePath(1));
 }
 
 RemoteReply CFrameRemote::StopExternal() {

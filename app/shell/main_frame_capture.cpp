@@ -148,7 +148,6 @@ bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::strin
   const qv::RecordConfig config = writer.Config();
   const qv::RecordNameChoice plan =
       qv::PlanRecordName(writer, unattendedFailure == nullptr && !settings.recordDoNotAskAgain);
-  if (plan.step == Step::kAsIs) return true;
   qv::CaptureConfig fresh = capture->Config();
   if (plan.step == Step::kTakeFree) {
     // Free now, and taken only while still free: a file appearing meanwhile is not replaced either.
@@ -188,8 +187,7 @@ bool CMainFrame::ChooseFreeRecordName(std::string* unattendedFailure, std::strin
     if (box.clickedButton() == replaceButton) return true;
     if (nextButton == nullptr || box.clickedButton() != nextButton) return false;
   }
-  fresh.record.baseName = plan.next;
-  fresh.record.replaceExisting = false;
+  fresh.record = qv::WithNextRecordName(fresh.record, plan);
   capture->SetConfig(fresh);  // the name came from a safe one: no note of its own
   note = note.empty() ? plan.movedNote : note + ' ' + plan.movedNote;
   return true;
