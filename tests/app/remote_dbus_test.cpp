@@ -18,7 +18,6 @@
 #include <list>
 #include <thread>
 
-#include "app/shell/frame_remote.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "core/capture/pl_doc.h"
@@ -26,6 +25,7 @@
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
 #include "core/remote/remote_target.h"
+#include "core/session/session_remote.h"
 #include "core/settings/app_settings.h"
 
 namespace {
@@ -321,7 +321,7 @@ class CRemoteDBusTest : public QObject {
  private:
   struct Window {
     std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<CFrameRemote> remote;
+    std::unique_ptr<CSessionRemote> remote;
     CRemoteDBusService* service = nullptr;  // child of the frame
   };
 
@@ -335,7 +335,7 @@ class CRemoteDBusTest : public QObject {
     };
     qv::SimProbeOptions options;
     options.timeScale = 4.0;
-    w.remote = std::make_unique<CFrameRemote>(*w.frame, settings);
+    w.remote = std::make_unique<CSessionRemote>(w.frame->Session(), settings);
     w.service = new CRemoteDBusService(*w.remote, w.frame.get());
     QObject::connect(w.frame.get(), &CMainFrame::connStateChanged, w.service,
                      &CRemoteDBusService::AnnounceConnState);
