@@ -1,6 +1,7 @@
 #pragma once
-// The numbers of the main window's commands. They route menu, toolbar and accelerator commands, and cross
-// the boundary to other programs and to the views, so they keep their historic values.
+// The numbers of the commands the window shows (the session's and its own). They route menu, toolbar and
+// accelerator commands, and cross the boundary to other programs and to the views, so they keep their
+// historic values.
 namespace qv::cmd {
 
 enum CommandId : int {
