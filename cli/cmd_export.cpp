@@ -2,6 +2,7 @@
 // the same export job as the window's export dialog, with the dialog's default range and items.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -18,8 +19,8 @@ namespace {
 const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: message "
-    "number N)";
+    "[--reverse-current] [--force] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: message number "
+    "N)";
 
 // One end of the range: a display time, or a message number ("#N").
 struct RangeEnd {
@@ -67,7 +68,7 @@ int RunExport(const Args& args) {
       "from", "where the range starts: a display time (us, ms or s) or #N, message N", Text(), "T")(
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
-      "reverse-current", "VBUS current with the opposite sign");
+      "reverse-current", "VBUS current with the opposite sign")("force", "replace an existing output");
   AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   StoreLimits limits;
@@ -132,6 +133,10 @@ int RunExport(const Args& args) {
   if (toTime) m.rangeEnd = to.time;
   if (m.rangeEnd < m.rangeStart) return UsageError("export: the range ends before it starts");
 
+  // The record file itself as the output is the export's own refusal, whatever the spelling.
+  std::error_code ec;
+  if (!std::filesystem::equivalent(out, path, ec))
+    if (int rc = RefuseToReplace("export", out, o.Has("force")); rc != 0) return rc;
   const bool ran = RunWorkerJob({[&] { return m.StartWorker(); },
                                  [&](std::string& status) {
                                    const ExportTimerReport r = m.OnTimer();

@@ -107,8 +107,7 @@ int RunStitch(const Args& args) {
   m.SetStitchSelected(last, true);
 
   if (!out.empty()) {
-    if (!force && fs::exists(fs::symlink_status(out, ec)))
-      return IoError("stitch: '" + out + "' exists (--force replaces it)");
+    if (int rc = RefuseToReplace("stitch", out, force); rc != 0) return rc;
     m.outputPath = out;
   }
   if (m.outputPath.empty()) return IoError("stitch: no free output name in " + m.folder);

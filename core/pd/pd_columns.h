@@ -83,6 +83,10 @@ const ColumnDescriptor* GetColumn(int columnId);
 const char* GetColumnShortTitle(int columnId);
 // Column settings dialog text; "" for an id outside 0-38.
 const char* GetColumnLongTitle(int columnId);
+// The key scripts name the column by ("time", "type", "description", ...); "" for an id outside 0-38.
+const char* GetColumnKey(int columnId);
+// The column whose key, short title or long title is `name`, case ignored; -1 when none.
+int FindColumnByName(std::string_view name);
 // False (and `out` untouched) for an id outside 0-38.
 bool GetColumnDefaults(int columnId, ColumnInfo& out);
 ColumnTable GetDefaultColumnTable();

@@ -102,4 +102,7 @@ class CFindCriteria {
   std::string text;
   // The VBUS current direction in force, so that current texts are searched as the list shows them.
   bool reverseCurrent = false;
+  // Scripts' filters: a message whose ordered set cannot be read, or that has no known message type (a
+  // reset), passes that group only while none of its choices is left out. The window leaves them through.
+  bool exact = false;
 };
