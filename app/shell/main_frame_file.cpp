@@ -23,6 +23,8 @@ namespace {
 constexpr char kAppTitle[] = "Quorvane App";
 constexpr char kUntitled[] = "Untitled";
 constexpr char kFileFilter[] = "Quorvane Files (*.plc);;All Files (*)";
+constexpr char kOpenFilter[] =
+    "Captures (*.plc *.sr);;Quorvane Files (*.plc);;sigrok Sessions (*.sr);;All Files (*)";
 constexpr char kExtension[] = ".plc";
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -191,7 +193,8 @@ void CMainFrame::FinishOpen(const QString& path, bool ok) {
 
 bool CMainFrame::SaveDocument() {
   if (loading) return false;
-  if (doc.documentPath.empty()) {
+  // An imported sigrok session is saved as a new record file, never over the session.
+  if (doc.documentPath.empty() || doc.documentPath == doc.importedFrom) {
     OnSaveAs();
     return !doc.Modified();
   }
@@ -217,12 +220,16 @@ void CMainFrame::OnOpen() {
                              : QFileInfo(QString::fromStdString(doc.documentPath)).absolutePath();
   const QString path = chooseFile ? chooseFile(false, folder)
                                   : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), folder,
-                                                                 QString::fromLatin1(kFileFilter));
+                                                                 QString::fromLatin1(kOpenFilter));
   if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
 void CMainFrame::OnSaveAs() {
-  const QString suggested = QString::fromStdString(doc.documentPath);
+  QString suggested = QString::fromStdString(doc.documentPath);
+  if (!doc.importedFrom.empty() && doc.documentPath == doc.importedFrom) {
+    const QFileInfo session(suggested);
+    suggested = session.dir().filePath(session.completeBaseName() + QString::fromLatin1(kExtension));
+  }
   QString path = chooseFile ? chooseFile(true, suggested)
                             : QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), suggested,
                                                            QString::fromLatin1(kFileFilter));
