@@ -23,7 +23,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 // Idle lines with a burst of BMC-like toggles (80/40 samples, about 300 kbit/s) every 10 ms, alternating
 // between CC1 and CC2, and an unrelated channel toggling slowly.
@@ -38,7 +40,8 @@ std::vector<uint8_t> MakeLogic(size_t bytes) {
       x = x * 1664525u + 1013904223u;
       i += (x >> 31) != 0 ? 40 : 80;
       level[line] ^= 1;
-      for (size_t k = i; k < std::min(bytes, i + 80); ++k) logic[k] = static_cast<uint8_t>(level[line] << line);
+      for (size_t k = i; k < std::min(bytes, i + 80); ++k)
+        logic[k] = static_cast<uint8_t>(level[line] << line);
     }
   }
   for (size_t i = 0; i < bytes; ++i) logic[i] |= static_cast<uint8_t>(((i >> 16) & 1) << 5);
@@ -126,13 +129,15 @@ int main(int argc, char** argv) {
   std::printf("plain read of the logic data: %.1f ms (%.0f MiB/s)\n", read * 1e3, mb / read);
   std::printf("conversion, deflated session: %.1f ms (%.0f MiB/s)\n", conv * 1e3, mb / conv);
   std::printf("conversion, stored session:   %.1f ms (%.0f MiB/s)\n", convStored * 1e3, mb / convStored);
-  std::printf("reading the logic data out of the session: deflated %.1f ms, stored %.1f ms\n", readDeflated * 1e3,
-              readStored * 1e3);
-  std::printf("ratio (conversion speed / reading the session's logic data): deflated %.2f, stored %.2f "
-              "(target >= 0.25)\n",
-              readDeflated / conv, readStored / convStored);
-  std::printf("ratio (conversion speed / a plain read of the same bytes from a file): deflated %.2f, stored %.2f\n",
-              read / conv, read / convStored);
+  std::printf("reading the logic data out of the session: deflated %.1f ms, stored %.1f ms\n",
+              readDeflated * 1e3, readStored * 1e3);
+  std::printf(
+      "ratio (conversion speed / reading the session's logic data): deflated %.2f, stored %.2f "
+      "(target >= 0.25)\n",
+      readDeflated / conv, readStored / convStored);
+  std::printf(
+      "ratio (conversion speed / a plain read of the same bytes from a file): deflated %.2f, stored %.2f\n",
+      read / conv, read / convStored);
   fs::remove_all(tmp);
   return readDeflated / conv >= 0.25 && readStored / convStored >= 0.25 ? 0 : 1;
 }

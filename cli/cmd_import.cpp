@@ -36,9 +36,9 @@ int RunImport(const Args& args) {
                     "Converts a sigrok session (.sr) of the CC lines into a record file: the tick divider "
                     "nearest to the sample rate, the probe's frames, and a header naming the session. The "
                     "channels are CC1/CC2 (or CC) by name unless --cc1/--cc2 choose them.");
-  o.Add()("o,output", "the record file to write", Text(), "OUT.plc")("cc1", "the logic channel of CC1", Text(),
-                                                                      "NAME")(
-      "cc2", "the logic channel of CC2", Text(), "NAME")("force", "replace OUT.plc when it exists");
+  o.Add()("o,output", "the record file to write", Text(), "OUT.plc")(
+      "cc1", "the logic channel of CC1", Text(), "NAME")("cc2", "the logic channel of CC2", Text(), "NAME")(
+      "force", "replace OUT.plc when it exists");
   o.missingValue = Needs;
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   if (o.Positional().empty() || o.Positional()[0].empty())

@@ -77,9 +77,10 @@ bool ChooseChannels(const CSigrokSession& s, const SessionImportOptions& o, cons
     if (line[0] == nullptr && line[1] == nullptr) line[0] = FindChannel(logic, "CC");
   }
   if (line[0] == nullptr && line[1] == nullptr) {
-    error = Format("no logic channel is named CC1, CC2 or CC; the session's channels are: %s (choose them with "
-                   "quorvane-cli import --cc1 NAME --cc2 NAME)",
-                   ChannelList(logic).c_str());
+    error = Format(
+        "no logic channel is named CC1, CC2 or CC; the session's channels are: %s (choose them with "
+        "quorvane-cli import --cc1 NAME --cc2 NAME)",
+        ChannelList(logic).c_str());
     return false;
   }
   if (line[0] != nullptr && line[0] == line[1]) {
@@ -227,18 +228,20 @@ class CEdgeScanner {
 }  // namespace
 
 std::string SessionImportReport::Summary() const {
-  std::string timing =
-      worstErrorUs == 0 ? std::string("one tick per sample")
-                        : Format("edges moved to the nearest tick by at most %.3f us", worstErrorUs);
-  return Format("%llu samples at %.6g MHz -> tick divider %d (%s); CC1 = %s (%llu edges), CC2 = %s (%llu edges)%s",
-                static_cast<unsigned long long>(samples), static_cast<double>(sampleRate) / 1e6, tickDivider,
-                timing.c_str(), lineChannel[0].empty() ? "none" : lineChannel[0].c_str(),
-                static_cast<unsigned long long>(edges[0]), lineChannel[1].empty() ? "none" : lineChannel[1].c_str(),
-                static_cast<unsigned long long>(edges[1]),
-                analogSeries > 0 ? Format("; %d analog series as samples", analogSeries).c_str() : "");
+  std::string timing = worstErrorUs == 0
+                           ? std::string("one tick per sample")
+                           : Format("edges moved to the nearest tick by at most %.3f us", worstErrorUs);
+  return Format(
+      "%llu samples at %.6g MHz -> tick divider %d (%s); CC1 = %s (%llu edges), CC2 = %s (%llu edges)%s",
+      static_cast<unsigned long long>(samples), static_cast<double>(sampleRate) / 1e6, tickDivider,
+      timing.c_str(), lineChannel[0].empty() ? "none" : lineChannel[0].c_str(),
+      static_cast<unsigned long long>(edges[0]), lineChannel[1].empty() ? "none" : lineChannel[1].c_str(),
+      static_cast<unsigned long long>(edges[1]),
+      analogSeries > 0 ? Format("; %d analog series as samples", analogSeries).c_str() : "");
 }
 
-SessionImportReport ImportSigrokSession(const std::string& path, int outFd, const SessionImportOptions& options) {
+SessionImportReport ImportSigrokSession(const std::string& path, int outFd,
+                                        const SessionImportOptions& options) {
   SessionImportReport r;
   CSigrokSession session;
   if (!session.Open(path)) {
@@ -289,7 +292,8 @@ SessionImportReport ImportSigrokSession(const std::string& path, int outFd, cons
     return writeOk;
   });
   if (!read) {
-    r.error = writeOk ? session.Error() : std::string("cannot write the record file: ") + std::strerror(errno);
+    r.error =
+        writeOk ? session.Error() : std::string("cannot write the record file: ") + std::strerror(errno);
     return r;
   }
   if (scan.Samples() == 0) {
@@ -307,7 +311,8 @@ SessionImportReport ImportSigrokSession(const std::string& path, int outFd, cons
   r.worstErrorUs = scan.WorstErrorUs();
 
   const auto finished = sim::ImportedHeaderBlock(r.recordBytes, "sigrok " + BaseName(path));
-  if (!writeOk || ::pwrite(outFd, finished.data(), finished.size(), 0) != static_cast<ssize_t>(finished.size())) {
+  if (!writeOk ||
+      ::pwrite(outFd, finished.data(), finished.size(), 0) != static_cast<ssize_t>(finished.size())) {
     r.error = std::string("cannot write the record file: ") + std::strerror(errno ? errno : EIO);
     return r;
   }

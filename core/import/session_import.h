@@ -33,7 +33,8 @@ struct SessionImportReport {
 };
 
 // Writes the record file into `outFd` (an empty file open for writing and seeking).
-SessionImportReport ImportSigrokSession(const std::string& path, int outFd, const SessionImportOptions& options);
+SessionImportReport ImportSigrokSession(const std::string& path, int outFd,
+                                        const SessionImportOptions& options);
 
 // Converts into a private temporary file, unlinked at once. Returns its descriptor (the caller closes it;
 // "/proc/self/fd/N" reads it) or -1 with report.error set.

@@ -1,5 +1,8 @@
 #include "core/import/sigrok_session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/util/fd.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -51,18 +55,18 @@ long long ChunkNumber(const std::string& name, const std::string& prefix) {
 }  // namespace
 
 bool LooksLikeSigrokSession(const std::string& path) {
+  // Only a regular file is a session: a FIFO without a writer or a device must never block the open (the
+  // record-file check refuses those with its own words).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const size_t dot = path.find_last_of('.');
-  if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ext == "sr") return true;
-  }
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+  if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+      EndsWithNoCase(path.substr(dot), ".sr"))
+    return true;
+  const CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   unsigned char sig[4] = {};
-  const size_t n = std::fread(sig, 1, sizeof sig, f);
-  std::fclose(f);
-  return n == 4 && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4;
+  return fd.fd >= 0 && ::read(fd.fd, sig, sizeof sig) == 4 && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 &&
+         sig[3] == 4;
 }
 
 uint64_t ParseSigrokSampleRate(const std::string& text) {

@@ -1,8 +1,8 @@
 #pragma once
-// CSigrokSession: a sigrok session file (.sr) as the importer reads it. The zip container is read with libzip;
-// this class knows the session's layout: the "metadata" INI (sample rate, bytes per logic sample, channel
-// names), the logic data split into chunks "PREFIX-1", "PREFIX-2", ... (or one member "PREFIX"), and analog
-// channels as float32 chunks "analog-1-N-M". Every failure is one line in Error().
+// CSigrokSession: a sigrok session file (.sr) as the importer reads it. The zip container is read with
+// libzip; this class knows the session's layout: the "metadata" INI (sample rate, bytes per logic sample,
+// channel names), the logic data split into chunks "PREFIX-1", "PREFIX-2", ... (or one member "PREFIX"), and
+// analog channels as float32 chunks "analog-1-N-M". Every failure is one line in Error().
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,22 +1,22 @@
 // A synthesized PD conversation written as a sigrok session imports into a record file that decodes to the
 // same messages as the synthesizer's own record file; damaged sessions are refused with their reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/capture/pl_doc.h"
 #include "core/import/session_import.h"
 #include "core/import/sigrok_session.h"
+#include "core/sim/frame_test_reader.h"
 #include "core/sim/frame_writer.h"
 #include "core/sim/sim_scenario.h"
-#include "core/sim/frame_test_reader.h"
 #include "tests/core/capture/session_file.h"
 
 namespace {
@@ -27,8 +27,8 @@ std::string TempPath(const std::string& name) {
   return (fs::temp_directory_path() / ("qv_import_" + std::to_string(::getpid()) + "_" + name)).string();
 }
 
-// The negotiate scenario at `divider` as the synthesizer records it, and its edges as logic levels: one sample
-// per tick from the capture origin on, CC1 and CC2 at the given bits of `unit`-byte samples.
+// The negotiate scenario at `divider` as the synthesizer records it, and its edges as logic levels: one
+// sample per tick from the capture origin on, CC1 and CC2 at the given bits of `unit`-byte samples.
 struct Conversation {
   std::string plc;
   std::vector<uint8_t> logic;
@@ -89,8 +89,8 @@ std::vector<Message> Decode(const std::string& path, const qv::SessionImportOpti
   EXPECT_TRUE(doc.OpenDocument(path)) << path << ": " << doc.lastError;
   std::vector<Message> out;
   for (const auto& p : doc.store.Packets())
-    out.push_back({p->time, p->ccLine, p->type, std::vector<uint8_t>(p->data.begin(), p->data.begin() + p->byteCount),
-                   p->crcOk});
+    out.push_back({p->time, p->ccLine, p->type,
+                   std::vector<uint8_t>(p->data.begin(), p->data.begin() + p->byteCount), p->crcOk});
   return out;
 }
 
@@ -280,6 +280,15 @@ TEST(Import, DamagedSessionsAreRefusedWithTheirReason) {
     EXPECT_TRUE(doc.RecordFilePath().empty());
     fs::remove(path);
   }
+}
+
+TEST(Import, AFifoNamedLikeASessionIsNeverOpened) {
+  const std::string path = TempPath("fifo.sr");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(qv::LooksLikeSigrokSession(path));
+  CPLDoc doc;
+  EXPECT_FALSE(doc.OpenDocument(path));  // no writer: returns at once, refused by the record-file check
+  fs::remove(path);
 }
 
 TEST(Import, SampleRateTexts) {

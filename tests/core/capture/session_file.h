@@ -14,7 +14,7 @@ struct Session {
   std::string sampleRate = "2.4 MHz";
   int unitSize = 1;
   std::vector<std::string> channels = {"CC1", "CC2"};  // probe1, probe2, ... (bit 0, 1, ...)
-  std::vector<uint8_t> logic;                           // unitSize bytes per sample
+  std::vector<uint8_t> logic;                          // unitSize bytes per sample
   size_t chunkBytes = 1 << 20;
   bool deflate = true;
   std::string analogName;  // one analog channel (float32 volts), when not empty
@@ -38,7 +38,8 @@ inline bool Write(const std::string& path, const Session& s) {
     std::string m = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n";
     m += "total probes=" + std::to_string(s.channels.size()) + "\n";
     m += "samplerate=" + s.sampleRate + "\n";
-    for (size_t i = 0; i < s.channels.size(); ++i) m += "probe" + std::to_string(i + 1) + "=" + s.channels[i] + "\n";
+    for (size_t i = 0; i < s.channels.size(); ++i)
+      m += "probe" + std::to_string(i + 1) + "=" + s.channels[i] + "\n";
     if (!s.analogName.empty()) {
       m += "total analog=1\nanalog" + std::to_string(s.channels.size() + 1) + "=" + s.analogName + "\n";
     }
