@@ -24,6 +24,8 @@ namespace {
 constexpr char kAppTitle[] = "Quorvane App";
 constexpr char kUntitled[] = "Untitled";
 constexpr char kFileFilter[] = "Quorvane Files (*.plc);;All Files (*)";
+constexpr char kOpenFilter[] =
+    "Captures (*.plc *.sr);;Quorvane Files (*.plc);;sigrok Sessions (*.sr);;All Files (*)";
 
 }  // namespace
 
@@ -158,7 +160,7 @@ void CMainFrame::OnOpen() {
       current.empty() ? QString() : QFileInfo(QString::fromStdString(current)).absolutePath();
   const QString path = chooseFile ? chooseFile(false, folder)
                                   : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), folder,
-                                                                 QString::fromLatin1(kFileFilter));
+                                                                 QString::fromLatin1(kOpenFilter));
   if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
