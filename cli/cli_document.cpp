@@ -1,6 +1,7 @@
 #include "cli/cli_document.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ class CTerminalProgress final : public qv::StatusSink {
   }
 };
 bool decodeStopped = false;
+constexpr int kWriterGraceMs = 2000;
 
 bool IsStream(const std::string& path) {
   struct stat st {};
@@ -57,6 +59,7 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
   }
   ::unlink(name.c_str());
   bytes = 0;
+  bool waitedForWriter = false;
   static char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
@@ -64,6 +67,16 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
     if (n < 0) {
       error = std::strerror(errno);
       break;
+    }
+    // A FIFO opened before its writer reads as ended at once; the writer of `cat x >fifo &` may only get
+    // to its open a moment later on a busy machine, so an empty start waits a little for one.
+    if (n == 0 && bytes == 0 && !waitedForWriter) {
+      waitedForWriter = true;
+      pollfd p{in.fd, POLLIN, 0};
+      int ready = 0;
+      do ready = ::poll(&p, 1, kWriterGraceMs);
+      while (ready < 0 && errno == EINTR);
+      if (ready > 0) continue;
     }
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {

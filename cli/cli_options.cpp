@@ -52,4 +52,22 @@ bool CCommandOptions::Parse(const Args& args, int& exitCode) {
   return true;
 }
 
+void AddDecodeOptions(CCommandOptions& o) {
+  o.Add()("memory-limit",
+          "stop decoding where the decoded messages and samples reach MB MiB (exit 5, what was decoded is "
+          "kept); default: half of the machine's memory",
+          Text(), "MB");
+}
+
+bool DecodeLimits(const CCommandOptions& o, StoreLimits& limits, int& exitCode) {
+  if (!o.Has("memory-limit")) return true;
+  long long mb = 0;
+  if (!ParseInt64(o.Value("memory-limit"), mb) || mb < 1 || mb > (int64_t{1} << 30)) {
+    exitCode = UsageError("--memory-limit needs a number of MiB from 1");
+    return false;
+  }
+  limits.memoryBudget = static_cast<uint64_t>(mb) << 20;
+  return true;
+}
+
 }  // namespace qv::cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "core/capture/capture_store.h"
 
 namespace qv::cli {
 
@@ -44,5 +45,10 @@ class CCommandOptions {
 
 // A string option for Add(): `--name VALUE`.
 inline std::shared_ptr<cxxopts::Value> Text() { return cxxopts::value<std::string>(); }
+
+// The options every command that decodes a record file takes, declared here once: --memory-limit MB.
+void AddDecodeOptions(CCommandOptions& o);
+// The store limits they ask for; false after a usage error line, with `exitCode` set.
+bool DecodeLimits(const CCommandOptions& o, StoreLimits& limits, int& exitCode);
 
 }  // namespace qv::cli

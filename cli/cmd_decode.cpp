@@ -82,8 +82,11 @@ int RunDecode(const Args& args) {
   o.Add()("format", "text or csv: the message list; raw or jsonl: every decode field", Text(), "FORMAT")(
       "columns", "the list columns: default, all, or column ids", Text(), "COLUMNS")(
       "force", "decode a file that does not look like a record file, or holds no capture, all the same");
+  AddDecodeOptions(o);
   o.missingValue = [](const std::string& option) { return option + " needs a value"; };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string format = o.Has("format") ? o.Value("format") : "text";
   const std::string columnSpec = o.Has("columns") ? o.Value("columns") : "default";
   if (o.Positional().size() > 1) return UsageError("decode: only one file");
@@ -94,7 +97,7 @@ int RunDecode(const Args& args) {
   std::vector<int> columns;
   std::string columnError;
   if (!ParseColumnSelection(columnSpec, columns, columnError)) return UsageError("decode: " + columnError);
-  CPLDoc doc;
+  CPLDoc doc(limits);
   if (int rc = OpenRecordFile(doc, path, o.Has("force"), "--force"); rc != 0) return rc;
   if (format == "text" || format == "csv") {  // the message list as the window shows it
     ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;

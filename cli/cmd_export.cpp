@@ -66,7 +66,10 @@ int RunExport(const Args& args) {
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
       "reverse-current", "VBUS current with the opposite sign");
+  AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
   const std::string items = o.Has("items") ? o.Value("items") : std::string();
   const std::string columns = o.Has("columns") ? o.Value("columns") : "visible";
@@ -91,7 +94,7 @@ int RunExport(const Args& args) {
   if (columns != "visible" && columns != "all")
     return UsageError("export: unknown columns '" + columns + "' (visible or all)");
 
-  CPLDoc doc;
+  CPLDoc doc(limits);
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
 
   CExportModel m;
@@ -133,6 +136,7 @@ int RunExport(const Args& args) {
                                    return r.finished;
                                  },
                                  [&] { m.RequestAbort(); }});
+  if (!ran && m.failed.load()) return Fail(kExitDecodeStopped, "export: " + m.failureReason);
   if (!ran) return IoError("export: the export could not start");
   if (m.failed.load()) return IoError("Export Aborted. (" + m.failureReason + ")");
   return 0;

@@ -12,11 +12,14 @@ namespace {
 int RunStats(const Args& args) {
   CCommandOptions o("stats", "stats FILE.plc",
                     "The decode counters of a record file, its sample count and duration.");
+  AddDecodeOptions(o);
   o.unknownOption = [](const std::string&) { return std::string("stats: usage: stats FILE.plc"); };
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   if (o.Positional().size() != 1 || o.Positional()[0].empty())
     return UsageError("stats: usage: stats FILE.plc");
-  CPLDoc doc;
+  CPLDoc doc(limits);
   if (int rc = OpenRecordFile(doc, o.Positional()[0]); rc != 0) return rc;
   const PacketStatistics& s = doc.store.Statistics();
   const struct {

@@ -82,6 +82,13 @@ int RunStitch(const Args& args) {
         return IoError("stitch: the series has a gap: " + stem + Format("_%04d.plc", expected) +
                        " is missing");
       }
+      // Joined up to the gap; the user hears which files of the series stay out.
+      std::string leftOut;
+      for (size_t j = i; j < m.stitchItems.size(); ++j)
+        leftOut += (leftOut.empty() ? "" : ", ") + m.stitchItems[j].name;
+      const std::string stem = baseName.substr(0, baseName.size() - 9);
+      std::fprintf(stderr, "quorvane-cli: stitch: %s is missing; left out after the gap: %s\n",
+                   (stem + Format("_%04d.plc", expected)).c_str(), leftOut.c_str());
       break;
     }
     last = static_cast<int>(i);
@@ -113,7 +120,9 @@ int RunStitch(const Args& args) {
                                    return r.finished;
                                  },
                                  [&] { m.RequestAbort(); }});
-  if (!ran) return IoError("stitch: the stitch could not start");
+  if (!ran)
+    return IoError("stitch: " +
+                   (m.failed.load() ? m.failureReason : std::string("the stitch could not start")));
   if (m.failed.load()) return IoError(box + " (" + m.failureReason + ")");
   std::printf("%s\n", m.outputPath.c_str());
   return 0;

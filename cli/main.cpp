@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <new>
+#include <system_error>
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
@@ -83,7 +85,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   Args args(argv + 2, argv + argc);
-  const int rc = it->second.run(args);
+  int rc = 0;
+  try {
+    rc = it->second.run(args);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the decode's own checks (printing, a buffer of the output): one line, exit 5.
+    std::fflush(stdout);
+    return Fail(kExitDecodeStopped, cmd + ": out of memory");
+  } catch (const std::system_error& e) {
+    // A thread (the decode's read-ahead, an export's worker) could not be started.
+    std::fflush(stdout);
+    return Fail(kExitDecodeStopped, cmd + ": " + e.what());
+  }
   // The output covers only part of a record file (memory limit, out of memory): said on stderr already.
   return rc == 0 && DecodeStopped() ? kExitDecodeStopped : rc;
 }

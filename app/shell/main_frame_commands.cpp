@@ -88,9 +88,11 @@ void CMainFrame::CreateToolBar() {
 
 qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   qv::CommandFacts f;
+  const CPLDoc& doc = session->Document();
+  const bool loading = session->IsLoading();
   f.loading = loading;
   f.captureActive = CaptureActive();
-  f.connected = connected;
+  f.connected = session->IsConnected();
   // The document is only read while no worker decodes into it.
   f.hasPath = !loading && !doc.documentPath.empty();
   f.hasSamples = !loading && doc.store.SampleCount() > 0;
@@ -110,21 +112,21 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
 }
 
 void CMainFrame::UpdateCommandStates() {
-  setWindowModified(doc.Modified());  // a save or a new document clears the mark
+  setWindowModified(Document().Modified());  // a save or a new document clears the mark
   commands->Refresh(CurrentCommandFacts());
   UpdateEmptyHint();
 }
 
 void CMainFrame::OnFindPrev() {
-  if (!loading) logView->FindPrev();
+  if (!IsLoading()) logView->FindPrev();
 }
 
 void CMainFrame::OnFindNext() {
-  if (!loading) logView->FindNext();
+  if (!IsLoading()) logView->FindNext();
 }
 
 void CMainFrame::OnToggleDisplayFilters() {
-  if (loading) return;
+  if (IsLoading()) return;
   displayFiltersOn = !displayFiltersOn;
   logView->SetDisplayFilter(displayFiltersOn ? &filterCriteria : nullptr);
 }
@@ -175,7 +177,7 @@ void CMainFrame::OnInstallDriver() {
 
 void CMainFrame::OnStitchRecordFiles() {
   // The folder is the record file folder; the document's record file is the base to preselect.
-  CStitchFileDlg dlg(settings.recordFileFolder, doc.documentPath, this);
+  CStitchFileDlg dlg(settings.recordFileFolder, Document().documentPath, this);
   dlg.showMessage = showMessage;  // when not set, the dialog's own boxes
   if (execStitchRecordFiles)
     execStitchRecordFiles(dlg);

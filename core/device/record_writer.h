@@ -39,8 +39,9 @@ struct RecordConfig {
 bool HasRecordExtension(std::string_view name);
 
 // A name from settings or another program made safe to use as one file name: path separators, the
-// characters \ / : * ? " < > | and control characters become '_'. Empty when nothing usable is left (an
-// empty name or only dots). `changed` tells whether anything was replaced.
+// characters \ / : * ? " < > |, control characters and invisible format characters (bidirectional
+// overrides, zero-width characters; each a whole UTF-8 sequence) become '_'. Empty when nothing usable is
+// left (an empty name or only dots). `changed` tells whether anything was replaced.
 std::string SafeRecordName(const std::string& name, bool& changed);
 
 // Whether `file` holds '_' and four decimal digits at `pos`: the number of a member of a record file series.
@@ -79,23 +80,25 @@ class CRecordWriter;
 namespace qv {
 
 // What to do about the record name before a capture starts, so that no earlier capture is written over
-// without the user's word.
+// without the user's word. A name another program set is never written over: it moves to the next free one.
 struct RecordNameChoice {
   enum class Step {
-    kAsIs,       // an external name (the other program's word): no check
     kTakeFree,   // the name is free: take it, and only while still free (replaceExisting off)
     kAsk,        // in use: ask to replace it or (when `next` is not empty) to use `next`
     kUseNext,    // in use, no asking: record under `next` (replaceExisting off), telling `movedNote`
     kNoFreeName  // in use, no asking, and no free name left: `failure` says so
   };
-  Step step = Step::kAsIs;
+  Step step = Step::kTakeFree;
   std::string taken;      // the name in use as told: "name.plc", or "name_NNNN.plc" with multiple files
   std::string next;       // the first free name, empty when none is left
   std::string movedNote;  // "\"taken\" exists; recording into \"next file\"." when `next` is used
   std::string failure;
 };
-// `mayAsk`: a user is there to ask and has not said "do not ask again".
+// `mayAsk`: a user is there to ask and has not said "do not ask again" (never for an external name).
 RecordNameChoice PlanRecordName(const CRecordWriter& writer, bool mayAsk);
+// The configuration that records under `choice.next` (the external name when one is set, else the base
+// name), never replacing a file.
+RecordConfig WithNextRecordName(RecordConfig config, const RecordNameChoice& choice);
 
 }  // namespace qv
 
@@ -123,7 +126,7 @@ class CRecordWriter {
   // base name, in RecordFolder().
   std::vector<qv::ExistingRecordFile> ExistingRecordFiles() const;
   // Whether the first record file of this configuration, or with multiple files any file of its series,
-  // exists already. The name another program set is its own word and never counts as in use.
+  // exists already.
   bool RecordNameInUse() const;
 
   // Finishes an open file, then creates the file of `index` with the empty header block. On success the
@@ -132,6 +135,10 @@ class CRecordWriter {
   bool OpenRecordFile(int32_t index);
   // Rewrites the header block and closes. False when no file was open or the rewrite failed.
   bool FinishRecordFile();
+  // The end of a capture: finishes the open file, or removes it when not one frame reached it (a Stop
+  // right after Run), so that no file is left that holds only the header block and opens as no capture.
+  // `removedEmpty` tells which.
+  bool FinishCapture(bool& removedEmpty);
   bool IsOpen() const { return io->IsOpen(); }
   // Appends frames; false on a failed or short write (LastError says why). Only whole frames count.
   bool Write(const uint8_t* data, size_t size);

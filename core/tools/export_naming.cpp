@@ -16,7 +16,7 @@ const char* ExtensionOf(int exportType) { return exportType == kExportPlc ? ".pl
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(fs::path(path), ec);
+  return fs::exists(fs::symlink_status(fs::path(path), ec));  // a dangling symlink takes the name too
 }
 
 std::string DefaultExportPath(const std::string& recordPath, int exportType, const FileExistsFn& exists) {

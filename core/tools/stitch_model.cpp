@@ -7,6 +7,7 @@
 
 #include "core/device/record_writer.h"
 #include "core/util/strfmt.h"
+#include "core/util/thread_start.h"
 
 namespace qv {
 
@@ -202,15 +203,24 @@ bool CStitchModel::StartStitching() {
   failed = false;
   progress = 0;
   failureReason.clear();
-  worker = std::thread([this, inputs = SelectedInputs(), out = outputPath, replace = replaceExisting] {
-    std::string error;
-    const bool ok = qv::StitchFiles(inputs, out, replace, qv::StitchSignals{abortRequested, progress}, error);
-    failureReason = error;  // read by the owner only after it sees `finished`
-    abortRequested = false;
+  try {
+    worker = qv::StartThread([this, inputs = SelectedInputs(), out = outputPath, replace = replaceExisting] {
+      std::string error;
+      const bool ok =
+          qv::StitchFiles(inputs, out, replace, qv::StitchSignals{abortRequested, progress}, error);
+      failureReason = error;  // read by the owner only after it sees `finished`
+      abortRequested = false;
+      workerRunning = false;
+      failed = !ok;
+      finished.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error& e) {
     workerRunning = false;
-    failed = !ok;
-    finished.store(true, std::memory_order_release);
-  });
+    stitchingInProgress = false;
+    failed = true;
+    failureReason = std::string("the stitch's worker thread could not start: ") + e.what();
+    return false;
+  }
   return true;
 }
 

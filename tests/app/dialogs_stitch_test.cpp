@@ -138,8 +138,9 @@ class CStitchFileDlgTest : public QObject {
     QVERIFY(dlg.Model().failed.load());
     QVERIFY(!dlg.isVisible());
     QVERIFY(boxes.isEmpty());
-    QVERIFY(std::filesystem::file_size(folder->filePath("Stitched_Cap_0001-0002.plc").toStdString()) <
-            (2ull << 30));
+    // Nothing partial under the output's name, and no .part left behind.
+    QVERIFY(!std::filesystem::exists(folder->filePath("Stitched_Cap_0001-0002.plc").toStdString()));
+    QVERIFY(!std::filesystem::exists(folder->filePath("Stitched_Cap_0001-0002.plc.part").toStdString()));
   }
 
   void mainFrameOpensItWithTheDocument() {
