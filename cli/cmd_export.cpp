@@ -19,7 +19,8 @@ namespace {
 const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current] [--force] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: message number "
+    "[--reverse-current] [--force] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: "
+    "message number "
     "N)";
 
 // One end of the range: a display time, or a message number ("#N").

@@ -26,8 +26,7 @@ std::string TypeName(MessageKind kind, int number) {
 }
 
 int StatsOfFile(const std::string& path, const StoreLimits& limits, const DecodeOptions& options, bool json,
-                bool nameFile,
-                std::string& out) {
+                bool nameFile, std::string& out) {
   CPLDoc doc(limits);
   doc.pass.SetOptions(options);
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;

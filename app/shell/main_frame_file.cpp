@@ -16,8 +16,8 @@
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
-#include "core/session/command_ids.h"
 #include "core/capture/record_names.h"
+#include "core/session/command_ids.h"
 
 namespace {
 
