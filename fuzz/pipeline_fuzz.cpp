@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CPLDoc doc;
   // The tolerant path reads only what the strict one rejects, so both run on every input.
-  qv::DecodeOptions options;
-  options.tolerant = true;
-  doc.pass.SetOptions(options);
+  qv::DecodeOptions decodeOptions;
+  decodeOptions.tolerant = true;
+  doc.pass.SetOptions(decodeOptions);
   if (!doc.OpenDocument(input.string())) return 0;  // an empty file: nothing to show
 
   // The list texts, both current directions, and the fields of every message.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace qv {
@@ -193,7 +194,7 @@ bool ParseMessageBound(const std::string& text, MessageBound& bound) {
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
     if (ec != std::errc() || end != number.data() + number.size() || !(v >= 0) || v * u.us > 1.8e19)
       return false;
-    bound = {true, static_cast<uint64_t>(v * u.us + 0.5)};
+    bound = {true, static_cast<uint64_t>(std::round(v * u.us))};
     return true;
   }
   uint64_t n = 0;
