@@ -12,48 +12,98 @@
 namespace qv {
 namespace {
 
-// The switches and numbers read one by one, in load order; a number is clamped into its range.
-struct ScalarSetting {
-  const char* key;
-  bool AppSettings::*flag;       // a switch: any non-zero value is on
-  int32_t AppSettings::*number;  // or a number
-  IntRange range;
+// Every persisted setting, one row each, in the order Load reads them; `saveStep` is the row's place in the
+// order Save writes them (profiles written by earlier versions keep their key order). A switch is on for any
+// non-zero value; a number is clamped into its range.
+enum class Kind : uint8_t {
+  kLayout,       // the window layout block
+  kFolder,       // the record folder; empty becomes the default folder
+  kCaption,      // the record caption; one the settings dialog would refuse keeps the default
+  kFlag,         // a switch
+  kNumber,       // a number in its range
+  kStartLimit,   // a capture limit: written, never read back (every run starts with the full limit)
+  kText,         // a string
+  kMemoryLimit,  // 0 or less: the machine's share; else at least kMinMemoryLimitMB
+  kColumns,      // one record per column id
+  kFont,         // the graph font
+};
+
+constexpr int8_t kNotSaved = -1;
+
+struct Setting {
+  const char* key;  // for kColumns the key format of its records
+  Kind kind;
+  int8_t saveStep;
+  bool AppSettings::*flag = nullptr;
+  int32_t AppSettings::*number = nullptr;
+  IntRange range{INT32_MIN, INT32_MAX};
+  std::string AppSettings::*text = nullptr;
 };
 
 using A = AppSettings;
-constexpr IntRange kAnyInt{INT32_MIN, INT32_MAX};
-constexpr ScalarSetting Flag(const char* key, bool A::*member) { return {key, member, nullptr, kAnyInt}; }
-constexpr ScalarSetting Number(const char* key, int32_t A::*member, IntRange range) {
-  return {key, nullptr, member, range};
+constexpr Setting Special(const char* key, Kind kind, int8_t saveStep) { return {key, kind, saveStep}; }
+constexpr Setting Flag(const char* key, bool A::*member, int8_t saveStep) {
+  return {key, Kind::kFlag, saveStep, member};
+}
+constexpr Setting Number(const char* key, int32_t A::*member, IntRange range, int8_t saveStep) {
+  return {key, Kind::kNumber, saveStep, nullptr, member, range};
+}
+constexpr Setting Limit(const char* key, int32_t A::*member, int8_t saveStep) {
+  return {key, Kind::kStartLimit, saveStep, nullptr, member};
+}
+constexpr Setting Text(const char* key, std::string A::*member, int8_t saveStep) {
+  return {key, Kind::kText, saveStep, nullptr, nullptr, {}, member};
 }
 
-constexpr ScalarSetting kScalars[] = {
-    Flag(keys::kLaunchDriverInstaller, &A::launchDriverInstaller),
-    Number(keys::kRecordMaxFileSizeMB, &A::recordMaxFileSizeMB, A::kFileSizeMBRange),
-    Number(keys::kRecordVbusSamplingIntervalMS, &A::recordVbusSamplingIntervalMS,
-           A::kSamplingIntervalMSRange),
-    Flag(keys::kRecordDoNotAskAgain, &A::recordDoNotAskAgain),
-    Flag(keys::kRecordAppendTimestamp, &A::recordAppendTimestamp),
-    Flag(keys::kRecordMultiCaptureFile, &A::recordMultiCaptureFile),
-    Flag(keys::kRecordCaptureFullStop, &A::recordCaptureFullStop),
-    Flag(keys::kRecordPDPacketAutoRemove, &A::recordPDPacketAutoRemove),
-    Flag(keys::kRecordVbusInfoAutoRemove, &A::recordVbusInfoAutoRemove),
-    Flag(keys::kGraphShowPlots, &A::graphShowPlots),
-    Flag(keys::kGraphShowPDPackets, &A::graphShowPDPackets),
-    Flag(keys::kGraphAutoScroll, &A::graphAutoScroll),
-    Flag(keys::kPDMessageAutoScroll, &A::pdMessageAutoScroll),
-    Number(keys::kCtrlViewHeight, &A::ctrlViewHeight, A::kCtrlViewHeightRange),
-    Flag(keys::kVbusCurrDirCfgDoNotAskAgain, &A::vbusCurrDirCfgDoNotAskAgain),
-    Flag(keys::kVbusCurrDirReverse, &A::vbusCurrDirReverse),
-    Number(keys::kCalVbusVolRatio, &A::calVbusVolRatio, A::kCalibrationRange),
-    Number(keys::kCalCC1VolRatio, &A::calCC1VolRatio, A::kCalibrationRange),
-    Number(keys::kCalCC2VolRatio, &A::calCC2VolRatio, A::kCalibrationRange),
-    Number(keys::kCalVbusCurrRatio, &A::calVbusCurrRatio, A::kCalibrationRange),
-    Number(keys::kCalCC1CurrRatio, &A::calCC1CurrRatio, A::kCalibrationRange),
-    Number(keys::kCalCC2CurrRatio, &A::calCC2CurrRatio, A::kCalibrationRange),
+constexpr Setting kSettings[] = {
+    Special(keys::kLayout, Kind::kLayout, 0),
+    Special(keys::kRecordFileFolder, Kind::kFolder, 2),
+    Special(keys::kRecordFileCaption, Kind::kCaption, 3),
+    Flag(keys::kLaunchDriverInstaller, &A::launchDriverInstaller, 1),
+    Number(keys::kRecordMaxFileSizeMB, &A::recordMaxFileSizeMB, A::kFileSizeMBRange, 4),
+    Number(keys::kRecordVbusSamplingIntervalMS, &A::recordVbusSamplingIntervalMS, A::kSamplingIntervalMSRange,
+           5),
+    Limit(keys::kRecordMaxPDPacketCount, &A::recordMaxPDPacketCount, 6),
+    Limit(keys::kRecordMaxVbusInfoCount, &A::recordMaxVbusInfoCount, 7),
+    Flag(keys::kRecordDoNotAskAgain, &A::recordDoNotAskAgain, 8),
+    Flag(keys::kRecordAppendTimestamp, &A::recordAppendTimestamp, 9),
+    Flag(keys::kRecordMultiCaptureFile, &A::recordMultiCaptureFile, 10),
+    Flag(keys::kRecordCaptureFullStop, &A::recordCaptureFullStop, 11),
+    Flag(keys::kRecordPDPacketAutoRemove, &A::recordPDPacketAutoRemove, 12),
+    Flag(keys::kRecordVbusInfoAutoRemove, &A::recordVbusInfoAutoRemove, 13),
+    Flag(keys::kGraphShowPlots, &A::graphShowPlots, 14),
+    Flag(keys::kGraphShowPDPackets, &A::graphShowPDPackets, 15),
+    Flag(keys::kGraphAutoScroll, &A::graphAutoScroll, 16),
+    Flag(keys::kPDMessageAutoScroll, &A::pdMessageAutoScroll, 17),
+    Number(keys::kCtrlViewHeight, &A::ctrlViewHeight, A::kCtrlViewHeightRange, 18),
+    Flag(keys::kVbusCurrDirCfgDoNotAskAgain, &A::vbusCurrDirCfgDoNotAskAgain, 19),
+    Flag(keys::kVbusCurrDirReverse, &A::vbusCurrDirReverse, 20),
+    // Calibration ratios: read from the profile, never written back.
+    Number(keys::kCalVbusVolRatio, &A::calVbusVolRatio, A::kCalibrationRange, kNotSaved),
+    Number(keys::kCalCC1VolRatio, &A::calCC1VolRatio, A::kCalibrationRange, kNotSaved),
+    Number(keys::kCalCC2VolRatio, &A::calCC2VolRatio, A::kCalibrationRange, kNotSaved),
+    Number(keys::kCalVbusCurrRatio, &A::calVbusCurrRatio, A::kCalibrationRange, kNotSaved),
+    Number(keys::kCalCC1CurrRatio, &A::calCC1CurrRatio, A::kCalibrationRange, kNotSaved),
+    Number(keys::kCalCC2CurrRatio, &A::calCC2CurrRatio, A::kCalibrationRange, kNotSaved),
+    Text(keys::kProbeUsbIds, &A::probeUsbIds, 23),
+    Special(keys::kRecordMemoryLimitMB, Kind::kMemoryLimit, 24),
+    Flag(keys::kDecodeTolerant, &A::decodeTolerant, 25),
+    Special(keys::kColumnInfoFormat, Kind::kColumns, 21),
+    Special(keys::kGraphFont, Kind::kFont, 22),
 };
 
-void WriteBool(SettingsBackend& b, const char* key, bool v) { b.WriteInt(key, v ? 1 : 0); }
+// The save steps are 0, 1, 2, ... without a gap or a repeat, so that Save writes every saved row once.
+constexpr bool SaveStepsAreAnOrder() {
+  int saved = 0;
+  for (const Setting& s : kSettings) saved += s.saveStep != kNotSaved ? 1 : 0;
+  for (int step = 0; step < saved; ++step) {
+    int rows = 0;
+    for (const Setting& s : kSettings) rows += s.saveStep == step ? 1 : 0;
+    if (rows != 1) return false;
+  }
+  return true;
+}
+static_assert(SaveStepsAreAnOrder());
 
 std::string ColumnKey(int id) { return Format(keys::kColumnInfoFormat, id); }
 
@@ -118,82 +168,106 @@ std::string DefaultRecordFolder(const std::string& documentsFolder) {
 
 void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaults) {
   const AppSettings d;  // the defaults
-
-  layout = d.layout;
-  if (std::optional<std::vector<uint8_t>> block = b.ReadBinary(keys::kLayout)) layout.FromBytes(*block);
-  layout.ClampToRanges();
-
-  recordFileFolder = b.ReadString(keys::kRecordFileFolder).value_or("");
-  if (recordFileFolder.empty()) recordFileFolder = DefaultRecordFolder(b.DocumentsFolder());
-
-  // The caption becomes part of a file name: one that the settings dialog would refuse is malformed.
-  recordFileCaption = d.recordFileCaption;
-  if (std::optional<std::string> caption = b.ReadString(keys::kRecordFileCaption)) {
-    bool control = false;
-    for (char ch : *caption) control = control || static_cast<unsigned char>(ch) < 0x20;
-    if (!caption->empty() && !control && IsRecordCaptionAllowed(*caption)) recordFileCaption = *caption;
+  for (const Setting& k : kSettings) {
+    switch (k.kind) {
+      case Kind::kLayout:
+        layout = d.layout;
+        if (std::optional<std::vector<uint8_t>> block = b.ReadBinary(k.key)) layout.FromBytes(*block);
+        layout.ClampToRanges();
+        break;
+      case Kind::kFolder:
+        recordFileFolder = b.ReadString(k.key).value_or("");
+        if (recordFileFolder.empty()) recordFileFolder = DefaultRecordFolder(b.DocumentsFolder());
+        break;
+      case Kind::kCaption:
+        // The caption becomes part of a file name: one that the settings dialog would refuse is malformed.
+        recordFileCaption = d.recordFileCaption;
+        if (std::optional<std::string> caption = b.ReadString(k.key)) {
+          bool control = false;
+          for (char ch : *caption) control = control || static_cast<unsigned char>(ch) < 0x20;
+          if (!caption->empty() && !control && IsRecordCaptionAllowed(*caption)) recordFileCaption = *caption;
+        }
+        break;
+      case Kind::kFlag: {
+        const std::optional<int32_t> v = b.ReadInt(k.key);
+        this->*k.flag = v ? *v != 0 : d.*k.flag;
+        break;
+      }
+      case Kind::kNumber: {
+        const std::optional<int32_t> v = b.ReadInt(k.key);
+        this->*k.number = v ? k.range.Clamp(*v) : d.*k.number;
+        break;
+      }
+      case Kind::kStartLimit:
+        // Every run starts with the full limits; the record settings dialog may lower them for this run only.
+        this->*k.number = d.*k.number;
+        break;
+      case Kind::kText:
+        this->*k.text = b.ReadString(k.key).value_or(d.*k.text);
+        break;
+      case Kind::kMemoryLimit: {
+        // 0 (or less) leaves the memory limit to the machine; a limit is never below kMinMemoryLimitMB.
+        const std::optional<int32_t> v = b.ReadInt(k.key);
+        recordMemoryLimitMB = !v ? d.recordMemoryLimitMB : *v <= 0 ? 0 : std::max(*v, kMinMemoryLimitMB);
+        break;
+      }
+      case Kind::kColumns:
+        columns = columnDefaults;
+        for (int id = 0; id < kColumnCount; ++id) {
+          if (std::optional<std::vector<uint8_t>> rec = b.ReadBinary(ColumnKey(id)))
+            ColumnFromBytes(*rec, columns[id]);
+        }
+        if (!OrdersArePermutation(columns)) {
+          for (int id = 0; id < kColumnCount; ++id) columns[id].order = columnDefaults[id].order;
+        }
+        break;
+      case Kind::kFont:
+        graphFont = DefaultGraphFont();
+        if (std::optional<std::vector<uint8_t>> font = b.ReadBinary(k.key)) graphFont.FromBytes(*font);
+        graphFont.ClampToRanges();
+        break;
+    }
   }
-
-  for (const ScalarSetting& k : kScalars) {
-    const std::optional<int32_t> v = b.ReadInt(k.key);
-    if (k.flag != nullptr)
-      this->*k.flag = v ? *v != 0 : d.*k.flag;
-    else
-      this->*k.number = v ? k.range.Clamp(*v) : d.*k.number;
-  }
-  probeUsbIds = b.ReadString(keys::kProbeUsbIds).value_or(d.probeUsbIds);
-  // 0 (or less) leaves the memory limit to the machine; a limit is never below kMinMemoryLimitMB.
-  const std::optional<int32_t> memoryLimit = b.ReadInt(keys::kRecordMemoryLimitMB);
-  recordMemoryLimitMB = !memoryLimit        ? d.recordMemoryLimitMB
-                        : *memoryLimit <= 0 ? 0
-                                            : std::max(*memoryLimit, kMinMemoryLimitMB);
-  decodeTolerant = b.ReadInt(keys::kDecodeTolerant).value_or(d.decodeTolerant ? 1 : 0) != 0;
-
-  // Every run starts with the full limits; the record settings dialog may lower them for this run only.
-  recordMaxPDPacketCount = kStartMaxPackets;
-  recordMaxVbusInfoCount = kStartMaxSamples;
-
-  columns = columnDefaults;
-  for (int id = 0; id < kColumnCount; ++id) {
-    if (std::optional<std::vector<uint8_t>> rec = b.ReadBinary(ColumnKey(id)))
-      ColumnFromBytes(*rec, columns[id]);
-  }
-  if (!OrdersArePermutation(columns)) {
-    for (int id = 0; id < kColumnCount; ++id) columns[id].order = columnDefaults[id].order;
-  }
-
-  graphFont = DefaultGraphFont();
-  if (std::optional<std::vector<uint8_t>> font = b.ReadBinary(keys::kGraphFont)) graphFont.FromBytes(*font);
-  graphFont.ClampToRanges();
 }
 
 bool AppSettings::Save(SettingsBackend& b) const {
-  b.WriteBinary(keys::kLayout, layout.ToBytes());
-  WriteBool(b, keys::kLaunchDriverInstaller, launchDriverInstaller);
-  b.WriteString(keys::kRecordFileFolder, recordFileFolder);
-  b.WriteString(keys::kRecordFileCaption, recordFileCaption);
-  b.WriteInt(keys::kRecordMaxFileSizeMB, recordMaxFileSizeMB);
-  b.WriteInt(keys::kRecordVbusSamplingIntervalMS, recordVbusSamplingIntervalMS);
-  b.WriteInt(keys::kRecordMaxPDPacketCount, recordMaxPDPacketCount);
-  b.WriteInt(keys::kRecordMaxVbusInfoCount, recordMaxVbusInfoCount);
-  WriteBool(b, keys::kRecordDoNotAskAgain, recordDoNotAskAgain);
-  WriteBool(b, keys::kRecordAppendTimestamp, recordAppendTimestamp);
-  WriteBool(b, keys::kRecordMultiCaptureFile, recordMultiCaptureFile);
-  WriteBool(b, keys::kRecordCaptureFullStop, recordCaptureFullStop);
-  WriteBool(b, keys::kRecordPDPacketAutoRemove, recordPDPacketAutoRemove);
-  WriteBool(b, keys::kRecordVbusInfoAutoRemove, recordVbusInfoAutoRemove);
-  WriteBool(b, keys::kGraphShowPlots, graphShowPlots);
-  WriteBool(b, keys::kGraphShowPDPackets, graphShowPDPackets);
-  WriteBool(b, keys::kGraphAutoScroll, graphAutoScroll);
-  WriteBool(b, keys::kPDMessageAutoScroll, pdMessageAutoScroll);
-  b.WriteInt(keys::kCtrlViewHeight, ctrlViewHeight);
-  WriteBool(b, keys::kVbusCurrDirCfgDoNotAskAgain, vbusCurrDirCfgDoNotAskAgain);
-  WriteBool(b, keys::kVbusCurrDirReverse, vbusCurrDirReverse);
-  for (int id = 0; id < kColumnCount; ++id) b.WriteBinary(ColumnKey(id), ColumnBytes(columns[id]));
-  b.WriteBinary(keys::kGraphFont, graphFont.ToBytes());
-  b.WriteString(keys::kProbeUsbIds, probeUsbIds);
-  b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
-  WriteBool(b, keys::kDecodeTolerant, decodeTolerant);
+  for (int step = 0;; ++step) {
+    const Setting* row = nullptr;
+    for (const Setting& k : kSettings)
+      if (k.saveStep == step) row = &k;
+    if (row == nullptr) break;
+    const Setting& k = *row;
+    switch (k.kind) {
+      case Kind::kLayout:
+        b.WriteBinary(k.key, layout.ToBytes());
+        break;
+      case Kind::kFolder:
+        b.WriteString(k.key, recordFileFolder);
+        break;
+      case Kind::kCaption:
+        b.WriteString(k.key, recordFileCaption);
+        break;
+      case Kind::kFlag:
+        b.WriteInt(k.key, this->*k.flag ? 1 : 0);
+        break;
+      case Kind::kNumber:
+      case Kind::kStartLimit:
+        b.WriteInt(k.key, this->*k.number);
+        break;
+      case Kind::kText:
+        b.WriteString(k.key, this->*k.text);
+        break;
+      case Kind::kMemoryLimit:
+        b.WriteInt(k.key, recordMemoryLimitMB);
+        break;
+      case Kind::kColumns:
+        for (int id = 0; id < kColumnCount; ++id) b.WriteBinary(ColumnKey(id), ColumnBytes(columns[id]));
+        break;
+      case Kind::kFont:
+        b.WriteBinary(k.key, graphFont.ToBytes());
+        break;
+    }
+  }
   return b.Flush();
 }
 

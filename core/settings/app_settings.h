@@ -24,8 +24,8 @@ struct AppSettings {
   static constexpr int32_t kCalibrationUnity = 1000000;  // ratios are in millionths
   static constexpr int32_t kMinFileSizeMB = 1;
   static constexpr int32_t kMaxFileSizeMB = 9999;
-  // Ranges the numbers are clamped into when loaded (their keys and ranges are listed together in Load's
-  // table). A size limit below 1 MB would rotate or stop after every write.
+  // Ranges the numbers are clamped into when loaded (their keys and ranges are listed together in the
+  // settings table Load and Save share). A size limit below 1 MB would rotate or stop after every write.
   static constexpr IntRange kFileSizeMBRange{kMinFileSizeMB, kMaxFileSizeMB};
   static constexpr IntRange kSamplingIntervalMSRange{0, 60000};
   static constexpr IntRange kCtrlViewHeightRange{0, kMaxScreenPixels};
