@@ -1,7 +1,7 @@
 #pragma once
-// CRecordWriter: the record files of a capture — their names ("%s_%04d" numbering), the folder, creation
-// with the empty header block, appending the probe's frames, the size limit and rotation up to index 9999,
-// and finishing (the header block rewritten with the probe's identity and the byte count).
+// CRecordWriter: the record files of a capture — their names (by the rules of core/capture/record_names.h),
+// the folder, creation with the empty header block, appending the probe's frames, the size limit and rotation
+// up to index 9999, and finishing (the header block rewritten with the probe's identity and the byte count).
 //
 // Threads: the UI thread configures and opens the first file while no capture runs (Run); while a capture
 // runs only the capture thread writes, rotates and finishes. The UI timer reads fileIndex and captureBytes
@@ -20,7 +20,6 @@
 
 namespace qv {
 
-constexpr int32_t kMaxRecordFileIndex = 9999;
 constexpr int kRecordHeaderSize = 64;
 
 enum class RotationResult { kContinue, kRotated, kStopAtLimit, kStopAtLastIndex, kOpenFailed };
@@ -35,41 +34,6 @@ struct RecordConfig {
   std::string extension = kRecordExtension;  // as the user spelled it (NAME.PLC stays NAME.PLC)
   bool replaceExisting = true;  // false: a file of the same name is never replaced (opening fails)
 };
-
-// Whether a file name ends in ".plc" in any case: NAME.PLC is a record file too.
-bool HasRecordExtension(std::string_view name);
-
-// A name from settings or another program made safe to use as one file name: path separators, the
-// characters \ / : * ? " < > |, control characters and invisible format characters (bidirectional
-// overrides, zero-width characters; each a whole UTF-8 sequence) become '_'. Empty when nothing usable is
-// left (an empty name or only dots). `changed` tells whether anything was replaced.
-std::string SafeRecordName(const std::string& name, bool& changed);
-
-// Whether `file` holds '_' and four decimal digits at `pos`: the number of a member of a record file series.
-bool IsSeriesNumberAt(const std::string& file, size_t pos);
-
-struct ExistingRecordFile {
-  int32_t index;     // 1 for "name.plc"; NNNN for "name_NNNN.plc" (0000 too, which no capture writes)
-  std::string path;  // the folder and the file name, joined as RecordFilePath joins them
-};
-// The files of the folder a capture under this record name would write over, lowest index first:
-// "name.plc", or with multiple files every "name_NNNN.plc" of the series (a later rotation would reach it).
-// The extension counts as given.
-std::vector<ExistingRecordFile> ExistingRecordFiles(const std::string& folder, const std::string& name,
-                                                    bool multiFile,
-                                                    const std::string& extension = kRecordExtension);
-// Whether ExistingRecordFiles finds any.
-bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
-                     const std::string& extension = kRecordExtension);
-// The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
-// is free. The separator is not '_', so the result never reads as a numbered file of another series.
-std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
-                               const std::string& extension = kRecordExtension);
-
-// The file name of a record file index under `name`: "name.plc", or with multiple files or an index above 1
-// "%s_%04d" of the name and the index (in the given extension).
-std::string NumberedRecordName(const std::string& name, bool multiFile, int32_t index,
-                               const std::string& extension);
 
 // The finished header block: tags 1 (0x0107), 2 (firmware), 3 (serial bytes), 4 (byte count), 0xFF.
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,

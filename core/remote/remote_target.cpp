@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/device/record_writer.h"
+#include "core/capture/record_names.h"
 #include "core/tools/capture_filename_model.h"
 #include "core/util/strfmt.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/device/record_writer.h"
+#include "core/capture/record_names.h"
 #include "core/tools/record_settings_model.h"
 #include "core/util/strfmt.h"
 
@@ -94,14 +94,9 @@ void CCaptureFilenameModel::BuildRecordName() {
   recordBaseName = caption;
   if (appendTimestamp) recordBaseName += qv::RecordTimeStamp(nameTime);
   // The example is the name the record writer gives the first file of a capture.
-  qv::RecordConfig config;
-  config.folder = folder;
-  config.baseName = recordBaseName;
-  config.multiFile = multiCaptureFile;
-  config.maxFileSizeMB = maxFileSizeMB;
-  CRecordWriter writer;
-  writer.Configure(config);
-  exampleFileName = writer.RecordFileName(1);
+  bool changed = false;
+  exampleFileName = qv::NumberedRecordName(qv::SafeRecordName(recordBaseName, changed), multiCaptureFile, 1,
+                                           qv::kRecordExtension);
 }
 
 std::string CCaptureFilenameModel::TakeRecordName(bool refresh) {

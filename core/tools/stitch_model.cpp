@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "core/capture/record_names.h"
-#include "core/device/record_writer.h"
 #include "core/util/strfmt.h"
 #include "core/util/thread_start.h"
 
