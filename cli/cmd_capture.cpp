@@ -1,5 +1,6 @@
-// quorvane-cli capture: a live capture without a window. The connection check, Run, the once-a-second
-// tick and Stop are the session controller the window drives; the status line goes to stderr each second.
+// quorvane-cli capture: a live capture without a window. The connection check, the once-a-second tick and
+// the session's Run and Stop commands (bound from its command table, as the window binds them) are the
+// session controller the window drives; the status line goes to stderr each second.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include "core/capture/record_names.h"
 #include "core/device/capture_control.h"
 #include "core/device/sim_probe_link.h"
+#include "core/session/command_ids.h"
+#include "core/session/command_row.h"
 #include "core/session/session_controller.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
@@ -82,12 +85,29 @@ int ParseOptions(const Args& args, Options& o) {
   return 0;
 }
 
-// The session's view here is the command's own output, written from the tick's report; the session opens
-// no file, so nothing is ever posted.
+// The session's view here is the command's own output, written from the tick's report and the message of
+// a Run that failed; the session opens no file, so nothing is ever posted.
 class CCaptureView final : public SessionListener {
  public:
+  void ShowMessage(const std::string& text) override { message = text; }
   void Post(std::function<void()> task) override { task(); }
+  std::string message;
 };
+
+// Runs one of the session's commands as the window's router would, when its rule allows it. The command line
+// stops whatever records, also after the probe went away.
+bool RunSessionCommand(const CSessionController& session, const std::vector<BoundCommand>& commands, int id) {
+  CommandFacts facts;
+  facts.connected = session.IsConnected();
+  facts.captureActive = session.Recording();
+  for (const BoundCommand& command : commands) {
+    if (command.spec->id != id || !command.run) continue;
+    if (!CommandEnabled(*command.spec, facts, !command.ready || command.ready())) return false;
+    command.run(id);
+    return true;
+  }
+  return false;
+}
 
 // Sleeps up to `ms`, returning early when the capture has ended or the user interrupted.
 void Rest(const CCaptureControl& ctl, int ms) {
@@ -160,6 +180,9 @@ int RunCapture(const Args& args) {
   session.AttachProbe(std::move(link));
   CCaptureControl& ctl = *session.Capture();
   ctl.SetConfig(config);
+  session.recordConfigSettled = true;  // the options above decided the name and replacing
+  std::vector<BoundCommand> commands;
+  BindCommands(session, CSessionController::CommandTable(), commands);
 
   session.Tick();
   TickReport r = session.LastTickReport();
@@ -174,10 +197,9 @@ int RunCapture(const Args& args) {
   Say("Probe " + ctl.connection.DevicePath() + ", firmware " + ctl.connection.Identity().firmwareText +
       ", serial " + ctl.connection.Identity().serialText);
 
-  std::string error;
-  if (!session.RunAsConfigured(error)) {
+  if (!RunSessionCommand(session, commands, cmd::kRun) || !session.Recording()) {
     std::string why = ctl.writer.LastError();
-    return IoError(error + (why.empty() ? "" : " (" + why + ")"));
+    return IoError(view.message + (why.empty() ? "" : " (" + why + ")"));
   }
   auto oldInt = std::signal(SIGINT, OnInterrupt);
   auto oldTerm = std::signal(SIGTERM, OnInterrupt);
@@ -188,8 +210,7 @@ int RunCapture(const Args& args) {
     Rest(ctl, 1000);
     bool timeUp =
         o.seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(o.seconds);
-    if ((timeUp || interrupted) && ctl.thread.capturing.load()) {
-      session.Stop();
+    if ((timeUp || interrupted) && RunSessionCommand(session, commands, cmd::kStop)) {
       while (ctl.thread.capturing.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     bool wasCapturing = ctl.thread.capturing.load();

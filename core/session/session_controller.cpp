@@ -226,18 +226,6 @@ bool CSessionController::Recording() const { return capture && capture->thread.c
 
 bool CSessionController::Run() { return StartRun(nullptr); }
 
-bool CSessionController::RunAsConfigured(std::string& error) {
-  error.clear();
-  if (!capture || loading) return false;
-  if (!capture->Run(error)) {
-    listener.Changed(SessionListener::kCommands | SessionListener::kReadouts);
-    return false;
-  }
-  captureFailure.clear();
-  listener.Changed(SessionListener::kTitle | SessionListener::kCommands | SessionListener::kReadouts);
-  return true;
-}
-
 bool CSessionController::RunUnattended(std::string& failure) {
   failure.clear();
   if (!capture) {
@@ -268,18 +256,21 @@ bool CSessionController::StartRun(std::string* unattendedFailure) {
   doc.ClearDocument();
   listener.Changed(SessionListener::kTitle | SessionListener::kViews);
 
-  std::string base;
-  if (!externalRecordName.empty() || settings.recordDoNotAskAgain) {
-    base = listener.TakeRecordName(true);
-  } else {
-    if (!listener.EditRecordFileSettings()) return false;
-    base = listener.TakeRecordName(false);
-  }
-  std::string note = capture->SetConfig(qv::CaptureConfigFromSettings(settings, base, externalRecordName));
-  // Never over an earlier capture without the user's word.
-  if (!ChooseFreeRecordName(unattendedFailure, note)) {
-    listener.Changed(SessionListener::kCommands | SessionListener::kReadouts);
-    return false;
+  std::string note;
+  if (!recordConfigSettled) {
+    std::string base;
+    if (!externalRecordName.empty() || settings.recordDoNotAskAgain) {
+      base = listener.TakeRecordName(true);
+    } else {
+      if (!listener.EditRecordFileSettings()) return false;
+      base = listener.TakeRecordName(false);
+    }
+    note = capture->SetConfig(qv::CaptureConfigFromSettings(settings, base, externalRecordName));
+    // Never over an earlier capture without the user's word.
+    if (!ChooseFreeRecordName(unattendedFailure, note)) {
+      listener.Changed(SessionListener::kCommands | SessionListener::kReadouts);
+      return false;
+    }
   }
   std::string error;
   if (!capture->Run(error)) {

@@ -73,9 +73,9 @@ class CSessionController {
   CCaptureControl* Capture() const { return capture.get(); }
   // Run: new document, record base name, first record file, capturing. False when nothing started.
   bool Run();
-  // Run with the record configuration the caller has settled on the capture (the command line decides
-  // replacing by its own options): no prompt and no name choice. False with the text to show.
-  bool RunAsConfigured(std::string& error);
+  // The caller has settled the record configuration on the capture itself (the command line: its name,
+  // extension and replace rule from its options): Run takes it as it is, with no prompt and no name choice.
+  bool recordConfigSettled = false;
   // Run for another program: it never waits on a prompt. False with the reason when nothing started (a
   // record file that cannot be created is also shown, after the caller has its answer).
   bool RunUnattended(std::string& failure);
