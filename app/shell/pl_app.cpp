@@ -1,6 +1,7 @@
 #include "app/shell/pl_app.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSettings>
 #include <cstdio>
 
@@ -35,7 +36,10 @@ QString ScenarioList() {
 
 }  // namespace
 
-CPLApp::CPLApp(const QString& iniPath) {
+CPLApp::CPLApp(const QString& iniPath) : settingsFile(iniPath) {
+  startWindow = [](const QStringList& arguments) {
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+  };
   QCoreApplication::setOrganizationName(QString::fromLatin1(qv::keys::kSettingsOrganisation));
   QCoreApplication::setApplicationName(QString::fromLatin1(qv::keys::kSettingsApplication));
   if (iniPath.isEmpty()) {
@@ -54,6 +58,7 @@ CPLApp::~CPLApp() {
 
 bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
   QString file;
+  QStringList moreFiles;
   bool simulate = false;
   QString scenario = QStringLiteral("live");
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -81,8 +86,8 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
       return false;
     }
     if (!file.isEmpty()) {
-      if (error) *error = QStringLiteral("only one record file can be opened");
-      return false;
+      moreFiles << arg;
+      continue;
     }
     file = arg;
   }
@@ -104,6 +109,13 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
   PublishRemote();
   if (!file.isEmpty()) frame->OpenDocumentFile(file);
   frame->show();
+  for (const QString& more : moreFiles) {
+    QStringList arguments;
+    if (!settingsFile.isEmpty()) arguments << QStringLiteral("--settings") << settingsFile;
+    arguments << more;
+    if (!startWindow || !startWindow(arguments))
+      std::fprintf(stderr, "quorvane: no window could be started for %s\n", more.toLocal8Bit().constData());
+  }
   return true;
 }
 

@@ -55,10 +55,26 @@ class CShellAppTest : public QObject {
     QCOMPARE(app.ExitInstance(0), 0);
   }
 
+  void furtherFilesOpenInWindowsOfTheirOwn() {
+    CPLApp app(ini);
+    QList<QStringList> started;
+    app.startWindow = [&started](const QStringList& arguments) {
+      started << arguments;
+      return true;
+    };
+    const QString second = dir->filePath(QStringLiteral("second.plc"));
+    const QString third = dir->filePath(QStringLiteral("third.sr"));
+    QVERIFY(app.InitInstance({capture, second, third}));
+    QVERIFY(app.MainFrame()->Document().store.PacketCount() > 0);
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started[0], (QStringList{QStringLiteral("--settings"), ini, second}));
+    QCOMPARE(started[1], (QStringList{QStringLiteral("--settings"), ini, third}));
+    QCOMPARE(app.ExitInstance(0), 0);
+  }
+
   void usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")};
-    QTest::newRow("two files") << QStringList{QStringLiteral("a.plc"), QStringLiteral("b.plc")};
   }
 
   void usageErrors() {
