@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cli/cli_command.h"
 #include "core/util/fd.h"
@@ -28,7 +30,7 @@ class CTerminalProgress final : public qv::StatusSink {
     if (StderrIsTerminal()) std::fprintf(stderr, "\r\033[K");
   }
 };
-bool decodeStopped = false;
+std::atomic<bool> decodeStopped{false};  // set by any file of the run, on any thread
 constexpr int kWriterGraceMs = 2000;
 
 bool IsStream(const std::string& path) {
@@ -60,9 +62,9 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
   ::unlink(name.c_str());
   bytes = 0;
   bool waitedForWriter = false;
-  static char buffer[1 << 16];
+  std::vector<char> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::strerror(errno);
@@ -80,7 +82,7 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
     }
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
+      const ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         error = std::string("the temporary copy of the stream: ") + std::strerror(errno);

@@ -10,6 +10,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_options.h"
+#include "core/capture/record_names.h"
 #include "core/device/capture_control.h"
 #include "core/device/sim_probe_link.h"
 #include "core/session/session_controller.h"
@@ -105,7 +106,7 @@ int RunCapture(const Args& args) {
   std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";
   std::string base = out.filename().string();
   // The extension in any case, kept as given: NAME.PLC stays NAME.PLC (and NAME_0002.PLC follows it).
-  std::string extension = ".plc";
+  std::string extension = kRecordExtension;
   if (base.size() > 4 && HasRecordExtension(base)) {
     extension = base.substr(base.size() - 4);
     base.resize(base.size() - 4);

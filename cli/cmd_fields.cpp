@@ -15,7 +15,7 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "fields FILE.plc INDEX [--header|--ext-header|--object N|--block|--block-object N]";
+    "fields FILE.plc INDEX [--header|--ext-header|--object N|--block|--block-object N] [--tolerant]";
 
 void PrintParts(std::string& out, const std::vector<PacketPart>& parts, int depth) {
   for (const PacketPart& part : parts) {
@@ -82,6 +82,7 @@ int RunFields(const Args& args) {
     return UsageError("fields: INDEX must be a packet number from 0");
 
   CPLDoc doc(limits);
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
   if (index >= doc.store.PacketCount())
     return UsageError("fields: no packet " + indexText + " (the file holds " +

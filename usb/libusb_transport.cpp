@@ -1,10 +1,12 @@
-// The libusb-1.0 implementation of UsbTransport.
+// The libusb-1.0 implementation of UsbTransport, built as a module of its own (quorvane-libusb) that the
+// programs load only when they look for a probe: libusb and libudev stay out of every other command.
 #include <libusb.h>
 
 #include <map>
 #include <mutex>
+#include <new>
+#include <string>
 
-#include "core/util/strfmt.h"
 #include "usb/usb_transport.h"
 
 namespace qv::usb {
@@ -13,10 +15,10 @@ namespace {
 
 std::string PathOf(libusb_device* dev) {
   uint8_t ports[8];
-  int n = libusb_get_port_numbers(dev, ports, sizeof ports);
-  std::string path = Format("%u", libusb_get_bus_number(dev));
-  for (int i = 0; i < n; ++i) AppendFormat(path, "%c%u", i == 0 ? '-' : '.', ports[i]);
-  if (n <= 0) AppendFormat(path, ":%u", libusb_get_device_address(dev));
+  const int n = libusb_get_port_numbers(dev, ports, sizeof ports);
+  std::string path = std::to_string(libusb_get_bus_number(dev));
+  for (int i = 0; i < n; ++i) path += (i == 0 ? '-' : '.') + std::to_string(ports[i]);
+  if (n <= 0) path += ':' + std::to_string(libusb_get_device_address(dev));
   return path;
 }
 
@@ -122,10 +124,13 @@ class CLibusbTransport final : public UsbTransport {
 
 }  // namespace
 
-std::unique_ptr<UsbTransport> MakeLibusbTransport() {
+}  // namespace qv::usb
+
+// The module's one entry point (see usb_transport.h): a new transport the caller owns, or null.
+extern "C" __attribute__((visibility("default"))) qv::usb::UsbTransport* QvMakeLibusbTransport() {
   libusb_context* ctx = nullptr;
   if (libusb_init(&ctx) != 0) return nullptr;
-  return std::make_unique<CLibusbTransport>(ctx);
+  auto* transport = new (std::nothrow) qv::usb::CLibusbTransport(ctx);
+  if (transport == nullptr) libusb_exit(ctx);
+  return transport;
 }
-
-}  // namespace qv::usb

@@ -35,7 +35,13 @@ class UsbTransport {
   virtual int BulkOut(Handle h, uint8_t endpoint, const uint8_t* buf, int size, int timeoutMs) = 0;
 };
 
-// The libusb-1.0 transport; null when libusb cannot be initialised.
+// The libusb-1.0 transport, from the module quorvane-libusb loaded on first use (so that only a program
+// that looks for a probe loads libusb and libudev); null when the module or libusb cannot be started.
 std::unique_ptr<UsbTransport> MakeLibusbTransport();
+// The same from the module in `folder`; `error` says why not when it returns null.
+std::unique_ptr<UsbTransport> MakeLibusbTransport(const std::string& folder, std::string& error);
+// The module's file name and its entry point, `UsbTransport* QvMakeLibusbTransport()`.
+inline constexpr char kLibusbModuleName[] = "libquorvane-libusb.so";
+inline constexpr char kLibusbModuleEntry[] = "QvMakeLibusbTransport";
 
 }  // namespace qv::usb

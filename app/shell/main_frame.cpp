@@ -22,7 +22,6 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/command_router.h"
 #include "app/shell/recent_file_list.h"
 #include "app/shell/status_line_sink.h"
@@ -37,6 +36,7 @@
 #include "core/device/sim_probe_link.h"
 #include "core/driver/udev_rules.h"
 #include "core/pd/pane_plan.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
 
@@ -84,13 +84,16 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   session->checkConnection = [this] { return checkConnection && checkConnection(); };
   session->driverInstalled = [this] { return driverInstalled && driverInstalled(); };
   CreateViews();
-  commands = std::make_unique<CCommandRouter>(*this);
+  // Each owner's rows, bound to it: the session's, then the window's.
+  std::vector<qv::BoundCommand> bound;
+  qv::BindCommands(*session, CSessionController::CommandTable(), bound);
+  qv::BindCommands(*this, CommandTable(), bound);
+  commands = std::make_unique<CCommandRouter>(*this, std::move(bound));
   CreateMenus();
   CreateToolBar();
   CreateStatusBar();
   InstallDocumentHooks();
   CreateCapture();
-  CreateDialogCommands();
   CreateEmptyHint();
 
   resize(InitialWindowSize());

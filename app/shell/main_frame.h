@@ -107,9 +107,8 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   bool DisplayFiltersOn() const { return displayFiltersOn; }
   void UpdateCommandStates();
 
-  // Commands whose dialogs or device side come later are routed to the handler set here; without one the
-  // command shows disabled.
-  void SetCommandHandler(int commandId, std::function<void()> handler);
+  // The window's own commands; the session registers its own (CSessionController::CommandTable).
+  static std::span<const qv::CommandRow<CMainFrame>> CommandTable();
 
   // Seams: the prompts and dialogs the window shows (tests replace them).
   std::function<void(const QString&)> showMessage;
@@ -120,9 +119,6 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   // (true when "Do Not Ask Again" was ticked); each may be empty.
   std::function<bool()> checkConnection;
   std::function<bool()> driverInstallPrompt;
-  // CC termination commands: send one, and the state each line has.
-  std::function<bool(int line, int code)> setCcTermination;
-  std::function<int(int line)> ccTerminationState;
 
   qint64 backgroundOpenBytes = qint64{8} << 20;
 
@@ -203,9 +199,6 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The command table's handlers call the window's private commands.
-  friend std::span<const qv::CommandSpec> qv::CommandTable();
-
   // Creation.
   void CreateViews();
   void CreateMenus();
@@ -227,6 +220,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
+  void OnDecodeTolerant();
   // Find, display filters and columns (main_frame_find.cpp).
   void OnFind();
   void OnDisplayFilterSettings();
@@ -234,7 +228,6 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   void OnListFontSettings();
   void OnGraphFontSettings();
   void OnShowGraph();
-  void OnCcTermination(int line, int index);
   void OnInstallDriver();
   void OnStitchRecordFiles();
   void OnRecentFile(int index);
@@ -246,7 +239,6 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   bool OnRecordFileSettings();
 
   // Dialogs (main_frame_dialogs.cpp).
-  void CreateDialogCommands();
   void OnExport();
   void OnCurrentDirection();
   void OnAbout();

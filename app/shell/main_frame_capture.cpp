@@ -1,5 +1,5 @@
-// The main window's capture side: Run, Stop and Clear, the record dialogs, the CC terminations, and the
-// timer step of a live capture. The rules live in CCaptureControl; this file shows what it reports.
+// The main window's capture side: the record dialogs, the question before a record file is replaced, and the
+// control strip. Run, Stop, Clear and their rules belong to the session; this file shows what it reports.
 #include <QAction>
 #include <QDialog>
 #include <QDir>
@@ -8,12 +8,12 @@
 
 #include "app/dialogs/capture_filename_dlg.h"
 #include "app/dialogs/config_dlg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/views/graph_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 
 using namespace qv::cmd;
@@ -27,8 +27,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 void CMainFrame::CreateCapture() {
   filenameDlg = new CCaptureFilenameDlg(settings, this);
   filenameDlg->showMessage = [this](const QString& text) { Message(text); };
-  SetCommandHandler(kRecordSettings, [this] { OnRecordSettings(); });
-  SetCommandHandler(kRecordFileSettings, [this] { OnRecordFileSettings(); });
   // The strip's buttons are the Record commands: a disabled command ignores its button.
   connect(ctrlView, &CPLCtrlView::runClicked, this, [this] { Action(kRun)->trigger(); });
   connect(ctrlView, &CPLCtrlView::pauseClicked, this, [this] { Action(kStop)->trigger(); });
@@ -36,15 +34,9 @@ void CMainFrame::CreateCapture() {
 }
 
 void CMainFrame::AttachProbe(std::unique_ptr<qv::ProbeLink> link, std::unique_ptr<qv::RecordFileIo> io) {
-  const bool attached = link != nullptr;
   session->AttachProbe(std::move(link), std::move(io));
-  if (!attached) return;
-  setCcTermination = [this](int line, int code) { return session->SetCcTermination(line, code); };
-  ccTerminationState = [this](int line) { return session->CcTerminationState(line); };
-  SetCommandHandler(kRun, [this] { Run(); });
-  SetCommandHandler(kStop, [this] { Stop(); });
-  SetCommandHandler(kClear, [this] { Clear(); });
   RefreshCtrlView();
+  UpdateCommandStates();
 }
 
 void CMainFrame::ConnStateChanged(const qv::ConnStateChange& c) {

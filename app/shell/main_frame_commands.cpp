@@ -14,7 +14,6 @@
 
 #include "app/dialogs/font_settings.h"
 #include "app/dialogs/stitch_file_dlg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/command_router.h"
 #include "app/shell/command_table.h"
 #include "app/shell/main_frame.h"
@@ -23,7 +22,9 @@
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/capture_limits.h"
 #include "core/util/strfmt.h"
 
 using namespace qv::cmd;
@@ -53,11 +54,6 @@ QString InstallerPath() {
 }  // namespace
 
 QAction* CMainFrame::Action(int commandId) const { return commands->Action(commandId); }
-
-void CMainFrame::SetCommandHandler(int commandId, std::function<void()> handler) {
-  commands->SetHandler(commandId, std::move(handler));
-  UpdateCommandStates();
-}
 
 void CMainFrame::CreateMenus() {
   QMenuBar* bar = menuBar();
@@ -101,12 +97,12 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   f.statusBarVisible = statusBar()->isVisibleTo(this);
   f.displayFiltersOn = displayFiltersOn;
   f.messageAutoScroll = settings.pdMessageAutoScroll;
+  f.decodeTolerant = settings.decodeTolerant;
   f.graphShowPlots = settings.graphShowPlots;
   f.graphShowPDPackets = settings.graphShowPDPackets;
   f.graphAutoScroll = settings.graphAutoScroll;
-  f.ccSettable = static_cast<bool>(setCcTermination);
-  for (int line = 0; line < 2; ++line)
-    f.ccTermination[line] = ccTerminationState ? ccTerminationState(line) : -1;
+  f.ccSettable = session->CcTerminationSettable();
+  for (int line = 0; line < 2; ++line) f.ccTermination[line] = session->CcTerminationState(line);
   f.recentCount = static_cast<int>(recentFiles.Files().size());
   return f;
 }
@@ -123,6 +119,16 @@ void CMainFrame::OnFindPrev() {
 
 void CMainFrame::OnFindNext() {
   if (!IsLoading()) logView->FindNext();
+}
+
+void CMainFrame::OnDecodeTolerant() {
+  settings.decodeTolerant = !settings.decodeTolerant;
+  CPLDoc& doc = Document();
+  doc.pass.SetOptions(qv::MakeDecodeOptions(settings));
+  // An open record file is read again with the new setting; a capture takes it from its next message on.
+  if (!CaptureActive() && !doc.documentPath.empty())
+    OpenDocumentFile(QString::fromStdString(doc.documentPath));
+  UpdateCommandStates();
 }
 
 void CMainFrame::OnToggleDisplayFilters() {
@@ -152,10 +158,6 @@ void CMainFrame::OnGraphFontSettings() {
 }
 
 void CMainFrame::OnShowGraph() { graphPane->setVisible(!graphPane->isVisibleTo(this)); }
-
-void CMainFrame::OnCcTermination(int line, int index) {
-  if (setCcTermination) setCcTermination(line, kCcTerminationCode[index]);
-}
 
 void CMainFrame::OnInstallDriver() {
   const QString path = InstallerPath();

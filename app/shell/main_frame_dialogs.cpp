@@ -8,22 +8,15 @@
 #include "app/dialogs/export_dlg.h"
 #include "app/dialogs/launch_driver_installer_dlg.h"
 #include "app/dialogs/vbus_current_dir_cfg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/views/graph_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 
 using namespace qv::cmd;
-
-void CMainFrame::CreateDialogCommands() {
-  SetCommandHandler(kExport, [this] { OnExport(); });
-  SetCommandHandler(kVbusCurrentDirection, [this] { OnCurrentDirection(); });
-  SetCommandHandler(kAppAbout, [this] { OnAbout(); });
-  SetCommandHandler(kFirmwareUpdateMode, [this] { OnFirmwareUpdateMode(); });
-}
 
 void CMainFrame::OnExport() {
   CPLDoc& doc = session->Document();

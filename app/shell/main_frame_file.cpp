@@ -10,13 +10,14 @@
 #include <QSplitter>
 #include <QTimer>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/graph_view.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/capture/record_names.h"
+#include "core/session/command_ids.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr char kUntitled[] = "Untitled";
 constexpr char kFileFilter[] = "Quorvane Files (*.plc);;All Files (*)";
 constexpr char kOpenFilter[] =
     "Captures (*.plc *.sr);;Quorvane Files (*.plc);;sigrok Sessions (*.sr);;All Files (*)";
-constexpr char kExtension[] = ".plc";
 
 }  // namespace
 
@@ -150,7 +150,7 @@ std::string CMainFrame::ChooseSavePath(const std::string& suggested) {
                                                            QString::fromStdString(suggested),
                                                            QString::fromLatin1(kFileFilter));
   if (path.isEmpty()) return {};
-  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(kExtension);
+  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(qv::kRecordExtension);
   return QFileInfo(path).absoluteFilePath().toStdString();
 }
 

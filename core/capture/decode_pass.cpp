@@ -196,7 +196,7 @@ void CDecodePass::DecodeClosedRuns() {
   for (std::unique_ptr<CCCPacket>& p : parser.closed) {
     // A run from before the capture origin (or before any sample) has no time: it goes.
     if (parser.captureOrigin != qv::kNone64 && p->absTime >= parser.captureOrigin) {
-      if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store)) {
+      if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store, options)) {
         // The record shows its fixed text; the decode stops after this frame and says why.
         outOfMemory = text;
       }

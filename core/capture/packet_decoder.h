@@ -9,6 +9,7 @@
 #include "core/capture/capture_records.h"
 #include "core/capture/crc32.h"
 #include "core/capture/line_code.h"
+#include "core/capture/tolerant_decode.h"
 
 class CCaptureStore;
 
@@ -37,11 +38,18 @@ struct DecoderState {
   SearchBudget search{0, kSearchStepsAtStart};
 };
 
+// How runs are read; the same for every run of a file.
+struct DecodeOptions {
+  // A run the strict cell rules reject is read again by the tolerant path (tolerant_decode.h); a message
+  // found that way is marked recovered. Off: the strict verdicts alone.
+  bool tolerant = false;
+};
+
 // The whole chain for a run that starts at or after the capture origin: its time, the cell and line-code
 // layers, then the cross-message steps against `store` (its samples so far). The edge array stays with the
 // packet for the caller to recycle. Returns null, or the out-of-memory text when an allocation failed.
 const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
-                         const CCaptureStore& store);
+                         const CCaptureStore& store, const DecodeOptions& options = {});
 
 // Cross-message steps.
 void TrackSenderPort(CCCPacket& p, DecoderState& decoder);

@@ -173,7 +173,7 @@ void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
 }
 
 const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
-                         const CCaptureStore& store) {
+                         const CCaptureStore& store, const DecodeOptions& options) {
   p.time = p.absTime - captureOrigin;
   ResetDecodeFields(p);
 
@@ -196,6 +196,8 @@ const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& dec
     }
   }
   p.repairedCount = repaired;
+  // Only a run without a message (a reset needs no CRC and is no rejection) is read again.
+  if (options.tolerant && !p.crcOk && p.type != kTypeHardReset && p.type != kTypeCableReset) RecoverRun(p);
   // The only allocations of the chain: the bits once the run is classed, the symbols once a preamble is
   // found.
   const char* outOfMemory = nullptr;

@@ -52,7 +52,7 @@ size_t InvisibleCharAt(const std::string& s, size_t i) {
 
 }  // namespace
 
-bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, ".plc"); }
+bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, kRecordExtension); }
 
 std::string SafeRecordName(const std::string& name, bool& changed) {
   changed = false;

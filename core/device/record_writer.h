@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/capture/record_names.h"
 #include "core/device/record_file_io.h"
 
 namespace qv {
@@ -25,14 +26,14 @@ constexpr int kRecordHeaderSize = 64;
 enum class RotationResult { kContinue, kRotated, kStopAtLimit, kStopAtLastIndex, kOpenFailed };
 
 struct RecordConfig {
-  std::string folder;              // RecordFileFolder
-  std::string baseName;            // the record base name (caption, maybe with a time stamp)
-  std::string externalName;        // set by another program; used in place of the base name when not empty
-  std::string externalFolder;      // set by another program; used in place of the folder when not empty
-  bool multiFile = false;          // RecordMultiCaptureFile
-  int32_t maxFileSizeMB = 100;     // RecordMaxFileSizeMB, units of 1,000,000 bytes
-  std::string extension = ".plc";  // as the user spelled it (NAME.PLC stays NAME.PLC)
-  bool replaceExisting = true;     // false: a file of the same name is never replaced (opening fails)
+  std::string folder;           // RecordFileFolder
+  std::string baseName;         // the record base name (caption, maybe with a time stamp)
+  std::string externalName;     // set by another program; used in place of the base name when not empty
+  std::string externalFolder;   // set by another program; used in place of the folder when not empty
+  bool multiFile = false;       // RecordMultiCaptureFile
+  int32_t maxFileSizeMB = 100;  // RecordMaxFileSizeMB, units of 1,000,000 bytes
+  std::string extension = kRecordExtension;  // as the user spelled it (NAME.PLC stays NAME.PLC)
+  bool replaceExisting = true;  // false: a file of the same name is never replaced (opening fails)
 };
 
 // Whether a file name ends in ".plc" in any case: NAME.PLC is a record file too.
@@ -55,14 +56,15 @@ struct ExistingRecordFile {
 // "name.plc", or with multiple files every "name_NNNN.plc" of the series (a later rotation would reach it).
 // The extension counts as given.
 std::vector<ExistingRecordFile> ExistingRecordFiles(const std::string& folder, const std::string& name,
-                                                    bool multiFile, const std::string& extension = ".plc");
+                                                    bool multiFile,
+                                                    const std::string& extension = kRecordExtension);
 // Whether ExistingRecordFiles finds any.
 bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
-                     const std::string& extension = ".plc");
+                     const std::string& extension = kRecordExtension);
 // The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
 // is free. The separator is not '_', so the result never reads as a numbered file of another series.
 std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
-                               const std::string& extension = ".plc");
+                               const std::string& extension = kRecordExtension);
 
 // The file name of a record file index under `name`: "name.plc", or with multiple files or an index above 1
 // "%s_%04d" of the name and the index (in the given extension).

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -166,7 +167,11 @@ bool CSigrokSession::Open(const std::string& path) {
     const std::string value = Trim(line.substr(eq + 1));
     if (key == "capturefile") prefix = value;
     if (key == "samplerate") sampleRate = ParseSigrokSampleRate(value);
-    if (key == "unitsize") unitSize = std::atoi(value.c_str());
+    if (key == "unitsize") {
+      // Anything but a plain number is refused below as an unreadable sample width.
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), unitSize);
+      if (ec != std::errc() || end != value.data() + value.size()) unitSize = 0;
+    }
     if (const int k = KeyIndex(key, "probe"); k > 0) logic.push_back({k, value});
     if (const int k = KeyIndex(key, "analog"); k > 0) analog.push_back({k, value});
   }

@@ -31,6 +31,7 @@ std::string AbsolutePath(const std::string& path) {
 
 CSessionController::CSessionController(qv::AppSettings& s, SessionListener& l)
     : settings(s), listener(l), doc(qv::MakeStoreLimits(s)) {
+  doc.pass.SetOptions(qv::MakeDecodeOptions(s));
   InstallDocumentHooks();
 }
 

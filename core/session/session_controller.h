@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "core/device/capture_control.h"
 #include "core/device/probe_link.h"
 #include "core/device/record_file_io.h"
+#include "core/session/command_row.h"
 #include "core/session/session_listener.h"
 #include "core/tools/driver_prompt_model.h"
 
@@ -31,6 +33,10 @@ class CSessionController {
   ~CSessionController();
   CSessionController(const CSessionController&) = delete;
   CSessionController& operator=(const CSessionController&) = delete;
+
+  // The session's commands (session_commands.cpp): New, Save, Save As, Run, Stop, Clear and the probe
+  // commands; the window binds them to this session.
+  static std::span<const qv::CommandRow<CSessionController>> CommandTable();
 
   CPLDoc& Document() { return doc; }
   const CPLDoc& Document() const { return doc; }

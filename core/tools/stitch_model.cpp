@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/capture/record_names.h"
 #include "core/device/record_writer.h"
 #include "core/util/strfmt.h"
 #include "core/util/thread_start.h"
@@ -166,10 +167,10 @@ void CStitchModel::ComputeOutputPath() {
   const int index = qv::ParseSeriesIndex(stitchItems[static_cast<size_t>(last)].name);
   if (index < 2) return;
   const std::string stem = qv::Join(folder, "Stitched_" + baseName + qv::Format("-%04X", index));
-  std::string candidate = stem + ".plc";
+  std::string candidate = stem + qv::kRecordExtension;
   for (int n = 1; exists(candidate); ++n) {
     if (n > 9999) return;
-    candidate = stem + qv::Format(" (%d)", n) + ".plc";
+    candidate = stem + qv::Format(" (%d)", n) + qv::kRecordExtension;
   }
   outputPath = candidate;
 }

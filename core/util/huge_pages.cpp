@@ -13,6 +13,8 @@ namespace qv {
 namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kSlabSize = size_t{8} << 20;
+// The first slab: a small capture's few hundred messages fit, and it never pays for clearing a huge page.
+constexpr size_t kFirstSlabSize = size_t{256} << 10;
 }  // namespace
 
 void AdviseHugePages(void* p, size_t bytes) {
@@ -61,14 +63,19 @@ void* CBlockPool::Allocate() {
     return p;
   }
   if (!impl->slabNext || static_cast<size_t>(impl->slabEnd - impl->slabNext) < blockSize) {
+    const bool first = impl->slabNext == nullptr && blockSize <= kFirstSlabSize;
+    const size_t size = first ? kFirstSlabSize : kSlabSize;
     // Over-allocate by one huge page so the slab can start on a huge-page boundary.
-    void* m =
-        ::mmap(nullptr, kSlabSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t mapped = first ? size : size + kHugePage;
+    void* m = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
-    char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~(kHugePage - 1));
-    AdviseHugePages(base, kSlabSize);
+    char* base = static_cast<char*>(m);
+    if (!first) {
+      base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~(kHugePage - 1));
+      AdviseHugePages(base, kSlabSize);
+    }
     impl->slabNext = base;
-    impl->slabEnd = base + kSlabSize;
+    impl->slabEnd = base + size;
   }
   void* p = impl->slabNext;
   impl->slabNext += blockSize;

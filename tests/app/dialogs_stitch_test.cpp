@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "app/dialogs/stitch_file_dlg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 

@@ -15,13 +15,13 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/graph_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 

@@ -15,7 +15,7 @@ say() { echo "FAIL: $*"; fail=1; }
 for cmd in decode stats fields export; do
   extra=()
   [ "$cmd" = fields ] && extra=(0)
-  [ "$cmd" = export ] && extra=(-o "$dir/out.csv")
+  [ "$cmd" = export ] && extra=(-o "$dir/out.csv" --force)
   "$cli" "$cmd" "$dir/cap.plc" "${extra[@]}" --memory-limit 1 >"$dir/out" 2>"$dir/err"
   rc=$?
   [ "$rc" = 5 ] || say "$cmd --memory-limit 1: exit $rc, want 5; $(cat "$dir/err")"

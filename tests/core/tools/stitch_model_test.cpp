@@ -291,23 +291,24 @@ std::vector<std::string> Messages(const std::string& path, bool withTimes = fals
 TEST(Stitch, ASeriesFromTheRecordWriterDecodesAsItsParts) {
   const std::string dir = TempDir("stitch_series");
   // The traffic of a long capture, cut into numbered files by the capture's own writer (1 MB per file), in
-  // the 16 KiB reads the capture thread hands it.
+  // the 16 KiB reads the capture thread hands it; eleven of them, so the numbers pass from _0009 to _0010.
   qv::sim::GeneratorConfig base;
   qv::sim::CSimSession session(qv::sim::MakeScenario("long", 7), base);
   qv::sim::RecordLimits limits;
-  limits.maxBytes = 2'600'000;
+  limits.maxBytes = 10'600'000;
   qv::sim::RecordResult result;
   std::string error;
   ASSERT_TRUE(qv::sim::WriteScenarioRecord(dir + "/whole.bin", session, limits, result, error)) << error;
   const std::string frames = ReadFile(dir + "/whole.bin").substr(64);
-  ASSERT_EQ(qv::test::WriteCaptureSeries(dir, "Cap", frames).size(), 3u);
-  ASSERT_TRUE(fs::exists(dir + "/Cap_0003.plc"));
+  ASSERT_EQ(qv::test::WriteCaptureSeries(dir, "Cap", frames).size(), 11u);
+  ASSERT_TRUE(fs::exists(dir + "/Cap_0011.plc"));
 
   CStitchModel m;
   m.folder = dir;
   m.Open();
   m.SetStitchSelected(static_cast<int>(m.stitchItems.size()) - 1, true);
-  ASSERT_EQ(Name(m.outputPath), "Stitched_Cap_0001-0003.plc");
+  ASSERT_EQ(m.stitchItems.size(), 10u);
+  ASSERT_EQ(Name(m.outputPath), "Stitched_Cap_0001-0011.plc");
   ASSERT_TRUE(m.StartStitching());
   ASSERT_EQ(RunToEnd(m).messageBox, "Stitch Files Completed.");
 
