@@ -1,6 +1,5 @@
 // quorvane: the analyzer window. Usage: quorvane [--settings FILE.ini] [--simulate [SCENARIO]] [FILE...]
 #include <QApplication>
-#include <QIcon>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +18,10 @@ void PrintHelp() {
   for (const std::string& n : qv::sim::ScenarioNames()) scenarios += (scenarios.empty() ? "" : ", ") + n;
   std::printf(
       "%s\n\n"
-      "The Quorvane analyzer window: captures USB Power Delivery traffic from the probe, decodes it from the CC "
-      "line timings and shows the messages, their fields and a graph of VBUS and the CC lines.\n"
-      "Each FILE (a record file .plc, or a sigrok session .sr of the CC lines) opens in a window of its own.\n\n"
+      "The Quorvane analyzer window: captures USB Power Delivery traffic from the probe, decodes it from "
+      "the CC line timings and shows the messages, their fields and a graph of VBUS and the CC lines.\n"
+      "Each FILE (a record file .plc, or a sigrok session .sr of the CC lines) opens in a window of its "
+      "own.\n\n"
       "Options:\n"
       "  --simulate [SCENARIO]  run on the simulated probe instead of a real one (%s)\n"
       "  --settings FILE.ini    keep the settings in FILE.ini instead of the user's profile\n"
@@ -45,9 +45,6 @@ int main(int argc, char** argv) {
     }
   }
   QApplication qapp(argc, argv);
-  // The theme's icon once installed; the one built into the program otherwise.
-  QApplication::setWindowIcon(
-      QIcon::fromTheme(QStringLiteral("quorvane"), QIcon(QStringLiteral(":/icons/quorvane-128.png"))));
   QStringList args = QApplication::arguments();
   args.removeFirst();
   // A settings file of its own instead of the user's profile (portable set-ups, trial runs).

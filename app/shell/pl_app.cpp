@@ -1,6 +1,8 @@
 #include "app/shell/pl_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QSettings>
 #include <cstdio>
@@ -42,6 +44,11 @@ CPLApp::CPLApp(const QString& iniPath) : settingsFile(iniPath) {
   };
   QCoreApplication::setOrganizationName(QString::fromLatin1(qv::keys::kSettingsOrganisation));
   QCoreApplication::setApplicationName(QString::fromLatin1(qv::keys::kSettingsApplication));
+  // The theme's icon once installed, the built-in one otherwise; the desktop entry's name lets a Wayland
+  // desktop match the window to its menu entry and icon.
+  QGuiApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("quorvane"), QIcon(QStringLiteral(":/icons/quorvane-128.png"))));
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
   if (iniPath.isEmpty()) {
     backend = std::make_unique<CQtSettingsBackend>();
     profile = std::make_unique<QSettings>(QString::fromLatin1(qv::keys::kSettingsOrganisation),

@@ -1,6 +1,7 @@
 // The application object on a real settings file: a record file named on the command line opens, and the
 // window layout, the list font, the view switches and the recently-used list come back after a restart.
 #include <QApplication>
+#include <QImage>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,9 @@ class CShellAppTest : public QObject {
     QVERIFY(frame->Document().store.PacketCount() > 0);
     QCOMPARE(frame->LogView()->RowCount(), static_cast<int>(frame->Document().store.PacketCount()));
     QCOMPARE(frame->ShownTitle(), QStringLiteral("start.plc - Quorvane App"));
+    // The window carries the application icon: the theme's once installed, else the built-in one.
+    QVERIFY(!frame->windowIcon().isNull());
+    QCOMPARE(QImage(QStringLiteral(":/icons/quorvane-128.png")).size(), QSize(128, 128));
     QCOMPARE(app.ExitInstance(0), 0);
   }
 
