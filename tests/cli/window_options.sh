@@ -26,4 +26,21 @@ rc=$?
 [ "$rc" -eq 1 ] || no "unknown option: exit $rc"
 grep -q '^quorvane: unknown option --frobnicate$' <<<"$out" || no "unknown option: $out"
 grep -q '^usage: quorvane ' <<<"$out" || no "unknown option without the usage: $out"
+
+# Several files, as a desktop passes them: the first opens here, each further one in a program of its own
+# started with the same settings file.
+dir=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$dir"' EXIT
+for f in a b; do "$cli" simulate negotiate -o "$dir/$f.plc" --seconds 1 >/dev/null || no "simulate $f"; done
+QT_QPA_PLATFORM=offscreen "$window" --settings "$dir/s.ini" "$dir/a.plc" "$dir/b.plc" >/dev/null 2>&1 &
+pids+=($!)
+second=""
+for _ in $(seq 300); do
+  second=$(pgrep -f -- "--settings $dir/s.ini $dir/b.plc\$") && break
+  kill -0 "${pids[0]}" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$second" ] && pids+=($second) || no "no window of its own for the second file"
+kill -0 "${pids[0]}" 2>/dev/null || no "the first window did not stay open"
 exit $fail

@@ -25,6 +25,11 @@ for lib in libzip libusb-1.0 libqt6widgets6 libqt6dbus6 libc6; do
   grep -q "$lib" <<<"$depends" || no "Depends lacks $lib: $depends"
 done
 
+# The maintainer script that re-triggers a probe already plugged in.
+dpkg-deb -e "$deb" "$dir/control"
+[ -x "$dir/control/postinst" ] && sh -n "$dir/control/postinst" || no "postinst missing or broken"
+grep -q 'udevadm trigger --action=change --subsystem-match=usb' "$dir/control/postinst" || no "postinst does not trigger the probe"
+
 root=$dir/root
 dpkg -x "$deb" "$root"
 cli=$root/usr/bin/quorvane-cli
