@@ -27,6 +27,10 @@ std::string AbsolutePath(const std::string& path) {
   return p.lexically_normal().string();
 }
 
+std::string OpenRefusal(const std::string& path, const std::string& why) {
+  return "Cannot open the record file \"" + path + "\"." + (why.empty() ? "" : "\n" + why);
+}
+
 }  // namespace
 
 CSessionController::CSessionController(qv::AppSettings& s, SessionListener& l)
@@ -92,9 +96,17 @@ bool CSessionController::NewDocument() {
 }
 
 bool CSessionController::OpenDocumentFile(const std::string& path) {
-  if (loading || path.empty() || !SaveModified()) return false;
-  listener.EndAutomaticExport();
+  if (loading || path.empty()) return false;
   const std::string absolute = AbsolutePath(path);
+  // A refused file leaves the open document as it was: the check runs before anything is closed or saved.
+  const qv::RecordFileCheck check = CPLDoc::CheckBeforeOpen(absolute);
+  if (!check.Ok()) {
+    listener.OpenRefused(absolute);
+    listener.ShowMessage(OpenRefusal(absolute, check.reason));
+    return false;
+  }
+  if (!SaveModified()) return false;
+  listener.EndAutomaticExport();
   std::error_code ec;
   const auto status = std::filesystem::status(absolute, ec);
   if (backgroundOpenBytes >= 0 && !ec && std::filesystem::is_regular_file(status)) {
@@ -140,8 +152,7 @@ void CSessionController::FinishOpen(const std::string& path, bool ok) {
     doc.ForgetRecordFile();
   }
   listener.Opened(path, ok);
-  if (!ok)
-    listener.ShowMessage("Cannot open the record file \"" + path + "\"." + (why.empty() ? "" : "\n" + why));
+  if (!ok) listener.ShowMessage(OpenRefusal(path, why));
   if (ok && doc.openNotice.Any()) listener.ShowMessage("\"" + path + "\": " + doc.openNotice.text);
   if (closeAfterLoad) {
     closeAfterLoad = false;

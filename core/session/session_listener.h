@@ -47,6 +47,8 @@ class SessionListener {
   virtual void ShowMessage(const std::string& /*text*/) {}
   // An open has ended (on the controller's thread, also after a background open).
   virtual void Opened(const std::string& /*path*/, bool /*ok*/) {}
+  // An open was refused by the record-file check before anything was closed: the document is as it was.
+  virtual void OpenRefused(const std::string& /*path*/) {}
   virtual SessionAnswer Ask(const SessionQuestion& /*question*/) { return SessionAnswer::kCancel; }
   // Save As: the target chosen (empty: cancelled).
   virtual std::string ChooseSavePath(const std::string& /*suggested*/) { return {}; }
