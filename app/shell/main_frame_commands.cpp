@@ -101,7 +101,7 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   f.graphShowPlots = settings.graphShowPlots;
   f.graphShowPDPackets = settings.graphShowPDPackets;
   f.graphAutoScroll = settings.graphAutoScroll;
-  f.ccSettable = session->CcTerminationSettable();
+  f.probeTakesCommands = session->ProbeTakesCommands();
   for (int line = 0; line < 2; ++line) f.ccTermination[line] = session->CcTerminationState(line);
   f.recentCount = static_cast<int>(recentFiles.Files().size());
   return f;

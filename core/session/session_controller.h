@@ -108,7 +108,8 @@ class CSessionController {
   void DriverPromptClosed(bool doNotAskAgain);
 
   // ---- Probe commands.
-  bool CcTerminationSettable() const { return capture != nullptr; }
+  // A probe answers: the commands below reach it (without one they would do nothing, so they are disabled).
+  bool ProbeTakesCommands() const { return capture != nullptr && capture->IsConnected(); }
   // The termination code a CC line has; -1 unknown or no probe.
   int CcTerminationState(int line) const;
   bool SetCcTermination(int line, int code);
