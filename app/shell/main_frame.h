@@ -257,6 +257,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   std::string ChooseSavePath(const std::string& suggested) override;
   bool EditRecordFileSettings() override;
   std::string TakeRecordName(bool refresh) override;
+  int64_t DisplayedMessages() const override;
   void DriverPromptDue() override;
   bool StartAutomaticExport(std::string& reason) override;
   void EndAutomaticExport() override;

@@ -135,6 +135,7 @@ void CMainFrame::OnToggleDisplayFilters() {
   if (IsLoading()) return;
   displayFiltersOn = !displayFiltersOn;
   logView->SetDisplayFilter(displayFiltersOn ? &filterCriteria : nullptr);
+  SetStatusText(IdleStatusText());  // the count of messages shown changed
 }
 
 void CMainFrame::OnListFontSettings() {

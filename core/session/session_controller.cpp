@@ -8,6 +8,7 @@
 #include "core/device/record_writer.h"
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_format.h"
+#include "core/session/session_status_text.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
 
@@ -417,8 +418,17 @@ void CSessionController::DriverPromptClosed(bool doNotAskAgain) {
 }
 
 std::string CSessionController::IdleStatusText() const {
-  if (Recording()) return capture->CapturingStatusText();
-  return qv::ConnectionStatusText(connected);
+  qv::SessionStatusFacts f;
+  f.recording = Recording();
+  if (f.recording) f.capturingText = capture->CapturingStatusText();
+  f.connected = connected;
+  if (!loading) {
+    const CCaptureStore& store = doc.store;
+    f.messages = static_cast<uint64_t>(store.PacketCount());
+    f.samples = static_cast<uint64_t>(store.SampleCount());
+    f.displayed = listener.DisplayedMessages();
+  }
+  return qv::SessionStatusText(f);
 }
 
 void CSessionController::CaptureTick() {
@@ -438,7 +448,7 @@ void CSessionController::CaptureTick() {
   if (!report.statusText.empty()) {
     // An early end stays on the status line until the next Run or a change of the connection.
     const bool idle = !capture->thread.capturing.load();
-    Status(idle && !captureFailure.empty() ? captureFailure : report.statusText);
+    Status(idle && !captureFailure.empty() ? captureFailure : IdleStatusText());
   }
   // A rotation has moved the document to the next record file: the title follows.
   unsigned changes = SessionListener::kRows | SessionListener::kCommands | SessionListener::kReadouts;

@@ -98,7 +98,8 @@ class CSessionController {
   // Connected, capture thread running, no exit requested, capturing, no stop requested.
   bool CaptureActive() const;
   bool Recording() const;
-  // What the status line says when no progress is shown: the capture's line, or the connection's.
+  // What the status line says when no progress is shown: the capture's line, what the document holds, or
+  // the connection's (qv::SessionStatusText).
   std::string IdleStatusText() const;
   // The connection without a probe (tests); false when not set.
   std::function<bool()> checkConnection;

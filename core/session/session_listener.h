@@ -4,6 +4,7 @@
 //
 // Threads: every call comes on the thread that drives the controller (the UI thread), except
 // ConnStateChanged, which comes from the capture thread.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -56,6 +57,8 @@ class SessionListener {
   // base name it holds (`refresh`: the name time becomes now).
   virtual bool EditRecordFileSettings() { return false; }
   virtual std::string TakeRecordName(bool /*refresh*/) { return {}; }
+  // How many messages the view's display filter lets through; -1 while it shows every message.
+  virtual int64_t DisplayedMessages() const { return -1; }
   // The first tick's driver-install prompt is due; the view answers with DriverPromptClosed.
   virtual void DriverPromptDue() {}
   // The automatic export's view: start it (false with the reason), or abort a running one and wait.

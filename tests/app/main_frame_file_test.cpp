@@ -36,6 +36,12 @@ bool WriteNegotiateCapture(const QString& path) {
          result.messages > 0;
 }
 
+// The idle status line with a file open and no probe.
+QString Counts(CMainFrame& frame) {
+  const CCaptureStore& store = frame.Document().store;
+  return QStringLiteral("%1 PD messages, %2 VBUS samples").arg(store.PacketCount()).arg(store.SampleCount());
+}
+
 // Rows in store order, one per message.
 void VerifyListMatchesStore(CMainFrame& frame) {
   const CCaptureStore& store = frame.Document().store;
@@ -75,8 +81,8 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
     QVERIFY(frame.Action(qv::cmd::kFileSave)->isEnabled());
     QVERIFY(frame.Action(qv::cmd::kFileSaveAs)->isEnabled());
-    // The list's progress is over: the status line is the window's own again.
-    QCOMPARE(frame.StatusText(), QStringLiteral("Disconnected.  (Connect Quorvane Device to USB port.)"));
+    // The list's progress is over: the status line says what the file holds (no probe: nothing on that).
+    QCOMPARE(frame.StatusText(), Counts(frame));
     QVERIFY(messages.isEmpty());
   }
 
@@ -137,7 +143,7 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(statuses.indexOf(QStringLiteral("Building PD Messages... 100%")) >
             statuses.indexOf(QStringLiteral("Decode completed.")));
     // The timer left the status line to the decode; it is the window's own again once the list is built.
-    const QString idle = QStringLiteral("Disconnected.  (Connect Quorvane Device to USB port.)");
+    const QString idle = Counts(frame);
     const int built = statuses.indexOf(QStringLiteral("Building PD Messages... 100%"));
     for (int i = statuses.indexOf(QStringLiteral("Decoding... 0%")); i < built; ++i)
       QVERIFY(statuses[i] != idle);
