@@ -144,6 +144,23 @@ TEST_F(RoundTrip, RandomValidMessagesComeBackExact) {
   EXPECT_EQ(doc.store.Statistics().crcErrors, 0);
 }
 
+TEST_F(RoundTrip, TheLongestMessageFillsTheRecordAndComesBackExact) {
+  // An unchunked extended message of 260 data bytes: with its headers and CRC the whole data array of a
+  // record (kPacketDataSize), with no padding after the data.
+  std::vector<uint8_t> data(260);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + 11);
+  PdMessage longest = qv::sim::ExtendedMessage(OrderedSet::kSop, qv::kExtSecurityResponse, {},
+                                               qv::sim::ExtendedHeader(260, false, 0, false), data);
+  longest.bytes.resize(2 + 2 + data.size());
+  ASSERT_EQ(longest.bytes.size() + 4, static_cast<size_t>(qv::kPacketDataSize));
+  SendAndDecode({{0, longest, {}}}, 11, 0.05);
+  ASSERT_EQ(doc.store.PacketCount(), 1);
+  const CCCPacket& p = *doc.store.PacketAt(0);
+  EXPECT_TRUE(p.crcOk);
+  EXPECT_EQ(Hex(p.data.data(), static_cast<size_t>(p.byteCount)),
+            Hex(longest.bytes.data(), longest.bytes.size()));
+}
+
 TEST_F(RoundTrip, OtherTickDividerDecodes) {
   std::mt19937 rng(7);
   std::vector<Queued> q;
@@ -174,6 +191,9 @@ TEST_F(RoundTrip, DamagedMessagesGetTheirVerdicts) {
       {"flipped CRC bit", opt([](auto& o) { o.flipDataBit = 10 * 8 + 3; }), true, true, true, false, 1},
       {"missing EOP", opt([](auto& o) { o.dropEop = true; }), true, false, false, false, 1},
       {"short preamble", opt([](auto& o) { o.preambleBits = 40; }), false, false, false, false, 254},
+      // The least preamble taken: 60 alternations (with the first bit of the SOP).
+      {"preamble of 60 bits", opt([](auto& o) { o.preambleBits = 60; }), true, true, true, true, 1},
+      {"preamble of 58 bits", opt([](auto& o) { o.preambleBits = 58; }), false, false, false, false, 254},
       {"corrupted ordered set", opt([](auto& o) { o.flipLineBit = 64 + 7; }), true, true, false, false, 255},
       {"cut off mid-message", opt([](auto& o) { o.truncateBits = 64 + 20 + 60; }), true, false, false, false,
        1},

@@ -300,6 +300,8 @@ TEST(GraphSummary, ColumnsEqualTheRawWalk) {
     v.vbusMv = static_cast<uint16_t>(rng() % 21000);
     v.vbusMa = static_cast<int16_t>(static_cast<int>(rng() % 10000) - 5000);
     v.cc1Mv = static_cast<int16_t>(rng() % 3300);
+    v.cc1Ma = static_cast<int16_t>(static_cast<int>(rng() % 200) - 100);
+    v.cc2Mv = static_cast<int16_t>(rng() % 3300);
     v.cc2Ma = static_cast<int16_t>(static_cast<int>(rng() % 200) - 100);
     samples.push_back(v);
   }
@@ -319,6 +321,18 @@ TEST(GraphSummary, ColumnsEqualTheRawWalk) {
       qv::WalkColumns(growing, summary, 100, 45000, 0, start, zoom, 800, raw, 1 << 30);
       ASSERT_EQ(fast.size(), raw.size()) << zoom;
       for (size_t c = 0; c < fast.size(); ++c) {
+        // The raw walk against each series' own value of every sample it covers.
+        qv::SeriesRange expected;
+        expected.Reset();
+        for (int k = 0; k < qv::kSeriesCount; ++k) {
+          for (int64_t i = raw[c].firstIndex; i <= raw[c].lastIndex; ++i) {
+            const int32_t v = qv::SeriesValue(growing[static_cast<size_t>(i)], k);
+            expected.lo[k] = std::min(expected.lo[k], v);
+            expected.hi[k] = std::max(expected.hi[k], v);
+          }
+        }
+        ASSERT_EQ(raw[c].range.lo, expected.lo) << zoom << " column " << c;
+        ASSERT_EQ(raw[c].range.hi, expected.hi) << zoom << " column " << c;
         ASSERT_EQ(fast[c].x, raw[c].x);
         ASSERT_EQ(fast[c].firstIndex, raw[c].firstIndex);
         ASSERT_EQ(fast[c].lastIndex, raw[c].lastIndex);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -105,6 +107,29 @@ TEST(MessageFilterWords, TheDialogsCriteria) {
   EXPECT_EQ(
       c.messageTypes[static_cast<size_t>(qv::MessageTypeFlagIndex(qv::MessageKind::kData, qv::kDataRequest))],
       1);
+}
+
+TEST(MessageFilterWords, EveryOrderedSetByItsName) {
+  // os= names every ordered set a record can hold, as the list shows it (a space may be written '_'), and
+  // checks its box alone. The boxes in ordered-set number order:
+  auto boxes = [](const CFindCriteria& c) {
+    return std::array<int32_t, 7>{c.sop,        c.sopPrime,      c.sopDoublePrime,     c.hardReset,
+                                  c.cableReset, c.sopPrimeDebug, c.sopDoublePrimeDebug};
+  };
+  ASSERT_EQ(boxes(CFindCriteria{}).size(), size_t{qv::kTypeSopDoublePrimeDebug - qv::kTypeSop + 1});
+  for (uint32_t os = qv::kTypeSop; os <= qv::kTypeSopDoublePrimeDebug; ++os) {
+    std::string name = qv::OrderedSetName(os);
+    for (const bool underscore : {false, true}) {
+      if (underscore) std::replace(name.begin(), name.end(), ' ', '_');
+      SCOPED_TRACE(name);
+      CFindCriteria c;
+      std::string error;
+      ASSERT_TRUE(qv::ParseFilterExpression("\"os=" + name + "\"", c, error)) << error;
+      std::array<int32_t, 7> expected{};
+      expected[os - qv::kTypeSop] = 1;
+      EXPECT_EQ(boxes(c), expected);
+    }
+  }
 }
 
 TEST(MessageFilterWords, BadExpressionsNameTheirWord) {

@@ -9,6 +9,7 @@
 
 #include "core/capture/frame_format.h"
 #include "core/capture/pl_doc.h"
+#include "core/pd/field_test_packets.h"
 #include "core/sim/pd_message.h"
 #include "core/sim/signal_generator.h"
 #include "core/util/little_endian.h"
@@ -106,6 +107,43 @@ TEST(Negotiation, ASynthesizedNegotiationGivesItsKnownAnswer) {
   ASSERT_TRUE(again.vbusAfter);
   EXPECT_NEAR(*again.vbusAfter, 5.0, 0.05);
   EXPECT_EQ(again.vbusWithinOffer, true);
+}
+
+TEST(Negotiation, VbusAfterPsRdyComesFromASampleTakenAfterIt) {
+  // Offer 5 V and 9 V, 9 V asked for and accepted, PS_RDY at 10 ms. The newest sample 50 ms later is the one
+  // taken at the PS_RDY's own moment: it tells nothing about the new contract. One a microsecond later does.
+  using qv::test::Header;
+  using qv::test::kSourceBit;
+  for (const uint64_t sampleAfterPsRdy : {uint64_t{0}, uint64_t{1}}) {
+    SCOPED_TRACE(sampleAfterPsRdy);
+    CCaptureStore store;
+    auto add = [&](uint64_t time, std::unique_ptr<CCCPacket> p) {
+      p->time = time;
+      store.InsertPacket(std::move(p));
+    };
+    add(1000, qv::test::Message(qv::kTypeSop, Header(qv::kDataSourceCapabilities, 2, 2, kSourceBit),
+                                {sim::FixedSupplyPdo(5000, 3000), sim::FixedSupplyPdo(9000, 3000)}));
+    add(2000, qv::test::Message(qv::kTypeSop, Header(qv::kDataRequest, 1, 2),
+                                {sim::FixedRequestRdo(2, 2000, 3000)}));
+    add(3000, qv::test::Message(qv::kTypeSop,
+                                Header(qv::kCtrlAccept, 0, 2, static_cast<uint16_t>(kSourceBit | (1 << 9)))));
+    add(10000, qv::test::Message(qv::kTypeSop,
+                                 Header(qv::kCtrlPsRdy, 0, 2, static_cast<uint16_t>(kSourceBit | (2 << 9)))));
+    for (const auto& [time, mv] :
+         {std::pair<uint64_t, int>{0, 5000}, {10000 + sampleAfterPsRdy, 9000}, {100000, 9000}}) {
+      CVbusInfo v;
+      v.time = time;
+      v.vbusMv = static_cast<uint16_t>(mv);
+      store.AppendSample(v, time);
+    }
+    const std::vector<qv::Negotiation> all = qv::FindNegotiations(store);
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_TRUE(all[0].psRdyIndex);
+    EXPECT_EQ(all[0].vbusAfter.has_value(), sampleAfterPsRdy != 0);
+    if (all[0].vbusAfter) {
+      EXPECT_DOUBLE_EQ(*all[0].vbusAfter, 9.0);
+    }
+  }
 }
 
 // The real captures: every request a capture holds is in some negotiation, and each refers to an offered
