@@ -140,7 +140,7 @@ class CGraphModel {
   static constexpr int kMinAreaHeight = 80;
   int UsablePlotHeight() const;
   // Room above the plot for the time axis's labels.
-  static constexpr int kPlotTop = 40;
+  static constexpr int kPlotTop = 32;
   int AreaCount() const { return areaOn[0] + areaOn[1] + areaOn[2]; }
   int AreaHeight() const { return AreaCount() == 0 ? 0 : plotHeight / AreaCount(); }
 
