@@ -9,7 +9,7 @@
 namespace {
 
 qv::PaneNeeds Needs(int windowHeight, int listFrame, int total, bool graph, int storedCtrl = 0,
-                    int storedList = 100, int storedWindow = 0) {
+                    int storedList = 100, int graphAreas = 0, int storedWindow = 0) {
   qv::PaneNeeds n;
   n.rowHeight = 18;
   n.listFrame = listFrame;
@@ -23,6 +23,7 @@ qv::PaneNeeds Needs(int windowHeight, int listFrame, int total, bool graph, int 
   n.graph = graph;
   n.graphMin = 306;
   n.graphFull = 457;
+  n.graphAreas = graphAreas;
   return n;
 }
 
@@ -48,13 +49,19 @@ TEST(PanePlan, SharesTheWindowHeight) {
       // Stored at 800 x 500 (no graph there), restored into 1600 x 1000: the list's wish doubles, the
       // detail row keeps its lines, the graph gets the rest; restored into 800 x 500, as it was left.
       {"stored at 800x500, restored at 1600x1000",
-       Needs(1000, 20, 906, true, 0, 258, 500),
+       Needs(1000, 20, 906, true, 0, 258, 0, 500),
        {80, 428, 74, 324, true}},
-      {"stored at 800x500, restored there", Needs(500, 34, 412, false, 0, 258, 500), {80, 258, 74, 0, false}},
+      {"stored at 800x500, restored there",
+       Needs(500, 34, 412, false, 0, 258, 0, 500),
+       {80, 258, 74, 0, false}},
       {"stored at 1600x1000, restored at 800x500",
-       Needs(500, 34, 412, false, 0, 516, 1000),
+       Needs(500, 34, 412, false, 0, 516, 0, 1000),
        {80, 258, 74, 0, false}},
       {"stored below eight rows", Needs(700, 2, 606, true, 15, 100), {80, 146, 74, 306, true}},
+      // The graph's areas get their default share before the list's longer rows, as much of it as the
+      // window has: a window too low for all of it keeps the graph.
+      {"1200x700 areas", Needs(700, 20, 606, true, 0, 100, 396), {80, 92, 56, 378, true}},
+      {"1200x700 areas, list scrolls", Needs(700, 34, 606, true, 0, 100, 396), {80, 106, 56, 364, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
