@@ -142,7 +142,8 @@ class CMainFrameLayoutTest : public QObject {
   }
 
   // Pane sizes left in a small window are shares of it: restored into a larger one (a window manager or a
-  // maximized start) the panes grow with it, none stays a couple of rows high.
+  // maximized start) the panes grow with it (beside the graph the small window had no room for), none stays
+  // a couple of rows high.
   void storedPaneSizesScaleToTheWindow() {
     CRecentFileList recent;
     qv::AppSettings settings = WindowSettings(dir.path(), QSize(800, 500));
@@ -166,8 +167,7 @@ class CMainFrameLayoutTest : public QObject {
     frame.LogView()->SelectPacketIndex(0);
     QTest::qWait(10);
     const int list = frame.MainSplitter()->sizes().at(1);
-    QVERIFY2(list >= savedList * 3 / 2,
-             qPrintable(QStringLiteral("list %1 from %2").arg(list).arg(savedList)));
+    QVERIFY2(list > savedList, qPrintable(QStringLiteral("list %1 from %2").arg(list).arg(savedList)));
     QVERIFY(VisibleListRows(*frame.LogView()) >= 15);
     const CPDPacketTreeView& tree = *frame.TreeView();
     const int lineHeight = tree.visualItemRect(tree.topLevelItem(0)).height();
