@@ -45,8 +45,8 @@ class CMessageStream {
   bool started = false;
   bool failed = false;
   bool diverged = false;
-  size_t next = 0;                          // list position of the first message not written
-  std::vector<const CCCPacket*> passed;     // every message gone by, written or not, in order
+  size_t next = 0;                       // list position of the first message not written
+  std::vector<const CCCPacket*> passed;  // every message gone by, written or not, in order
 };
 
 }  // namespace qv::cli
