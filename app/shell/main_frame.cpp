@@ -357,6 +357,8 @@ void CMainFrame::Post(std::function<void()> task) {
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
+int64_t CMainFrame::DisplayedMessages() const { return displayFiltersOn ? logView->RowCount() : -1; }
+
 QString CMainFrame::StatusText() const { return statusLabel->text(); }
 
 void CMainFrame::SetStatusText(const QString& text) {
