@@ -12,23 +12,39 @@ commands=$(sed -n 's/^  quorvane-cli \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1/p' <<<"$
 [ -n "$commands" ] || { echo "make_cli_docs: no commands in the help text of $cli" >&2; exit 1; }
 version=$("$cli" --version)
 
+# Per command: its options; the values an option takes where the usage lists them ("--format text|csv");
+# the words its first argument takes where the help lists them (simulate's "Scenarios: a, b." or remote's
+# "name FILE | folder DIR | run").
 {
   echo "# bash completion for quorvane-cli (made from its help text at build time)"
   echo "_quorvane_cli() {"
-  echo '  local cur=${COMP_WORDS[COMP_CWORD]} opts=""'
+  echo '  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} opts="" words="" values=""'
   echo '  if [ "$COMP_CWORD" -eq 1 ]; then'
   echo "    mapfile -t COMPREPLY < <(compgen -W \"$(echo $commands) help --help --version\" -- \"\$cur\")"
   echo '    return'
   echo '  fi'
   echo '  case ${COMP_WORDS[1]} in'
   for c in $commands; do
-    opts=$("$cli" help "$c" | grep -oE '^ +(-[a-zA-Z](, --[a-z0-9-]+)?|--[a-z0-9-]+)' | grep -oE -- '--[a-z0-9-]+|-[a-zA-Z]' | tr '\n' ' ')
-    echo "    $c) opts=\"${opts% }\" ;;"
+    help=$("$cli" help "$c")
+    line=$(head -1 <<<"$help" | sed "s/^usage: quorvane-cli $c //")
+    opts=$({ grep -oE '^ +(-[a-zA-Z](, --[a-z0-9-]+)?|--[a-z0-9-]+)' <<<"$help" || true; } | grep -oE -- '--[a-z0-9-]+|-[a-zA-Z]' | tr '\n' ' ')
+    words=$(sed -n 's/.*Scenarios: \([a-z, ]*\)\..*/\1/p' <<<"$help" | tr -d ',')
+    bare=$(sed 's/\[[^]]*\]//g' <<<"$line")
+    if [ -z "$words" ] && grep -q ' | ' <<<"$bare"; then
+      words=$(tr '|' '\n' <<<"$bare" | awk '{print $1}' | tr '\n' ' ')
+    fi
+    values=$({ grep -oE -- '--[a-z0-9-]+ [a-z]+(\|[a-z]+)+( |\]|$)' <<<"$line" || true; } | tr -d ']' |
+      awk '{gsub(/\|/, " ", $2); printf " %s) values=\"%s\" ;;", $1, $2}')
+    echo "    $c) opts=\"${opts% }\" words=\"$(echo $words)\"${values:+; case \$prev in$values esac} ;;"
   done
   echo "    help) mapfile -t COMPREPLY < <(compgen -W \"$(echo $commands)\" -- \"\$cur\"); return ;;"
   echo '  esac'
-  echo '  if [[ $cur == -* ]]; then'
+  echo '  if [ -n "$values" ]; then'
+  echo '    mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")'
+  echo '  elif [[ $cur == -* ]]; then'
   echo '    mapfile -t COMPREPLY < <(compgen -W "$opts" -- "$cur")'
+  echo '  elif [ -n "$words" ] && [ "$COMP_CWORD" -eq 2 ]; then'
+  echo '    mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")'
   echo '  else'
   echo '    compopt -o filenames 2>/dev/null'
   echo '    mapfile -t COMPREPLY < <(compgen -f -- "$cur")'

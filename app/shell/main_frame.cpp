@@ -290,6 +290,7 @@ void CMainFrame::ApplyInitialSizes() {
     needs.graph = true;
     const int chrome = std::max(graphPane->height() - graphView->height(), 0);
     needs.graphMin = graphView->HeightForPlot(qv::CGraphModel::kUsablePlotHeight) + chrome;
+    needs.graphAreas = graphView->HeightForPlot(graphView->Model().UsablePlotHeight()) + chrome;
     needs.graphFull = graphView->HeightForPlot(qv::CGraphModel::kFullButtonPlotHeight) + chrome;
     plan = qv::PlanPaneHeights(needs);
     withGraph = plan.graphShown;

@@ -69,10 +69,21 @@ if command -v update-mime-database >/dev/null; then
 fi
 completion=$root/usr/share/bash-completion/completions/quorvane-cli
 bash -n "$completion" || no "completion script"
-complete_words() { bash -c "source '$completion'; COMP_WORDS=($1); COMP_CWORD=$2; _quorvane_cli; echo \${COMPREPLY[*]}"; }
-[ "$(complete_words 'quorvane-cli im' 1)" = import ] || no "completion of 'im': '$(complete_words 'quorvane-cli im' 1)'"
-[ "$(complete_words 'quorvane-cli import --c' 2)" = "--cc1 --cc2" ] || no "completion of 'import --c'"
-[ "$(complete_words 'quorvane-cli help st' 2)" = "stats stitch" ] || no "completion of 'help st'"
+# Completion of the last word of each line (after the bar: what it must offer).
+while IFS='|' read -r line want; do
+  read -ra words <<<"$line"
+  got=$(bash -c "source '$completion'; COMP_WORDS=(\"\$@\"); COMP_CWORD=\$((\$# - 1)); _quorvane_cli; echo \"\${COMPREPLY[*]}\"" _ "${words[@]}")
+  [ "$got" = "$want" ] || no "completion of '$line': '$got', not '$want'"
+done <<'CASES'
+quorvane-cli im|import
+quorvane-cli help st|stats stitch
+quorvane-cli import --c|--cc1 --cc2
+quorvane-cli stitch -|-h --help --through -o --force
+quorvane-cli simulate ne|negotiate
+quorvane-cli remote s|stop
+quorvane-cli decode x.plc --format j|jsonl
+quorvane-cli export x.plc --items s|samples
+CASES
 for page in quorvane-cli quorvane; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | head -5 | grep -qi "^\.TH \"*$page" || no "$page.1 is no manual page"
 done
