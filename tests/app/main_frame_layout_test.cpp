@@ -79,13 +79,14 @@ class CMainFrameLayoutTest : public QObject {
   // where the window has room), a tree that shows its lines whole, a field list whose titles are not
   // clipped, a strip at least its minimum, and a list without an empty band at the right. A window too low
   // for the graph and a list of a few rows starts with the graph hidden (minPlot 0). At 1200 x 700 the
-  // detail row gives way to the graph and the list's rows down to three tree lines.
+  // graph's three areas get 80 pixels each; the list gives way to four rows and the detail row to three tree
+  // lines.
   void defaultLayoutIsUsable_data() {
     QTest::addColumn<QSize>("window");
     QTest::addColumn<int>("minPlot");
     QTest::addColumn<int>("minRows");
     QTest::addColumn<int>("treeLines");
-    QTest::newRow("1200x700") << QSize(1200, 700) << qv::CGraphModel::kUsablePlotHeight << 8 << 3;
+    QTest::newRow("1200x700") << QSize(1200, 700) << 3 * qv::CGraphModel::kMinAreaHeight << 4 << 3;
     QTest::newRow("1600x1000") << QSize(1600, 1000) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 4;
     QTest::newRow("1920x1200") << QSize(1920, 1200) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 6;
     QTest::newRow("800x500") << QSize(800, 500) << 0 << 8 << 4;
@@ -110,6 +111,7 @@ class CMainFrameLayoutTest : public QObject {
     if (graph) {
       const qv::CGraphModel& plot = frame.GraphView()->Model();
       QVERIFY2(plot.plotHeight >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.plotHeight)));
+      QVERIFY(plot.AreaHeight() >= qv::CGraphModel::kMinAreaHeight);
       QCOMPARE(plot.ButtonHeight() == 32, minPlot >= qv::CGraphModel::kFullButtonPlotHeight);
     }
     const int rows = VisibleListRows(list);
@@ -137,6 +139,43 @@ class CMainFrameLayoutTest : public QObject {
       QVERIFY2(fieldTitles->sectionSize(c) >= fieldTitles->sectionSizeHint(c),
                qPrintable(QString::number(c)));
     QVERIFY(frame.CtrlView()->height() >= qv::kCtrlMinHeight);
+  }
+
+  // Pane sizes left in a small window are shares of it: restored into a larger one (a window manager or a
+  // maximized start) the panes grow with it (beside the graph the small window had no room for), none stays
+  // a couple of rows high.
+  void storedPaneSizesScaleToTheWindow() {
+    CRecentFileList recent;
+    qv::AppSettings settings = WindowSettings(dir.path(), QSize(800, 500));
+    int savedList = 0, savedTree = 0;
+    {
+      CMainFrame frame(settings, recent);
+      QVERIFY(frame.OpenDocumentFile(capture));
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      savedList = frame.MainSplitter()->sizes().at(1);
+      savedTree = frame.DetailSplitter()->sizes().at(0);
+      frame.close();
+    }
+    QCOMPARE(settings.layout.windowHeight, 500);
+    QCOMPARE(settings.layout.listRowHeight, savedList);
+    CMainFrame frame(settings, recent);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    frame.resize(1600, 1000);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.LogView()->SelectPacketIndex(0);
+    QTest::qWait(10);
+    const int list = frame.MainSplitter()->sizes().at(1);
+    QVERIFY2(list > savedList, qPrintable(QStringLiteral("list %1 from %2").arg(list).arg(savedList)));
+    QVERIFY(VisibleListRows(*frame.LogView()) >= 15);
+    const CPDPacketTreeView& tree = *frame.TreeView();
+    const int lineHeight = tree.visualItemRect(tree.topLevelItem(0)).height();
+    QVERIFY2(tree.viewport()->height() >= 4 * lineHeight,
+             qPrintable(QStringLiteral("tree %1, line %2").arg(tree.viewport()->height()).arg(lineHeight)));
+    const int treeWidth = frame.DetailSplitter()->sizes().at(0);
+    QVERIFY2(treeWidth >= savedTree * 3 / 2,
+             qPrintable(QStringLiteral("tree %1 from %2").arg(treeWidth).arg(savedTree)));
   }
 
   // The empty window's three ways in, each doing what it says; the hint goes once the document has content
