@@ -16,12 +16,11 @@
 
 #include "core/capture/capture_store.h"
 #include "core/graph/graph_scene.h"
+#include "core/graph/graph_series.h"
 #include "core/graph/sample_summary.h"
 #include "core/settings/graph_appearance.h"
 
 namespace qv {
-
-enum GraphAreaId : int { kAreaVoltage = 0, kAreaCurrent = 1, kAreaWattage = 2 };
 
 // One row of the time axis's step table: a zoom whose 640 pixels span at least `minSpan` µs gets a tick
 // every `tick` µs and a label every `label` µs, written in `unit`s with `decimals` decimals.
@@ -54,33 +53,6 @@ uint32_t PdBarColor(const CCCPacket& p, const CCCPacket* markerA, const CCCPacke
                     const CCCPacket* selected);
 
 // On-graph buttons.
-enum GraphButtonId : int {
-  kBtnVoltArea = 339,
-  kBtnVbusVol = 324,
-  kBtnCc1Vol = 326,
-  kBtnCc2Vol = 328,
-  kBtnVolZoomIn = 322,
-  kBtnVolZoomOut = 323,
-  kBtnVolUp = 312,
-  kBtnVolDown = 313,
-  kBtnVolFit = 341,
-  kBtnVbusCurr = 325,
-  kBtnCc1Curr = 327,
-  kBtnCc2Curr = 329,
-  kBtnCurrZoomIn = 320,
-  kBtnCurrZoomOut = 321,
-  kBtnCurrUp = 314,
-  kBtnCurrDown = 315,
-  kBtnCurrFit = 342,
-  kBtnFlip = 344,
-  kBtnCurrArea = 340,
-  kBtnWattArea = 365,
-  kBtnScrollBack = 316,
-  kBtnScrollForward = 317,
-  kBtnZoomOut = 319,
-  kBtnZoomIn = 318,
-  kBtnTimeFit = 343
-};
 struct GraphButton {
   int id = 0;
   const char* caption = "";
@@ -91,9 +63,6 @@ struct GraphButton {
   int series = -1;         // the series whose colour its face shows (GraphSeries), -1 none
 };
 
-// The colour a series is drawn in; kNoSeriesColor for -1 (no series).
-inline constexpr uint32_t kNoSeriesColor = 0xFFFFFF;
-uint32_t SeriesColor(const GraphAppearance& look, int series);
 constexpr int kGraphButtonCount = 25;
 
 // The keys the graph answers to.
@@ -177,6 +146,12 @@ class CGraphModel {
   void PressButton(int id);
   void ToggleArea(int area);  // then refits every area that is on
 
+  // Series switches (a series that follows another's switch answers that one's).
+  bool SeriesSwitchOn(GraphSeries series) const { return seriesOn[static_cast<size_t>(series)]; }
+  void SetSeriesSwitch(GraphSeries series, bool on) { seriesOn[static_cast<size_t>(series)] = on; }
+  // Drawn in this paint: its area is on and so is the switch it follows.
+  bool SeriesShown(GraphSeries series) const;
+
   // Markers.
   int MarkerX(int64_t t, bool& offScreen) const;  // relative to the plot's left edge, clamped
   bool UpdateHighlight(int x);                    // true when the highlight changed
@@ -228,9 +203,6 @@ class CGraphModel {
   // The ranges each area was last fitted to: a live capture refits an area once its data leaves them,
   // however often the ranges themselves are refreshed in between.
   std::array<int32_t, 3> fittedMin = rangeMin, fittedMax = rangeMax;
-  // Series switches: VBUS, CC1, CC2 voltage; VBUS, CC1, CC2 current.
-  std::array<bool, 3> voltSeries{true, true, true};
-  std::array<bool, 3> currSeries{true, false, false};
   bool pdBandShown = true, vrdShown = true;
   bool flipped = false, reverseCurrent = false;
   bool measuringPoints = false;
@@ -261,6 +233,8 @@ class CGraphModel {
   void BuildMarkers(GraphScene& s) const;
   void BuildCursor(GraphScene& s) const;
   void BuildMeasurements(GraphScene& s) const;
+  std::array<bool, kSeriesCount> seriesOn = InitialSeriesSwitches();
+  static std::array<bool, kSeriesCount> InitialSeriesSwitches();
   std::vector<GraphColumn> columns;  // scratch of the series walk
   CLabelPlacer labelPlacer;          // the axis labels of one scene
   int textHeight = 16;

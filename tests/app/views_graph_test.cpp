@@ -98,8 +98,8 @@ class ViewsGraphTest : public QObject {
         qv::CGraphModel m;
         m.look.vBusVolBold = width;
         m.areaOn = {true, false, false};
-        m.currSeries = {false, false, false};
-        m.voltSeries = {true, false, false};
+        for (const qv::GraphSeriesInfo& row : qv::kGraphSeries)
+          m.SetSeriesSwitch(row.id, row.id == qv::kSeriesVbusMv);
         m.Layout(500, 400, 16);
         m.Attach(&store, false);
         for (int k = 0; k < zoomSteps; ++k) m.ZoomIn();

@@ -425,12 +425,16 @@ TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
   EXPECT_TRUE(find(qv::kBtnFlip).visible);
   m.PressButton(qv::kBtnWattArea);
   EXPECT_FALSE(find(qv::kBtnFlip).visible);
+  const auto voltSwitches = [&] {
+    return std::array<bool, 3>{m.SeriesSwitchOn(qv::kSeriesVbusMv), m.SeriesSwitchOn(qv::kSeriesCc1Mv),
+                               m.SeriesSwitchOn(qv::kSeriesCc2Mv)};
+  };
   // A series button of an area that is off switches the area on with that series alone.
   m.PressButton(qv::kBtnCc2Vol);
   EXPECT_TRUE(m.areaOn[0]);
-  EXPECT_EQ(m.voltSeries, (std::array<bool, 3>{false, false, true}));
+  EXPECT_EQ(voltSwitches(), (std::array<bool, 3>{false, false, true}));
   m.PressButton(qv::kBtnVbusVol);
-  EXPECT_EQ(m.voltSeries, (std::array<bool, 3>{true, false, true}));
+  EXPECT_EQ(voltSwitches(), (std::array<bool, 3>{true, false, true}));
 }
 
 TEST(GraphPdBars, ColourRuleOrder) {
