@@ -455,6 +455,24 @@ bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
   return true;
 }
 
+void CGraphModel::SetZoom(float z) {
+  zoom = std::clamp(z, kMinZoom, kMaxZoom);
+  SetVisibleFromCentre();
+}
+
+void CGraphModel::PointerAt(int x, int y) {
+  pointerX = x, pointerY = y;
+  pointerInside = InsidePlot(x, y);
+}
+
+void CGraphModel::BeginRubberBand(int x, int y) {
+  rightClickValid = InsidePlot(x, y);
+  rightClickTime = TimeAtX(x);
+  rubberBand = true;
+  bandX0 = x, bandY0 = y;
+  pointerX = x, pointerY = y;
+}
+
 bool CGraphModel::ZoomAt(int x, bool in) {
   const int64_t t = TimeAtX(x);
   if (!(in ? ZoomIn() : ZoomOut())) return false;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/capture/capture_store.h"
@@ -157,7 +158,6 @@ class CGraphModel {
   bool UpdateHighlight(int x);                    // true when the highlight changed
   bool DragMarker(int x);                         // true when a highlighted marker moved
   void SetMarker(bool x, int64_t t);
-  bool markersChanged = false;  // set by marker drags and commands; the owner forwards it to the document
 
   // Cursor and measurement texts.
   std::array<std::string, 4> CursorTexts(int px, int py) const;
@@ -180,7 +180,61 @@ class CGraphModel {
   // One paint. `selected` is the message selected in the list (may be null). Store lock held.
   void BuildScene(GraphScene& scene, const CCCPacket* selected);
 
-  // State, read by the widget and the tests.
+  // State.
+  const GraphAppearance& Look() const { return look; }
+  int64_t MarkerTime(bool x) const { return x ? markerX : markerO; }
+  bool HighlightO() const { return highlightO; }
+  bool HighlightX() const { return highlightX; }
+  const std::array<bool, 3>& AreaOn() const { return areaOn; }
+  void SetAreaOn(int area, bool on) { areaOn[static_cast<size_t>(area)] = on; }
+  void SetAreasOn(const std::array<bool, 3>& on) { areaOn = on; }
+  // Plot and area geometry in window pixels (Layout and the fitting set it).
+  int WindowWidth() const { return windowWidth; }
+  int WindowHeight() const { return windowHeight; }
+  int PlotLeft() const { return plotLeft; }
+  int PlotTop() const { return plotTop; }
+  int PlotWidth() const { return plotWidth; }
+  int PlotHeight() const { return plotHeight; }
+  int BottomMargin() const { return bottomMargin; }
+  const std::array<int, 3>& ZeroY() const { return zeroY; }
+  const std::array<int, 3>& ClipTop() const { return clipTop; }
+  const std::array<int, 3>& ClipBottom() const { return clipBottom; }
+  int PdTop() const { return pdTop; }
+  int MeasureWidth() const { return measureWidth; }
+  const std::array<float, 3>& Scale() const { return scale; }
+  const std::array<int, 3>& Offset() const { return offset; }
+  // The time shown (display times, µs) and its zoom (pixels per µs).
+  float Zoom() const { return zoom; }
+  void SetZoom(float z);
+  int64_t Centre() const { return centre; }
+  int64_t DataFirst() const { return dataFirst; }
+  int64_t DataLast() const { return dataLast; }
+  int64_t VisibleStart() const { return visibleStart; }
+  int64_t VisibleEnd() const { return visibleEnd; }
+  const std::array<int32_t, 3>& RangeMin() const { return rangeMin; }
+  const std::array<int32_t, 3>& RangeMax() const { return rangeMax; }
+  bool Flipped() const { return flipped; }
+  // Drawing switches from the settings.
+  void SetReverseCurrent(bool reverse) { reverseCurrent = reverse; }
+  void SetMeasuringPoints(bool on) { measuringPoints = on; }
+  bool MeasuringPoints() const { return measuringPoints; }
+  bool PdBandShown() const { return pdBandShown; }
+  void SetPdBandShown(bool on) { pdBandShown = on; }
+  const CSampleSummary& Summary() const { return summary; }
+  bool CursorShown() const { return cursorShown; }
+  void SetCursorShown(bool on) { cursorShown = on; }
+  // The pointer over the widget (window pixels); leaving the widget hides the cursor lines.
+  void PointerAt(int x, int y);
+  void PointerLeft() { pointerInside = false; }
+  // A right press starts a rubber band at (x, y) and remembers the time there for the context menu.
+  void BeginRubberBand(int x, int y);
+  void EndRubberBand() { rubberBand = false; }
+  bool RightClickValid() const { return rightClickValid; }
+  int64_t RightClickTime() const { return rightClickTime; }
+  // True once after a marker drag or command changed a marker (the owner tells the document).
+  bool TakeMarkersChanged() { return std::exchange(markersChanged, false); }
+
+ private:
   GraphAppearance look;
   CCaptureStore* store = nullptr;
   CSampleSummary summary;
@@ -218,7 +272,8 @@ class CGraphModel {
   int64_t rightClickTime = 0;
   bool rightClickValid = false;
 
- private:
+  bool markersChanged = false;
+
   void ClipBounds();
   void AreaSpan(int area, int& base, int& height) const;
   int ValueY(int area, int32_t value) const;  // y of a series value in an area (flip applied)

@@ -68,32 +68,36 @@ struct GraphSeriesInfo {
   GraphAreaId area;
   uint32_t GraphAppearance::*color;
   int32_t GraphAppearance::*penWidth;
-  int button;             // GraphButtonId of its switch, 0 when it follows another series' switch
-  const char* name;       // the switch button's face
+  int button;              // GraphButtonId of its switch, 0 when it follows another series' switch
+  const char* name;        // the switch button's face
   GraphSeries switchedBy;  // the series whose switch shows it; kSeriesCount: shown whenever its area is
   bool shownAtStart;
   int drawRank;  // drawn in rising rank: the VBUS curves over the CC ones
 };
 
 inline constexpr std::array<GraphSeriesInfo, kSeriesCount> kGraphSeries = {{
-    {kSeriesVbusMv, GraphSeriesInfo::kVbus, GraphSeriesInfo::kMillivolts, kAreaVoltage, &GraphAppearance::colorVBusVol,
-     &GraphAppearance::vBusVolBold, kBtnVbusVol, "VBUS", kSeriesVbusMv, true, 5},
-    {kSeriesCc1Mv, GraphSeriesInfo::kCc1, GraphSeriesInfo::kMillivolts, kAreaVoltage, &GraphAppearance::colorCC1Vol,
-     &GraphAppearance::cc1VolBold, kBtnCc1Vol, "CC1", kSeriesCc1Mv, true, 2},
-    {kSeriesCc2Mv, GraphSeriesInfo::kCc2, GraphSeriesInfo::kMillivolts, kAreaVoltage, &GraphAppearance::colorCC2Vol,
-     &GraphAppearance::cc2VolBold, kBtnCc2Vol, "CC2", kSeriesCc2Mv, true, 3},
-    {kSeriesVbusMa, GraphSeriesInfo::kVbus, GraphSeriesInfo::kMilliamps, kAreaCurrent, &GraphAppearance::colorVBusCurr,
-     &GraphAppearance::vBusCurrBold, kBtnVbusCurr, "VBUS", kSeriesVbusMa, true, 4},
-    {kSeriesCc1Ma, GraphSeriesInfo::kCc1, GraphSeriesInfo::kMilliamps, kAreaCurrent, &GraphAppearance::colorCC1Curr,
-     &GraphAppearance::cc1CurrBold, kBtnCc1Curr, "CC1", kSeriesCc1Ma, false, 0},
-    {kSeriesCc2Ma, GraphSeriesInfo::kCc2, GraphSeriesInfo::kMilliamps, kAreaCurrent, &GraphAppearance::colorCC2Curr,
-     &GraphAppearance::cc2CurrBold, kBtnCc2Curr, "CC2", kSeriesCc2Ma, false, 1},
-    {kSeriesVbusMw, GraphSeriesInfo::kVbus, GraphSeriesInfo::kMilliwatts, kAreaWattage, &GraphAppearance::colorVBusWatt,
-     &GraphAppearance::vBusWattBold, 0, "VBUS", kSeriesCount, true, 6},
-    {kSeriesCc1Mw, GraphSeriesInfo::kCc1, GraphSeriesInfo::kMilliwatts, kAreaWattage, &GraphAppearance::colorCC1Watt,
-     &GraphAppearance::cc1WattBold, 0, "CC1", kSeriesCc1Ma, true, 7},
-    {kSeriesCc2Mw, GraphSeriesInfo::kCc2, GraphSeriesInfo::kMilliwatts, kAreaWattage, &GraphAppearance::colorCC2Watt,
-     &GraphAppearance::cc2WattBold, 0, "CC2", kSeriesCc2Ma, true, 8},
+    {kSeriesVbusMv, GraphSeriesInfo::kVbus, GraphSeriesInfo::kMillivolts, kAreaVoltage,
+     &GraphAppearance::colorVBusVol, &GraphAppearance::vBusVolBold, kBtnVbusVol, "VBUS", kSeriesVbusMv, true,
+     5},
+    {kSeriesCc1Mv, GraphSeriesInfo::kCc1, GraphSeriesInfo::kMillivolts, kAreaVoltage,
+     &GraphAppearance::colorCC1Vol, &GraphAppearance::cc1VolBold, kBtnCc1Vol, "CC1", kSeriesCc1Mv, true, 2},
+    {kSeriesCc2Mv, GraphSeriesInfo::kCc2, GraphSeriesInfo::kMillivolts, kAreaVoltage,
+     &GraphAppearance::colorCC2Vol, &GraphAppearance::cc2VolBold, kBtnCc2Vol, "CC2", kSeriesCc2Mv, true, 3},
+    {kSeriesVbusMa, GraphSeriesInfo::kVbus, GraphSeriesInfo::kMilliamps, kAreaCurrent,
+     &GraphAppearance::colorVBusCurr, &GraphAppearance::vBusCurrBold, kBtnVbusCurr, "VBUS", kSeriesVbusMa,
+     true, 4},
+    {kSeriesCc1Ma, GraphSeriesInfo::kCc1, GraphSeriesInfo::kMilliamps, kAreaCurrent,
+     &GraphAppearance::colorCC1Curr, &GraphAppearance::cc1CurrBold, kBtnCc1Curr, "CC1", kSeriesCc1Ma, false,
+     0},
+    {kSeriesCc2Ma, GraphSeriesInfo::kCc2, GraphSeriesInfo::kMilliamps, kAreaCurrent,
+     &GraphAppearance::colorCC2Curr, &GraphAppearance::cc2CurrBold, kBtnCc2Curr, "CC2", kSeriesCc2Ma, false,
+     1},
+    {kSeriesVbusMw, GraphSeriesInfo::kVbus, GraphSeriesInfo::kMilliwatts, kAreaWattage,
+     &GraphAppearance::colorVBusWatt, &GraphAppearance::vBusWattBold, 0, "VBUS", kSeriesCount, true, 6},
+    {kSeriesCc1Mw, GraphSeriesInfo::kCc1, GraphSeriesInfo::kMilliwatts, kAreaWattage,
+     &GraphAppearance::colorCC1Watt, &GraphAppearance::cc1WattBold, 0, "CC1", kSeriesCc1Ma, true, 7},
+    {kSeriesCc2Mw, GraphSeriesInfo::kCc2, GraphSeriesInfo::kMilliwatts, kAreaWattage,
+     &GraphAppearance::colorCC2Watt, &GraphAppearance::cc2WattBold, 0, "CC2", kSeriesCc2Ma, true, 8},
 }};
 
 // The value a series shows for a sample (its summary column).
