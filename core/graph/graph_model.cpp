@@ -88,6 +88,12 @@ static int LabelStepOf(int minor, int major, float scale, int fontHeight, int ma
   if (fontHeight < ClampPixel(static_cast<float>(minor) * scale)) return minor;
   for (int i = 1; i <= maxI && major * i <= maxValue; ++i)
     if (fontHeight < ClampPixel(static_cast<float>(major) * scale * static_cast<float>(i))) return major * i;
+  // A wide range in a low area (100 W in 80 pixels): steps of 10, 20, 50, 100 ... majors rather than no
+  // label beside zero.
+  for (const int i : {10, 20, 50, 100, 200, 500, 1000}) {
+    if (int64_t{major} * i > maxValue) break;
+    if (fontHeight < ClampPixel(static_cast<float>(major) * scale * static_cast<float>(i))) return major * i;
+  }
   return 0;
 }
 
