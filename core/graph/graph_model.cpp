@@ -860,11 +860,13 @@ void CGraphModel::SetTextMetrics(int height, std::function<int(const std::string
 
 void CGraphModel::BuildValueAxis(GraphScene& s, int a) {
   const float sc = scale[a];
+  // Steps whose labels all fit, so that none has to be left out between its neighbours.
+  const int labelRoom = std::max(fontHeight, textHeight);
   if (a == kAreaVoltage) s.Fill(plotLeft - 86, plotTop, 86, plotHeight, look.colorGraph);
   s.Clip(plotLeft - 86, clipTop[a], plotWidth + 172, std::max(0, clipBottom[a] - clipTop[a]));
   std::vector<std::pair<int, std::string>> labels;
   if (a == kAreaVoltage) {
-    const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, fontHeight);
+    const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, labelRoom);
     // Grid lines closer than 3 pixels would only paint the area solid (a small pane): then only the labelled
     // ones.
     const bool allLines = look.volAxisEnabled && ScaleOf(st.minor, sc) >= 3;
@@ -893,7 +895,7 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) {
   }
   const bool curr = a == kAreaCurrent;
   const ValueAxisStep st =
-      curr ? CurrentAxisStep(plotHeight, sc, fontHeight) : WattageAxisStep(plotHeight, sc, fontHeight);
+      curr ? CurrentAxisStep(plotHeight, sc, labelRoom) : WattageAxisStep(plotHeight, sc, labelRoom);
   const int limit = curr ? 6000 : 240000;
   const uint32_t lineColor = curr ? look.colorCurrAxis : look.colorWattAxis;
   const bool allLines = (curr ? look.currAxisEnabled : look.wattAxisEnabled) && ScaleOf(st.minor, sc) >= 3;
