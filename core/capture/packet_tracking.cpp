@@ -172,27 +172,33 @@ void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
   p.hasVbus = true;
 }
 
-const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
-                         const CCaptureStore& store) {
+RunOutcome DecodeRunAlone(CCCPacket& p, uint64_t captureOrigin) {
   p.time = p.absTime - captureOrigin;
   ResetDecodeFields(p);
-
-  int repaired = 0;
+  RunOutcome outcome;
   if (p.edgeCount > 0 && DecodeCleanRun(p) == kNotClean && Classify(p)) {
+    outcome.classified = true;
     if (p.shortCount <= 10 && p.longCount <= 10) {
-      if (Repair(p) == 0) {
+      if (Repair(p) == 0)
         ExtractBits(p);
-      } else {
-        decoder.search.allowed += DecoderState::kSearchStepsPerCell * static_cast<uint64_t>(p.edgeCount);
-        if (!Search(p, kClsAsHalf, &decoder.search)) Search(p, kClsAsFull, &decoder.search);
-      }
+      else
+        outcome.needsSearch = true;
     }
-    // Only cells classed between are ever taken as half or full.
-    if (p.edges && p.ambiguousCount > 0) {
-      for (int i = 0; i < p.edgeCount; ++i) {
-        const int c = p.edges[i].Class();
-        if (c == kClsAsHalf || c == kClsAsFull) ++repaired;
-      }
+  }
+  return outcome;
+}
+
+const char* FinishRun(CCCPacket& p, RunOutcome outcome, DecoderState& decoder, const CCaptureStore& store) {
+  if (outcome.needsSearch) {
+    decoder.search.allowed += DecoderState::kSearchStepsPerCell * static_cast<uint64_t>(p.edgeCount);
+    if (!Search(p, kClsAsHalf, &decoder.search)) Search(p, kClsAsFull, &decoder.search);
+  }
+  int repaired = 0;
+  // Only cells classed between are ever taken as half or full.
+  if (outcome.classified && p.edges && p.ambiguousCount > 0) {
+    for (int i = 0; i < p.edgeCount; ++i) {
+      const int c = p.edges[i].Class();
+      if (c == kClsAsHalf || c == kClsAsFull) ++repaired;
     }
   }
   p.repairedCount = repaired;
@@ -206,6 +212,11 @@ const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& dec
   Reassemble(p, decoder);
   TakeVbusSnapshot(p, store);
   return outOfMemory;
+}
+
+const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
+                         const CCaptureStore& store) {
+  return FinishRun(p, DecodeRunAlone(p, captureOrigin), decoder, store);
 }
 
 }  // namespace qv
