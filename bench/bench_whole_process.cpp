@@ -144,9 +144,12 @@ int main(int argc, char** argv) {
   std::string captures = (fs::path(QV_SOURCE_DIR) / ".." / "shared" / "captures").lexically_normal().string();
   int rounds = 5;
   for (int i = 1; i + 1 < argc; ++i) {
-    if (!std::strcmp(argv[i], "--cli")) cli = argv[++i];
-    else if (!std::strcmp(argv[i], "--captures")) captures = argv[++i];
-    else if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--cli"))
+      cli = argv[++i];
+    else if (!std::strcmp(argv[i], "--captures"))
+      captures = argv[++i];
+    else if (!std::strcmp(argv[i], "--rounds"))
+      rounds = std::max(1, std::atoi(argv[++i]));
   }
   const qv::bench::SynthOptions synth = qv::bench::ParseSynthOptions(argc, argv, 256);
   if (!fs::exists(cli)) {
@@ -157,14 +160,17 @@ int main(int argc, char** argv) {
 
   auto want = [&synth](const char* part) { return synth.only.empty() || synth.only == part; };
   // 1. Small captures: start-up is most of the time.
-  if (want("small")) std::printf("1. stats of each real capture against cat of it (best of 20 each, alternating)\n");
+  if (want("small"))
+    std::printf("1. stats of each real capture against cat of it (best of 20 each, alternating)\n");
   std::error_code ec;
   std::vector<std::string> small;
   for (const auto& e : fs::directory_iterator(captures, ec))
     if (e.path().extension() == ".plc") small.push_back(e.path().string());
   std::sort(small.begin(), small.end());
-  if (!want("small")) small.clear();
-  else if (small.empty()) std::printf("   no captures in %s: skipped\n", captures.c_str());
+  if (!want("small"))
+    small.clear();
+  else if (small.empty())
+    std::printf("   no captures in %s: skipped\n", captures.c_str());
   for (const std::string& f : small) {
     const Best b = Alternate(20, {cat, f}, {cli, "stats", f});
     if (!b.ok) {
@@ -196,27 +202,27 @@ int main(int argc, char** argv) {
 
   // 2. long: decode against a plain read.
   if (want("long")) {
-  const double mib = static_cast<double>(fs::file_size(big[0], ec)) / (1 << 20);
-  Best longRun = Alternate(rounds, {cat, big[0]}, {cli, "stats", big[0]});
-  const double longRatio = longRun.a / longRun.b;
-  std::printf("2. long, %.0f MiB: cat %.0f MiB/s, stats %.0f MiB/s, ratio %.3f (target at least 0.5)\n", mib,
-              mib / longRun.a, mib / longRun.b, longRatio);
-  Check(longRun.ok && longRatio >= 0.5, "2");
+    const double mib = static_cast<double>(fs::file_size(big[0], ec)) / (1 << 20);
+    Best longRun = Alternate(rounds, {cat, big[0]}, {cli, "stats", big[0]});
+    const double longRatio = longRun.a / longRun.b;
+    std::printf("2. long, %.0f MiB: cat %.0f MiB/s, stats %.0f MiB/s, ratio %.3f (target at least 0.5)\n",
+                mib, mib / longRun.a, mib / longRun.b, longRatio);
+    Check(longRun.ok && longRatio >= 0.5, "2");
   }
 
   // 3. stress: messages per second; on two cores against the one-thread decode.
   Best stress;
   if (want("stress")) {
-  const long long packets = PacketsOf(cli, big[1]);
-  stress = Alternate(rounds, {cli, "stats", big[1]}, {cli, "stats", big[1]}, {}, oneThread);
-  const double rate = static_cast<double>(packets) / stress.a;
-  std::printf("3. stress, %lld messages: %.0f messages/s (target at least 1000000); one thread %.0f/s\n",
-              packets, rate, static_cast<double>(packets) / stress.b);
-  Check(stress.ok && rate >= 1e6, "3 (rate)");
-  Best two = Alternate(rounds, {cli, "stats", big[1]}, {cli, "stats", big[1]}, {}, oneThread, true);
-  std::printf("   on cpus 0 and 1: %.3f s, one thread %.3f s, ratio %.3f (target at most 1.05)\n", two.a,
-              two.b, two.a / two.b);
-  Check(two.ok && two.a / two.b <= 1.05, "3 (two cores)");
+    const long long packets = PacketsOf(cli, big[1]);
+    stress = Alternate(rounds, {cli, "stats", big[1]}, {cli, "stats", big[1]}, {}, oneThread);
+    const double rate = static_cast<double>(packets) / stress.a;
+    std::printf("3. stress, %lld messages: %.0f messages/s (target at least 1000000); one thread %.0f/s\n",
+                packets, rate, static_cast<double>(packets) / stress.b);
+    Check(stress.ok && rate >= 1e6, "3 (rate)");
+    Best two = Alternate(rounds, {cli, "stats", big[1]}, {cli, "stats", big[1]}, {}, oneThread, true);
+    std::printf("   on cpus 0 and 1: %.3f s, one thread %.3f s, ratio %.3f (target at most 1.05)\n", two.a,
+                two.b, two.a / two.b);
+    Check(two.ok && two.a / two.b <= 1.05, "3 (two cores)");
   }
 
   // 4. The window's open of the same files is not measured here yet (bench_list holds its list figures).
@@ -229,8 +235,9 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 2 && want("memory"); ++k) {
     const Best m = Alternate(1, {cli, "stats", big[k]}, {cli, "stats", big[k]}, {}, oneThread);
     const double ratio = static_cast<double>(m.peakA) / static_cast<double>(std::max(m.peakB, 1L));
-    std::printf("5. peak memory decoding %s: %.1f MiB, one thread %.1f MiB, ratio %.3f (target at most 1.10)\n",
-                scenarios[k], m.peakA / 1024.0, m.peakB / 1024.0, ratio);
+    std::printf(
+        "5. peak memory decoding %s: %.1f MiB, one thread %.1f MiB, ratio %.3f (target at most 1.10)\n",
+        scenarios[k], m.peakA / 1024.0, m.peakB / 1024.0, ratio);
     Check(m.ok && ratio <= 1.10, std::string("5 (") + scenarios[k] + ")");
   }
 

@@ -22,6 +22,11 @@ int Fail(int code, const std::string& message);
 int UsageError(const std::string& message);  // exit 1
 int IoError(const std::string& message);     // exit 2
 
+// The one overwrite rule of the commands that write files: an existing `path` (a dangling link too) is
+// replaced only with --force. Returns 0 when the command may write, else the exit code after the error line
+// "COMMAND: 'PATH' exists (--force replaces it)".
+int RefuseToReplace(const std::string& command, const std::string& path, bool force);
+
 // Runs a worker job to its end as its dialog would, polling it ten times a second: Ctrl+C requests the
 // abort, and the job's status text is the progress line on stderr when that is a terminal. `start` false:
 // nothing ran. `poll` returns true once the job has ended.

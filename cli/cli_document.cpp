@@ -1,14 +1,17 @@
 #include "cli/cli_document.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cli/cli_command.h"
 #include "core/util/fd.h"
@@ -28,7 +31,8 @@ class CTerminalProgress final : public qv::StatusSink {
     if (StderrIsTerminal()) std::fprintf(stderr, "\r\033[K");
   }
 };
-bool decodeStopped = false;
+std::atomic<bool> decodeStopped{false};  // set by any file of the run, on any thread
+constexpr int kWriterGraceMs = 2000;
 
 bool IsStream(const std::string& path) {
   struct stat st {};
@@ -58,17 +62,28 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
   }
   ::unlink(name.c_str());
   bytes = 0;
-  static char buffer[1 << 16];
+  bool waitedForWriter = false;
+  std::vector<char> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::strerror(errno);
       break;
     }
+    // A FIFO opened before its writer reads as ended at once; the writer of `cat x >fifo &` may only get
+    // to its open a moment later on a busy machine, so an empty start waits a little for one.
+    if (n == 0 && bytes == 0 && !waitedForWriter) {
+      waitedForWriter = true;
+      pollfd p{in.fd, POLLIN, 0};
+      int ready = 0;
+      do ready = ::poll(&p, 1, kWriterGraceMs);
+      while (ready < 0 && errno == EINTR);
+      if (ready > 0) continue;
+    }
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
+      const ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         error = std::string("the temporary copy of the stream: ") + std::strerror(errno);

@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "core/capture/capture_store.h"
+#include "core/capture/packet_decoder.h"
+#include "core/tools/message_filter.h"
 
 namespace qv::cli {
+
+using qv::CMessageSelection;
 
 class CCommandOptions {
  public:
@@ -44,5 +49,20 @@ class CCommandOptions {
 
 // A string option for Add(): `--name VALUE`.
 inline std::shared_ptr<cxxopts::Value> Text() { return cxxopts::value<std::string>(); }
+
+// The options that choose which decoded messages a command writes, shared by the commands that write
+// messages: --filter EXPR, --from and --to (a time such as 1.5s, 200ms, 1500us, or a message number),
+// -c/--count N. Their values are read with ReadMessageSelection; false with one error line's text.
+void AddMessageSelectionOptions(CCommandOptions& o);
+bool ReadMessageSelection(const CCommandOptions& o, CMessageSelection& selection, std::string& error);
+// The help text of the filter language, for `help decode`.
+extern const char kFilterHelp[];
+// The options every command that decodes a record file takes, declared here once: --memory-limit MB and
+// --tolerant.
+void AddDecodeOptions(CCommandOptions& o);
+// How they ask runs to be read.
+qv::DecodeOptions DecodeOptionsOf(const CCommandOptions& o);
+// The store limits they ask for; false after a usage error line, with `exitCode` set.
+bool DecodeLimits(const CCommandOptions& o, StoreLimits& limits, int& exitCode);
 
 }  // namespace qv::cli

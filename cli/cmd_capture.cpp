@@ -1,5 +1,5 @@
 // quorvane-cli capture: a live capture without a window. The connection check, Run, the once-a-second
-// timer step and Stop are the same core code the GUI drives; the status line goes to stderr each second.
+// tick and Stop are the session controller the window drives; the status line goes to stderr each second.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -10,10 +10,10 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_options.h"
-#include "core/capture/pl_doc.h"
+#include "core/capture/record_names.h"
 #include "core/device/capture_control.h"
 #include "core/device/sim_probe_link.h"
-#include "core/pd/pd_format.h"
+#include "core/session/session_controller.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 #ifdef QV_HAVE_USB
@@ -82,6 +82,13 @@ int ParseOptions(const Args& args, Options& o) {
   return 0;
 }
 
+// The session's view here is the command's own output, written from the tick's report; the session opens
+// no file, so nothing is ever posted.
+class CCaptureView final : public SessionListener {
+ public:
+  void Post(std::function<void()> task) override { task(); }
+};
+
 // Sleeps up to `ms`, returning early when the capture has ended or the user interrupted.
 void Rest(const CCaptureControl& ctl, int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -99,7 +106,7 @@ int RunCapture(const Args& args) {
   std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";
   std::string base = out.filename().string();
   // The extension in any case, kept as given: NAME.PLC stays NAME.PLC (and NAME_0002.PLC follows it).
-  std::string extension = ".plc";
+  std::string extension = kRecordExtension;
   if (base.size() > 4 && HasRecordExtension(base)) {
     extension = base.substr(base.size() - 4);
     base.resize(base.size() - 4);
@@ -133,25 +140,29 @@ int RunCapture(const Args& args) {
   settings.recordFileFolder = folder;
   settings.recordMaxFileSizeMB = static_cast<int32_t>(o.maxMb);
   settings.recordMultiCaptureFile = o.multi;
-  CPLDoc doc;
-  CCaptureControl ctl(*link, doc);
-  ctl.formatTimeSpan = [](int64_t us) { return FormatTimeSpan(us); };
   CaptureConfig config = CaptureConfigFromSettings(settings, base);
   config.record.extension = extension;
   config.record.replaceExisting = o.force;  // and without --force a file that appears meanwhile stays too
-  std::string note = ctl.SetConfig(config);
-  if (!note.empty()) Say("quorvane-cli: " + note);
   // Before the probe is looked for: every file this capture may write, the numbered ones with --multi.
-  for (const ExistingRecordFile& file : ctl.writer.ExistingRecordFiles()) {
+  CRecordWriter names;
+  std::string note = names.Configure(config.record);
+  if (!note.empty()) Say("quorvane-cli: " + note);
+  for (const ExistingRecordFile& file : names.ExistingRecordFiles()) {
     if (file.index < 1) continue;  // the numbering starts at 1: "name_0000" is never written
     const std::string& path = file.path;
     if (!o.force) return IoError("'" + path + "' exists; --force replaces it");
     if (!std::filesystem::is_regular_file(std::filesystem::status(path, ec)))
       return IoError("'" + path + "' is not a regular file; it cannot be replaced");
   }
-  ctl.Start();
+  CCaptureView view;
+  CSessionController session(settings, view);
+  session.backgroundOpenBytes = -1;
+  session.AttachProbe(std::move(link));
+  CCaptureControl& ctl = *session.Capture();
+  ctl.SetConfig(config);
 
-  TickReport r = ctl.Tick();
+  session.Tick();
+  TickReport r = session.LastTickReport();
   if (!ctl.IsConnected()) {
     if (ctl.connection.FirmwareRefused())
       return IoError("the probe's firmware " + ctl.connection.Identity().firmwareText +
@@ -164,7 +175,7 @@ int RunCapture(const Args& args) {
       ", serial " + ctl.connection.Identity().serialText);
 
   std::string error;
-  if (!ctl.Run(error)) {
+  if (!session.RunAsConfigured(error)) {
     std::string why = ctl.writer.LastError();
     return IoError(error + (why.empty() ? "" : " (" + why + ")"));
   }
@@ -178,11 +189,12 @@ int RunCapture(const Args& args) {
     bool timeUp =
         o.seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(o.seconds);
     if ((timeUp || interrupted) && ctl.thread.capturing.load()) {
-      ctl.Stop();
+      session.Stop();
       while (ctl.thread.capturing.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     bool wasCapturing = ctl.thread.capturing.load();
-    r = ctl.Tick();
+    session.Tick();
+    r = session.LastTickReport();
     if (!r.statusText.empty()) Say(r.statusText);
     if (!r.message.empty()) Say(r.message);
     if (!r.failure.empty()) failure = r.failure;
@@ -195,13 +207,18 @@ int RunCapture(const Args& args) {
   }
   std::signal(SIGINT, oldInt);
   std::signal(SIGTERM, oldTerm);
-  ctl.Close();
+  session.CloseCapture();
 
+  bool wrote = false;
   for (int32_t i = 1; i <= lastIndex; ++i) {
     std::string path = ctl.writer.RecordFilePath(i);
-    if (std::filesystem::exists(path, ec))
+    if (std::filesystem::exists(path, ec)) {
       Say("Wrote " + path + " (" + std::to_string(std::filesystem::file_size(path, ec)) + " bytes)");
+      wrote = true;
+    }
   }
+  // A capture that ended before its first frame removes its empty file.
+  if (!wrote && failure.empty()) Say("quorvane-cli: no frame arrived, so no record file was kept");
   if (!failure.empty()) return IoError("the capture stopped: " + failure);
   return 0;
 }

@@ -2,11 +2,13 @@
 // the same export job as the window's export dialog, with the dialog's default range and items.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
+#include "core/capture/record_names.h"
 #include "core/tools/export_model.h"
 #include "core/util/strfmt.h"
 
@@ -17,7 +19,9 @@ namespace {
 const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current]   (T: display time in us, or with the suffix ms or s; #N: message number N)";
+    "[--reverse-current] [--force] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: "
+    "message number "
+    "N)";
 
 // One end of the range: a display time, or a message number ("#N").
 struct RangeEnd {
@@ -65,8 +69,11 @@ int RunExport(const Args& args) {
       "from", "where the range starts: a display time (us, ms or s) or #N, message N", Text(), "T")(
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
-      "reverse-current", "VBUS current with the opposite sign");
+      "reverse-current", "VBUS current with the opposite sign")("force", "replace an existing output");
+  AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
   const std::string items = o.Has("items") ? o.Value("items") : std::string();
   const std::string columns = o.Has("columns") ? o.Value("columns") : "visible";
@@ -84,14 +91,15 @@ int RunExport(const Args& args) {
   if (out.empty()) return UsageError("export: no output given (-o OUT.csv or -o OUT.plc)");
   int type = -1;
   if (EndsWithNoCase(out, ".csv")) type = kExportCsv;
-  if (EndsWithNoCase(out, ".plc")) type = kExportPlc;
+  if (EndsWithNoCase(out, kRecordExtension)) type = kExportPlc;
   if (type < 0) return UsageError("export: the output must end in .csv or .plc: '" + out + "'");
   if (!items.empty() && items != "pd" && items != "samples" && items != "both")
     return UsageError("export: unknown items '" + items + "' (pd, samples or both)");
   if (columns != "visible" && columns != "all")
     return UsageError("export: unknown columns '" + columns + "' (visible or all)");
 
-  CPLDoc doc;
+  CPLDoc doc(limits);
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
 
   CExportModel m;
@@ -126,6 +134,10 @@ int RunExport(const Args& args) {
   if (toTime) m.rangeEnd = to.time;
   if (m.rangeEnd < m.rangeStart) return UsageError("export: the range ends before it starts");
 
+  // The record file itself as the output is the export's own refusal, whatever the spelling.
+  std::error_code ec;
+  if (!std::filesystem::equivalent(out, path, ec))
+    if (int rc = RefuseToReplace("export", out, o.Has("force")); rc != 0) return rc;
   const bool ran = RunWorkerJob({[&] { return m.StartWorker(); },
                                  [&](std::string& status) {
                                    const ExportTimerReport r = m.OnTimer();
@@ -133,6 +145,7 @@ int RunExport(const Args& args) {
                                    return r.finished;
                                  },
                                  [&] { m.RequestAbort(); }});
+  if (!ran && m.failed.load()) return Fail(kExitDecodeStopped, "export: " + m.failureReason);
   if (!ran) return IoError("export: the export could not start");
   if (m.failed.load()) return IoError("Export Aborted. (" + m.failureReason + ")");
   return 0;

@@ -15,7 +15,7 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "fields FILE.plc INDEX [--header|--ext-header|--object N|--block|--block-object N]";
+    "fields FILE.plc INDEX [--header|--ext-header|--object N|--block|--block-object N] [--tolerant]";
 
 void PrintParts(std::string& out, const std::vector<PacketPart>& parts, int depth) {
   for (const PacketPart& part : parts) {
@@ -53,7 +53,10 @@ int RunFields(const Args& args) {
   o.unknownOption = [](const std::string& arg) {
     return "fields: unknown option '" + arg + "'; usage: " + kUsage;
   };
+  AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  StoreLimits limits;
+  if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   uint32_t selector = kPartPacket;
   size_t options = 0;
   for (const char* flag : {"header", "ext-header", "block", "object", "block-object"})
@@ -78,7 +81,8 @@ int RunFields(const Args& args) {
   if (!ParseInt64(indexText, index) || index < 0)
     return UsageError("fields: INDEX must be a packet number from 0");
 
-  CPLDoc doc;
+  CPLDoc doc(limits);
+  doc.pass.SetOptions(DecodeOptionsOf(o));
   if (int rc = OpenRecordFile(doc, path); rc != 0) return rc;
   if (index >= doc.store.PacketCount())
     return UsageError("fields: no packet " + indexText + " (the file holds " +

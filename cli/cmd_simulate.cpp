@@ -17,7 +17,7 @@ std::string ScenarioList() {
   return s;
 }
 
-constexpr char kUsage[] = "simulate SCENARIO -o FILE.plc [--seconds N | --mb N] [--seed S]";
+constexpr char kUsage[] = "simulate SCENARIO -o FILE.plc [--seconds N | --mb N] [--seed S] [--force]";
 
 // What each option needs, said when it is missing or wrong.
 std::string Needs(const std::string& option) {
@@ -32,9 +32,10 @@ int RunSimulate(const Args& args) {
                     "Scenarios: " +
                         ScenarioList() + ".");
   o.Add()("o,output", "the record file to write", Text(), "FILE.plc")(
-      "seconds", "the capture's length in seconds", Text(), "N")("mb", "the capture's size in MB", Text(),
-                                                                 "N")(
-      "seed", "the seed of the traffic's random choices (default 1)", Text(), "S");
+      "seconds", "the capture's length in seconds", Text(), "N")(
+      "mb", "the capture's size in MB", Text(), "N")("seed",
+                                                     "the seed of the traffic's random choices (default 1)",
+                                                     Text(), "S")("force", "replace an existing file");
   o.missingValue = Needs;
   if (int rc = 0; !o.Parse(args, rc)) return rc;
   std::string scenarioName, output;
@@ -56,6 +57,7 @@ int RunSimulate(const Args& args) {
   if (scenarioName.empty()) return UsageError("simulate: no scenario given (" + ScenarioList() + ")");
   if (output.empty()) return UsageError("simulate: no output file given (-o FILE.plc)");
   if (haveSeconds && haveMb) return UsageError("simulate: give --seconds or --mb, not both");
+  if (int rc = RefuseToReplace("simulate", output, o.Has("force")); rc != 0) return rc;
   auto scenario = qv::sim::MakeScenario(scenarioName, static_cast<uint64_t>(seed));
   if (!scenario)
     return UsageError("simulate: unknown scenario '" + scenarioName + "' (" + ScenarioList() + ")");

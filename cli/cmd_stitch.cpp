@@ -7,6 +7,7 @@
 #include "cli/cli_command.h"
 #include "cli/cli_options.h"
 #include "core/capture/record_file_check.h"
+#include "core/capture/record_names.h"
 #include "core/tools/stitch_model.h"
 #include "core/util/strfmt.h"
 
@@ -22,7 +23,7 @@ const char kUsage[] =
 bool ParseThrough(const std::string& text, int& seriesIndex) {
   long long n = 0;
   if (!ParseInt64(text, n) || n < 1 || n > 9999) return false;
-  seriesIndex = ParseSeriesIndex(Format("_%04d.plc", static_cast<int>(n)));
+  seriesIndex = ParseSeriesIndex(Format("_%04d%s", static_cast<int>(n), kRecordExtension));
   return true;
 }
 
@@ -79,9 +80,16 @@ int RunStitch(const Args& args) {
     if (SeriesNumber(index) != expected) {
       if (throughIndex != -1 && SeriesNumber(throughIndex) >= expected) {
         const std::string stem = baseName.substr(0, baseName.size() - 9);
-        return IoError("stitch: the series has a gap: " + stem + Format("_%04d.plc", expected) +
-                       " is missing");
+        return IoError("stitch: the series has a gap: " + stem +
+                       Format("_%04d%s", expected, kRecordExtension) + " is missing");
       }
+      // Joined up to the gap; the user hears which files of the series stay out.
+      std::string leftOut;
+      for (size_t j = i; j < m.stitchItems.size(); ++j)
+        leftOut += (leftOut.empty() ? "" : ", ") + m.stitchItems[j].name;
+      const std::string stem = baseName.substr(0, baseName.size() - 9);
+      std::fprintf(stderr, "quorvane-cli: stitch: %s is missing; left out after the gap: %s\n",
+                   (stem + Format("_%04d.plc", expected)).c_str(), leftOut.c_str());
       break;
     }
     last = static_cast<int>(i);
@@ -91,15 +99,15 @@ int RunStitch(const Args& args) {
   if (last < 0) {
     const std::string stem = baseName.substr(0, baseName.size() - 9);
     return IoError("stitch: no file follows " + baseName + " in its series (" + stem +
-                   Format("_%04d.plc", SeriesNumber(baseIndex) + 1) + " is missing)");
+                   Format("_%04d%s", SeriesNumber(baseIndex) + 1, kRecordExtension) + " is missing)");
   }
   if (throughIndex != -1 && ParseSeriesIndex(m.stitchItems[static_cast<size_t>(last)].name) != throughIndex)
-    return IoError("stitch: the series ends before " + Format("_%04d.plc", SeriesNumber(throughIndex)));
+    return IoError("stitch: the series ends before " +
+                   Format("_%04d%s", SeriesNumber(throughIndex), kRecordExtension));
   m.SetStitchSelected(last, true);
 
   if (!out.empty()) {
-    if (!force && fs::exists(fs::symlink_status(out, ec)))
-      return IoError("stitch: '" + out + "' exists (--force replaces it)");
+    if (int rc = RefuseToReplace("stitch", out, force); rc != 0) return rc;
     m.outputPath = out;
   }
   if (m.outputPath.empty()) return IoError("stitch: no free output name in " + m.folder);
@@ -113,7 +121,9 @@ int RunStitch(const Args& args) {
                                    return r.finished;
                                  },
                                  [&] { m.RequestAbort(); }});
-  if (!ran) return IoError("stitch: the stitch could not start");
+  if (!ran)
+    return IoError("stitch: " +
+                   (m.failed.load() ? m.failureReason : std::string("the stitch could not start")));
   if (m.failed.load()) return IoError(box + " (" + m.failureReason + ")");
   std::printf("%s\n", m.outputPath.c_str());
   return 0;

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <new>
+#include <system_error>
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
@@ -51,19 +54,27 @@ bool ParseDouble(const std::string& s, double& out) {
   return true;
 }
 
+int RefuseToReplace(const std::string& command, const std::string& path, bool force) {
+  std::error_code ec;
+  if (force || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return 0;
+  return IoError(command + ": '" + path + "' exists (--force replaces it)");
+}
+
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 }  // namespace qv::cli
 
 int main(int argc, char** argv) {
   using namespace qv::cli;
-  auto usage = [] {
-    std::fprintf(stderr, "usage:\n");
-    for (const auto& [name, e] : Table()) std::fprintf(stderr, "  quorvane-cli %s\n", e.usage);
-    std::fprintf(stderr, "  quorvane-cli COMMAND --help\n  quorvane-cli --version\n");
+  // Asked for, the usage goes to standard output (it can be paged); after a mistake, to standard error.
+  auto usage = [](std::FILE* out) {
+    std::fprintf(out, "usage:\n");
+    for (const auto& [name, e] : Table()) std::fprintf(out, "  quorvane-cli %s\n", e.usage);
+    std::fprintf(out,
+                 "  quorvane-cli COMMAND --help\n  quorvane-cli help COMMAND\n  quorvane-cli --version\n");
   };
   if (argc < 2) {
-    usage();
+    usage(stderr);
     return 1;
   }
   std::string cmd = argv[1];
@@ -71,19 +82,33 @@ int main(int argc, char** argv) {
     std::printf("quorvane-cli %s\n", QV_VERSION);
     return 0;
   }
-  if (cmd == "help" && argc == 3 && Table().count(argv[2]) != 0) return Table()[argv[2]].run({"--help"});
+  if (cmd == "help" && argc >= 3) {
+    if (argc == 3 && Table().count(argv[2]) != 0) return Table()[argv[2]].run({"--help"});
+    return UsageError(std::string("help: no command '") + argv[2] + "' (quorvane-cli --help lists them)");
+  }
   if (cmd == "-h" || cmd == "--help" || cmd == "help") {
-    usage();
+    usage(stdout);
     return 0;
   }
   auto it = Table().find(cmd);
   if (it == Table().end()) {
     UsageError("unknown command '" + cmd + "'");
-    usage();
+    usage(stderr);
     return 1;
   }
   Args args(argv + 2, argv + argc);
-  const int rc = it->second.run(args);
+  int rc = 0;
+  try {
+    rc = it->second.run(args);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the decode's own checks (printing, a buffer of the output): one line, exit 5.
+    std::fflush(stdout);
+    return Fail(kExitDecodeStopped, cmd + ": out of memory");
+  } catch (const std::system_error& e) {
+    // A thread (the decode's read-ahead, an export's worker) could not be started.
+    std::fflush(stdout);
+    return Fail(kExitDecodeStopped, cmd + ": " + e.what());
+  }
   // The output covers only part of a record file (memory limit, out of memory): said on stderr already.
   return rc == 0 && DecodeStopped() ? kExitDecodeStopped : rc;
 }

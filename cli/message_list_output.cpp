@@ -6,6 +6,7 @@
 #include "cli/cli_command.h"
 #include "core/pd/idle_time.h"
 #include "core/pd/pd_columns.h"
+#include "core/util/strfmt.h"
 
 namespace qv::cli {
 
@@ -25,9 +26,11 @@ bool ParseColumnSelection(const std::string& selection, std::vector<int>& column
     std::string item = selection.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     int id = -1;
     auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
-    if (item.empty() || ec != std::errc() || end != item.data() + item.size() || id < 0 ||
-        id >= kColumnCount) {
-      error = "bad column id '" + item + "' (use default, all or ids 0-37 separated by commas)";
+    if (item.empty() || ec != std::errc() || end != item.data() + item.size()) id = FindColumnByName(item);
+    if (id < 0 || id >= kColumnCount) {
+      error = "no column '" + item +
+              "' (use default, all, or column ids, keys or titles separated by commas; "
+              "`help decode` lists them)";
       columns.clear();
       return false;
     }
@@ -38,8 +41,27 @@ bool ParseColumnSelection(const std::string& selection, std::vector<int>& column
   return true;
 }
 
+bool ParseTimeForm(const std::string& text, TimeForm& form) {
+  if (text == "display")
+    form = TimeForm::kDisplay;
+  else if (text == "us")
+    form = TimeForm::kMicroseconds;
+  else if (text == "s")
+    form = TimeForm::kSeconds;
+  else
+    return false;
+  return true;
+}
+
+std::string ColumnListHelp() {
+  std::string s = "Columns (id, key, title):\n";
+  for (int id : ColumnsInDisplayOrder(GetDefaultColumnTable(), false))
+    s += Format("  %2d  %-14s %s\n", id, GetColumnKey(id), GetColumnLongTitle(id));
+  return s;
+}
+
 bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<int>& columns,
-                      ListFormat format, bool reverseCurrent) {
+                      ListFormat format, bool reverseCurrent, CMessageSelection* selection, TimeForm time) {
   FillIdleTimes(store);
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
   const bool csv = format == ListFormat::kCsv;
@@ -61,10 +83,19 @@ bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<in
   }
   buf += lineEnd;
   for (const auto& p : store.Packets()) {
-    if (!p) break;
+    if (!p || (selection && selection->Done())) break;
+    if (selection && !selection->Take(*p)) continue;
     for (size_t i = 0; i < columns.size(); ++i) {
       cell.clear();
-      AppendColumnText(cell, *p, columns[i], reverseCurrent);
+      if (columns[i] == kColTimestamp && time != TimeForm::kDisplay) {
+        const auto us = static_cast<int64_t>(p->time - store.TimeOrigin());
+        if (time == TimeForm::kMicroseconds)
+          AppendFormat(cell, "%lld", static_cast<long long>(us));
+        else
+          AppendFormat(cell, "%.6f", static_cast<double>(us) / 1e6);
+      } else {
+        AppendColumnText(cell, *p, columns[i], reverseCurrent);
+      }
       put(cell, i == 0);
     }
     buf += lineEnd;

@@ -55,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!qv::sim::WriteBytes(input.string(), data, size)) std::abort();
 
   CPLDoc doc;
+  // The tolerant path reads only what the strict one rejects, so both run on every input.
+  qv::DecodeOptions decodeOptions;
+  decodeOptions.tolerant = true;
+  doc.pass.SetOptions(decodeOptions);
   if (!doc.OpenDocument(input.string())) return 0;  // an empty file: nothing to show
 
   // The list texts, both current directions, and the fields of every message.

@@ -102,6 +102,8 @@ void CInstaroDlg::OnInstall() {
     const qv::driver::InstallOutcome out = qv::driver::RunInstall(*backend, flags);
     installResult = out.result;
     rebootNeeded = out.rebootNeeded;
+    replugNeeded = out.replugNeeded;
+    packageDiffers = out.packageDiffers;
     installing = false;
     finished.store(true, std::memory_order_release);
   });
@@ -117,8 +119,8 @@ void CInstaroDlg::OnTimer() {
   raise();
   activateWindow();
   SetStatus(QStringLiteral("Install driver completed."));
-  const qv::driver::ResultMessage m =
-      qv::driver::MessageForResult(installResult.load(), rebootNeeded.load(), Emulated32());
+  const qv::driver::ResultMessage m = qv::driver::MessageForResult(
+      {installResult.load(), rebootNeeded.load(), replugNeeded.load(), packageDiffers.load()}, Emulated32());
   if (showMessage) {
     showMessage(m);
   } else {

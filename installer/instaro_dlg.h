@@ -4,7 +4,7 @@
 // message box, after which the program ends. Started by the analyzer with "FromPLApp", it installs at once.
 //
 // Threads: the UI thread owns the dialog; the worker runs the backend's install and shares with the UI only
-// installing, finished, result and rebootNeeded (atomics): it writes result and rebootNeeded before
+// installing, finished, the result and its notes (atomics): it writes the result and notes before
 // finished, and the UI reads them on its 1000 ms timer after it sees finished.
 #include <QDialog>
 #include <QIcon>
@@ -51,6 +51,8 @@ class CInstaroDlg : public QDialog {
   std::atomic<bool> finished{false};
   std::atomic<uint32_t> installResult{0};  // what the backend returned
   std::atomic<bool> rebootNeeded{false};
+  std::atomic<bool> replugNeeded{false};
+  std::atomic<bool> packageDiffers{false};
   QIcon icon;
 
  public slots:

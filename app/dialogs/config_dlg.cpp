@@ -20,11 +20,15 @@ CConfigDlg::CConfigDlg(qv::AppSettings& appSettings, QWidget* parent)
     intervalList->addItem(QString::fromStdString(qv::SamplingIntervalText(i)));
   packetCountEdit = new QLineEdit(this);
   sampleCountEdit = new QLineEdit(this);
+  memoryLimitEdit = new QLineEdit(this);
+  memoryLimitEdit->setToolTip(QStringLiteral(
+      "Decoding stops where messages and samples fill this much memory; 0: half of the machine's"));
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("VBUS Sampling Interval"), intervalList);
   form->addRow(QStringLiteral("Max Record PD Packet Count"), packetCountEdit);
   form->addRow(QStringLiteral("Max VBUS Sampling Count"), sampleCountEdit);
+  form->addRow(QStringLiteral("Decode Memory Limit (MB, 0 = auto)"), memoryLimitEdit);
 
   fullStopBox = new QCheckBox(QStringLiteral("Record Stop on Counter Overflow"), this);
   packetRemoveBox = new QCheckBox(QStringLiteral("Auto Remove Old PD Packets"), this);
@@ -64,6 +68,7 @@ void CConfigDlg::ShowModel() {
   intervalList->setCurrentIndex(model.samplingIntervalIndex);
   packetCountEdit->setText(QString::number(model.maxPDPacketCount));
   sampleCountEdit->setText(QString::number(model.maxVbusInfoCount));
+  memoryLimitEdit->setText(QString::number(model.memoryLimitMB));
   fullStopBox->setChecked(model.captureFullStop);
   packetRemoveBox->setChecked(model.pdPacketAutoRemove);
   sampleRemoveBox->setChecked(model.vbusInfoAutoRemove);
@@ -89,6 +94,12 @@ void CConfigDlg::accept() {
         bad == CRecordSettingsModel::Field::kMaxVbusInfoCount ? sampleCountEdit : packetCountEdit;
     edit->setFocus();
     edit->selectAll();
+    return;
+  }
+  if (!edited.AcceptMemoryLimit(memoryLimitEdit->text().toStdString(), message)) {
+    Message(QString::fromStdString(message));
+    memoryLimitEdit->setFocus();
+    memoryLimitEdit->selectAll();
     return;
   }
   model = edited;

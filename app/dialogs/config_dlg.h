@@ -31,6 +31,7 @@ class CConfigDlg : public QDialog {
   QComboBox* IntervalList() const { return intervalList; }
   QLineEdit* MaxPDPacketCountEdit() const { return packetCountEdit; }
   QLineEdit* MaxVbusInfoCountEdit() const { return sampleCountEdit; }
+  QLineEdit* MemoryLimitEdit() const { return memoryLimitEdit; }
   QCheckBox* CaptureFullStopBox() const { return fullStopBox; }
   QCheckBox* PDPacketAutoRemoveBox() const { return packetRemoveBox; }
   QCheckBox* VbusInfoAutoRemoveBox() const { return sampleRemoveBox; }
@@ -51,6 +52,7 @@ class CConfigDlg : public QDialog {
   QComboBox* intervalList = nullptr;
   QLineEdit* packetCountEdit = nullptr;
   QLineEdit* sampleCountEdit = nullptr;
+  QLineEdit* memoryLimitEdit = nullptr;
   QCheckBox* fullStopBox = nullptr;
   QCheckBox* packetRemoveBox = nullptr;
   QCheckBox* sampleRemoveBox = nullptr;

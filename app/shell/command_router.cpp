@@ -1,14 +1,15 @@
-// The command table turned into actions, and the routing of a triggered action to its handler.
+// The registered commands turned into actions, and the routing of a triggered action to its handler.
 #include "app/shell/command_router.h"
 
 #include <QAction>
 
-#include "app/shell/command_table.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/toolbar_icons.h"
 
-CCommandRouter::CCommandRouter(CMainFrame& frame) : frame(frame) {
-  for (const qv::CommandSpec& spec : qv::CommandTable()) {
+CCommandRouter::CCommandRouter(CMainFrame& frame, std::vector<qv::BoundCommand> bound)
+    : frame(frame), commands(std::move(bound)) {
+  for (const qv::BoundCommand& command : commands) {
+    const qv::CommandSpec& spec = *command.spec;
     auto* action = new QAction(QString::fromUtf8(spec.text), &frame);
     if (spec.key != nullptr) action->setShortcut(QKeySequence(QString::fromLatin1(spec.key)));
     if (spec.prompt != nullptr) action->setStatusTip(QString::fromUtf8(spec.prompt));
@@ -33,33 +34,26 @@ QAction* CCommandRouter::Action(int commandId) const {
   return it == actions.end() ? nullptr : it->second;
 }
 
-void CCommandRouter::SetHandler(int commandId, std::function<void()> handler) {
-  if (handler)
-    handlers[commandId] = std::move(handler);
-  else
-    handlers.erase(commandId);
+const qv::BoundCommand* CCommandRouter::Find(int commandId) const {
+  for (const qv::BoundCommand& command : commands)
+    if (command.spec->id == commandId) return &command;
+  return nullptr;
 }
 
-bool CCommandRouter::HasHandler(int commandId) const {
-  if (handlers.count(commandId) != 0) return true;
-  const qv::CommandSpec* spec = qv::FindCommand(commandId);
-  return spec != nullptr && spec->handler != nullptr;
+bool CCommandRouter::CanRun(int commandId) const {
+  const qv::BoundCommand* command = Find(commandId);
+  return command != nullptr && command->run && (!command->ready || command->ready());
 }
 
 void CCommandRouter::Dispatch(int commandId) {
-  const auto handler = handlers.find(commandId);
-  if (handler != handlers.end()) {
-    handler->second();
-    return;
-  }
-  const qv::CommandSpec* spec = qv::FindCommand(commandId);
-  if (spec != nullptr && spec->handler != nullptr) spec->handler(frame, commandId);
+  // A disabled action does not trigger; a key or a button reaching here still needs what the handler needs.
+  if (CanRun(commandId)) Find(commandId)->run(commandId);
 }
 
 void CCommandRouter::Refresh(const qv::CommandFacts& facts) {
-  for (const qv::CommandSpec& spec : qv::CommandTable()) {
-    QAction* action = Action(spec.id);
-    action->setEnabled(qv::CommandEnabled(spec, facts, HasHandler(spec.id)));
-    if (spec.checked != nullptr) action->setChecked(qv::CommandChecked(spec, facts));
+  for (const qv::BoundCommand& command : commands) {
+    QAction* action = Action(command.spec->id);
+    action->setEnabled(qv::CommandEnabled(*command.spec, facts, CanRun(command.spec->id)));
+    if (command.spec->checked != nullptr) action->setChecked(qv::CommandChecked(*command.spec, facts));
   }
 }

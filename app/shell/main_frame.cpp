@@ -22,7 +22,6 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/command_router.h"
 #include "app/shell/recent_file_list.h"
 #include "app/shell/status_line_sink.h"
@@ -37,14 +36,13 @@
 #include "core/device/sim_probe_link.h"
 #include "core/driver/udev_rules.h"
 #include "core/pd/pane_plan.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
 
 namespace {
 
 constexpr char kIdleText[] = "Ready";
-constexpr char kConnectedText[] = "Connected.  (Push \"Run\" button to start capturing.)";
-constexpr char kDisconnectedText[] = "Disconnected.  (Connect Quorvane Device to USB port.)";
 // The smallest window a stored size can ask for.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
@@ -61,11 +59,11 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
     : QMainWindow(parent),
       settings(settings),
       recentFiles(recentFiles),
-      doc(qv::MakeStoreLimits(settings)),
+      session(std::make_unique<CSessionController>(settings, static_cast<qv::SessionListener&>(*this))),
       statusSink(std::make_unique<CStatusLineSink>()) {
   setWindowIcon(qv::ApplicationIcon());
-  doc.status = statusSink.get();
-  connect(statusSink.get(), &CStatusLineSink::statusText, this, &CMainFrame::ShowStatus);
+  session->Document().status = statusSink.get();
+  connect(statusSink.get(), &CStatusLineSink::statusText, this, &CMainFrame::ShowStatusLine);
   connect(statusSink.get(), &CStatusLineSink::message, this, &CMainFrame::Message);
   connect(statusSink.get(), &CStatusLineSink::waitCursor, this, [](bool on) {
     if (on)
@@ -82,14 +80,20 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   // Here the "driver" is the probe's device rule: once it is installed the prompt has nothing to offer.
   driverInstalled = [this] { return qv::driver::IsDeviceRuleInstalled(this->settings.probeUsbIds); };
 #endif
+  // The window's seams decide what the session asks without a probe.
+  session->checkConnection = [this] { return checkConnection && checkConnection(); };
+  session->driverInstalled = [this] { return driverInstalled && driverInstalled(); };
   CreateViews();
-  commands = std::make_unique<CCommandRouter>(*this);
+  // Each owner's rows, bound to it: the session's, then the window's.
+  std::vector<qv::BoundCommand> bound;
+  qv::BindCommands(*session, CSessionController::CommandTable(), bound);
+  qv::BindCommands(*this, CommandTable(), bound);
+  commands = std::make_unique<CCommandRouter>(*this, std::move(bound));
   CreateMenus();
   CreateToolBar();
   CreateStatusBar();
   InstallDocumentHooks();
   CreateCapture();
-  CreateDialogCommands();
   CreateEmptyHint();
 
   resize(InitialWindowSize());
@@ -105,25 +109,22 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
 }
 
 CMainFrame::~CMainFrame() {
-  // The workers read or decode into this window's document: they must be done before anything goes.
-  if (openWorker.joinable()) openWorker.join();
-  EndAutomaticExport();
-  // A running capture finishes its record file before the capture thread ends.
-  CloseCapture();
+  // The session's workers read or decode into its document: they must be done before anything goes, and
+  // a running capture finishes its record file before the capture thread ends.
+  session->Shutdown();
   RestoreList();
   timer->stop();
   // Children hidden while the window goes must not reach members that are already gone.
   graphPane->disconnect(this);
   SaveLayout();
-  doc.onCleared = nullptr;
-  doc.onRedraw = nullptr;
+  CPLDoc& doc = session->Document();
   doc.graphMarkers = nullptr;
   doc.status = &qv::NullStatusSink();
 }
 
 void CMainFrame::CreateViews() {
   ctrlView = new CPLCtrlView(settings);
-  logView = new CPLLogView(doc, settings);
+  logView = new CPLLogView(session->Document(), settings);
   treeView = new CPDPacketTreeView;
   fieldView = new CPDPacketListView;
 
@@ -167,7 +168,7 @@ void CMainFrame::CreateViews() {
   auto* dock = new CDockableGraph(settings, graphProfile, this);
   graphPane = dock;
   graphView = dock->View();
-  graphView->Attach(&doc);
+  graphView->Attach(&session->Document());
   connect(logView, &CPLLogView::packetSelected, graphView, &CGraphView::SetSelectedPacket);
   connect(logView, &CPLLogView::packetActivated, graphView, &CGraphView::CentreOn);
   connect(logView, &CPLLogView::timeOriginShifted, graphView, &CGraphView::ShiftTimes);
@@ -197,10 +198,11 @@ void CMainFrame::CreateEmptyHint() {
 
 void CMainFrame::UpdateEmptyHint() {
   if (emptyHint == nullptr) return;
-  const bool empty =
-      !loading && !CaptureActive() && doc.store.PacketCount() == 0 && doc.store.SampleCount() == 0;
+  const CPLDoc& doc = session->Document();
+  const bool empty = !session->IsLoading() && !CaptureActive() && doc.store.PacketCount() == 0 &&
+                     doc.store.SampleCount() == 0;
   if (empty) {
-    emptyHint->SetProbeState(connected, dynamic_cast<const CSimProbeLink*>(probeLink.get()) != nullptr);
+    emptyHint->SetProbeState(session->IsConnected(), session->ProbeSimulated());
     PlaceEmptyHint();
   }
   emptyHint->setVisible(empty);
@@ -231,11 +233,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::UseSimulatedProbe() {
-  if (loading || CaptureActive()) return;
+  if (session->IsLoading() || CaptureActive()) return;
   AttachProbe(std::make_unique<CSimProbeLink>());
   // One tick finds the probe; the Run that follows asks for the record file as every Run does.
   OnTimer();
-  if (connected) Action(qv::cmd::kRun)->trigger();
+  if (IsConnected()) Action(qv::cmd::kRun)->trigger();
   UpdateCommandStates();
 }
 
@@ -333,14 +335,36 @@ void CMainFrame::SaveLayout() {
   if (columns.size() == 2 && columns[0] > 0) settings.layout.treeColumnWidth = columns[0];
 }
 
+void CMainFrame::Changed(unsigned changes) {
+  if ((changes & kCleared) != 0) OnDocumentCleared();
+  if ((changes & kOpenStarted) != 0) StandInForList();
+  if ((changes & kNamed) != 0) AddToRecent(QString::fromStdString(session->Document().documentPath));
+  if ((changes & kTitle) != 0) UpdateTitle();
+  if ((changes & kViews) != 0) RedrawViews();
+  if ((changes & kRows) != 0) {
+    logView->AppendNewRows();
+    if (settings.graphAutoScroll && session->Recording()) graphView->AutoScrollStep();
+  }
+  if ((changes & kCommands) != 0) UpdateCommandStates();
+  if ((changes & kReadouts) != 0) RefreshCtrlView();
+}
+
+void CMainFrame::ShowStatus(const std::string& text) { SetStatusText(QString::fromStdString(text)); }
+
+void CMainFrame::ShowMessage(const std::string& text) { Message(QString::fromStdString(text)); }
+
+void CMainFrame::Post(std::function<void()> task) {
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
 QString CMainFrame::StatusText() const { return statusLabel->text(); }
 
 void CMainFrame::SetStatusText(const QString& text) {
   statusSink->ForgetLast();
-  ShowStatus(text);
+  ShowStatusLine(text);
 }
 
-void CMainFrame::ShowStatus(const QString& text) {
+void CMainFrame::ShowStatusLine(const QString& text) {
   if (statusLabel->text() == text) return;
   statusLabel->setText(text);
   emit statusChanged(text);
@@ -370,83 +394,18 @@ void CMainFrame::SetOriginFromGraph(bool relative, int64_t t) {
   RedrawViews();
 }
 
-bool CMainFrame::CaptureActive() const { return capture && capture->CaptureActive(); }
+bool CMainFrame::CaptureActive() const { return session->CaptureActive(); }
 
-void CMainFrame::OnTimer() {
-  // While a worker decodes, nothing but the connection check may run: the views and the status line belong
-  // to the decode until it ends.
-  if (loading) {
-    CheckConnectionStep();
-    return;
-  }
-  if (capture) {
-    CaptureTick();
-    return;
-  }
-  CheckConnectionStep();
-  FirstTickStep();
-  IdleStatusStep();
-  logView->AppendNewRows();
-  UpdateCommandStates();
-}
+void CMainFrame::OnTimer() { session->Tick(); }
 
-void CMainFrame::CheckConnectionStep() {
-  const bool was = connected;
-  if (capture)
-    connected = capture->connection.CheckConnection(capture->Config().sampleIntervalMs);
-  else
-    connected = checkConnection ? checkConnection() : false;
-  if (connected != was) RedrawViews();
-}
-
-void CMainFrame::FirstTickStep() {
-  // Every tick: a probe seen switches the prompt off for good; the prompt itself belongs to the first tick.
-  if (!driverPrompt.OnTick(connected, settings, driverInstalled)) return;
-  if (!driverInstallPrompt) {
-    ShowDriverInstallPrompt();
-    return;
-  }
-  timer->stop();
-  driverPrompt.OnPromptClosed(driverInstallPrompt(), settings);
-  timer->start(kTimerIntervalMs);
-}
-
-void CMainFrame::IdleStatusStep() { SetStatusText(IdleStatusText()); }
-
-QString CMainFrame::IdleStatusText() const {
-  if (capture && capture->thread.capturing.load())
-    return QString::fromStdString(capture->CapturingStatusText());
-  return QString::fromLatin1(connected ? kConnectedText : kDisconnectedText);
-}
+QString CMainFrame::IdleStatusText() const { return QString::fromStdString(session->IdleStatusText()); }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (loading) {
-    // The decode cannot be interrupted; the window closes when it ends.
-    closeAfterLoad = true;
-    event->ignore();
-    return;
-  }
-  if (capture && capture->thread.capturing.load()) {
-    // Closing ends the recording: only on the user's word. The record file is finished either way.
-    const QString question =
-        QStringLiteral("A capture is recording into \"%1\".\nStop the capture and close the window?")
-            .arg(QDir::toNativeSeparators(QString::fromStdString(capture->writer.CurrentPath())));
-    const bool stop =
-        askCloseDuringCapture
-            ? askCloseDuringCapture(question)
-            : QMessageBox::question(this, QStringLiteral("Quorvane"), question,
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    if (!stop) {
-      event->ignore();
-      return;
-    }
-  }
-  if (!SaveModified()) {
+  if (!session->RequestClose()) {
     event->ignore();
     return;
   }
   SaveLayout();
-  CloseCapture();
   event->accept();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// CMainFrame: the single top-level window. It lays out the views (control strip, message list, the tree and
-// field panes, the Graph dock pane), owns the document, the menus, the toolbar and the status line, runs the
-// one-second timer and carries out New/Open/Save/Save As and the recently-used list. Its commands are rows of
-// the command table (command_table.h), routed by a CCommandRouter.
+// CMainFrame: the single top-level window, a view of one CSessionController (core/session). It lays out
+// the views (control strip, message list, the tree and field panes, the Graph dock pane), the menus, the
+// toolbar and the status line, runs the one-second timer, asks the session's questions with dialogs and
+// shows what the session reports. The document, its life and the live capture belong to the session. Its
+// commands are rows of the command table (command_table.h), routed by a CCommandRouter.
 //
-// Threads: UI thread. A large record file is decoded by one worker thread (OpenDocument) while no view reads
-// the store; the document's status texts come back to the status line through queued signals.
+// Threads: UI thread. While the session decodes a large record file on its worker no view reads the store;
+// the document's status texts come back to the status line through queued signals.
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,7 +22,8 @@
 #include "core/capture/pl_doc.h"
 #include "core/device/probe_link.h"
 #include "core/device/record_file_io.h"
-#include "core/tools/driver_prompt_model.h"
+#include "core/session/session_controller.h"
+#include "core/session/session_listener.h"
 #include "core/tools/find_criteria.h"
 
 class QAction;
@@ -56,7 +58,7 @@ struct AppSettings;
 class SettingsBackend;
 }  // namespace qv
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, private qv::SessionListener {
   Q_OBJECT
 
  public:
@@ -67,7 +69,8 @@ class CMainFrame : public QMainWindow {
              qv::SettingsBackend* profile = nullptr);
   ~CMainFrame() override;
 
-  CPLDoc& Document() { return doc; }
+  CSessionController& Session() { return *session; }
+  CPLDoc& Document() { return session->Document(); }
   QAction* Action(int commandId) const;
   QString StatusText() const;
   CPLCtrlView* CtrlView() const { return ctrlView; }
@@ -91,22 +94,21 @@ class CMainFrame : public QMainWindow {
   bool SaveDocumentAs(const QString& target);  // the document path becomes target
   // The save prompt for a modified document; false when the user cancelled.
   bool SaveModified();
-  bool IsLoading() const { return loading; }
+  bool IsLoading() const { return session->IsLoading(); }
   QString DocumentTitle() const;
   // The title as shown: the "[*]" of windowTitle() becomes "*" while the document is modified.
   QString ShownTitle() const;
 
   // The timer step (also called by tests).
   void OnTimer();
-  bool IsConnected() const { return connected; }
+  bool IsConnected() const { return session->IsConnected(); }
   // Connected, capture thread running, no exit requested, capturing, no stop requested.
   bool CaptureActive() const;
   bool DisplayFiltersOn() const { return displayFiltersOn; }
   void UpdateCommandStates();
 
-  // Commands whose dialogs or device side come later are routed to the handler set here; without one the
-  // command shows disabled.
-  void SetCommandHandler(int commandId, std::function<void()> handler);
+  // The window's own commands; the session registers its own (CSessionController::CommandTable).
+  static std::span<const qv::CommandRow<CMainFrame>> CommandTable();
 
   // Seams: the prompts and dialogs the window shows (tests replace them).
   std::function<void(const QString&)> showMessage;
@@ -117,9 +119,6 @@ class CMainFrame : public QMainWindow {
   // (true when "Do Not Ask Again" was ticked); each may be empty.
   std::function<bool()> checkConnection;
   std::function<bool()> driverInstallPrompt;
-  // CC termination commands: send one, and the state each line has.
-  std::function<bool(int line, int code)> setCcTermination;
-  std::function<int(int line)> ccTerminationState;
 
   qint64 backgroundOpenBytes = qint64{8} << 20;
 
@@ -127,7 +126,7 @@ class CMainFrame : public QMainWindow {
   // starts the capture thread; `io` replaces the record file under the writer (tests). Without a probe the
   // capture commands stay disabled and the hooks above decide the connection.
   void AttachProbe(std::unique_ptr<qv::ProbeLink> link, std::unique_ptr<qv::RecordFileIo> io = nullptr);
-  CCaptureControl* Capture() const { return capture.get(); }
+  CCaptureControl* Capture() const { return session->Capture(); }
   CCaptureFilenameDlg& RecordFileSettingsDialog() { return *filenameDlg; }
   // Run: new document, record base name, first record file, capturing. False when nothing started.
   bool Run();
@@ -136,8 +135,8 @@ class CMainFrame : public QMainWindow {
   bool RunUnattended(std::string& failure);
   // The record file name another program set, without ".plc" (empty: none). While it is set, Run takes it
   // for every record file without asking for a name.
-  void SetExternalRecordName(const std::string& name) { externalRecordName = name; }
-  const std::string& ExternalRecordName() const { return externalRecordName; }
+  void SetExternalRecordName(const std::string& name) { session->SetExternalRecordName(name); }
+  const std::string& ExternalRecordName() const { return session->ExternalRecordName(); }
   void Stop();
   void Clear();
   // The window captures from the built-in simulated probe from now on (the probe attached so far goes),
@@ -200,9 +199,6 @@ class CMainFrame : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The command table's handlers call the window's private commands.
-  friend std::span<const qv::CommandSpec> qv::CommandTable();
-
   // Creation.
   void CreateViews();
   void CreateMenus();
@@ -224,6 +220,7 @@ class CMainFrame : public QMainWindow {
   void OnFindPrev();
   void OnFindNext();
   void OnToggleDisplayFilters();
+  void OnDecodeTolerant();
   // Find, display filters and columns (main_frame_find.cpp).
   void OnFind();
   void OnDisplayFilterSettings();
@@ -231,51 +228,52 @@ class CMainFrame : public QMainWindow {
   void OnListFontSettings();
   void OnGraphFontSettings();
   void OnShowGraph();
-  void OnCcTermination(int line, int index);
   void OnInstallDriver();
   void OnStitchRecordFiles();
   void OnRecentFile(int index);
 
   // Live capture (main_frame_capture.cpp).
   void CreateCapture();
-  void CaptureTick();
   void RefreshCtrlView();
   void OnRecordSettings();
   bool OnRecordFileSettings();
-  bool StartRun(std::string* unattendedFailure);
-  // The record name is free, or the user (or "Do not ask again") chose to replace it or to take the next
-  // free name; false calls the Run off. Adds what happened to `note`.
-  bool ChooseFreeRecordName(std::string* unattendedFailure, std::string& note);
-  void CloseCapture();
 
   // Dialogs (main_frame_dialogs.cpp).
-  void CreateDialogCommands();
   void OnExport();
   void OnCurrentDirection();
   void OnAbout();
   void OnFirmwareUpdateMode();
-  // Aborts a running automatic export and waits for it: the document is about to change.
-  void EndAutomaticExport();
 
-  // Timer steps.
-  void CheckConnectionStep();
-  void FirstTickStep();
-  void IdleStatusStep();
   // What the status line says when no progress is shown: the capture's line, or the connection's.
   QString IdleStatusText() const;
 
-  // Document.
-  void OpenNow(const QString& path);
-  void StartBackgroundOpen(const QString& path);
-  void FinishOpen(const QString& path, bool ok);
-  void RestoreList();  // the list back in its place after a background open
+  // The session's reports and questions (qv::SessionListener).
+  void Changed(unsigned changes) override;
+  void ShowStatus(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  void Opened(const std::string& path, bool ok) override;
+  qv::SessionAnswer Ask(const qv::SessionQuestion& question) override;
+  std::string ChooseSavePath(const std::string& suggested) override;
+  bool EditRecordFileSettings() override;
+  std::string TakeRecordName(bool refresh) override;
+  void DriverPromptDue() override;
+  bool StartAutomaticExport(std::string& reason) override;
+  void EndAutomaticExport() override;
+  void Post(std::function<void()> task) override;
+  void ConnStateChanged(const qv::ConnStateChange& change) override;
+  void CloseDue() override;
+  qv::SessionAnswer AskReplaceRecord(const qv::SessionQuestion& question);
+
+  // Document views.
+  void StandInForList();  // an empty pane holds the list's place while a worker decodes
+  void RestoreList();     // the list back in its place after a background open
   void OnDocumentCleared();
   void RedrawViews();
   void UpdateTitle();
   void UpdateRecentMenu();
   void AddToRecent(const QString& path);
   void SetStatusText(const QString& text);  // a text of the window's own
-  void ShowStatus(const QString& text);
+  void ShowStatusLine(const QString& text);
   void Message(const QString& text);
   void MarkModified();
   void InstallDocumentHooks();
@@ -283,7 +281,8 @@ class CMainFrame : public QMainWindow {
 
   qv::AppSettings& settings;
   CRecentFileList& recentFiles;
-  CPLDoc doc;
+  // The session, before every view: the views read its document.
+  std::unique_ptr<CSessionController> session;
   std::unique_ptr<CStatusLineSink> statusSink;
   CFindCriteria findCriteria;
   CFindCriteria filterCriteria;
@@ -306,22 +305,9 @@ class CMainFrame : public QMainWindow {
 
   std::unique_ptr<CCommandRouter> commands;
 
-  bool connected = false;
-  CDriverPromptModel driverPrompt;
   QPointer<CExportDlg> autoExportDlg;
   bool sizesApplied = false;
   bool layoutSaved = false;
 
-  // Live capture: the probe link outlives the control that reads it; both go before the document.
-  std::unique_ptr<qv::ProbeLink> probeLink;
-  std::unique_ptr<CCaptureControl> capture;
   CCaptureFilenameDlg* filenameDlg = nullptr;  // one for the life of the window
-  std::string externalRecordName;
-  QString captureFailure;  // why the last capture ended early; shown while idle until Run or reconnection
-  bool inTick = false;     // a message box shown by the timer lets the timer fire again
-
-  // Background open: the worker, the path it decodes, and a close that waits for it.
-  std::thread openWorker;
-  bool loading = false;
-  bool closeAfterLoad = false;
 };

@@ -14,7 +14,6 @@
 
 #include "app/dialogs/font_settings.h"
 #include "app/dialogs/stitch_file_dlg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/command_router.h"
 #include "app/shell/command_table.h"
 #include "app/shell/main_frame.h"
@@ -23,7 +22,9 @@
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/capture_limits.h"
 #include "core/util/strfmt.h"
 
 using namespace qv::cmd;
@@ -54,11 +55,6 @@ QString InstallerPath() {
 
 QAction* CMainFrame::Action(int commandId) const { return commands->Action(commandId); }
 
-void CMainFrame::SetCommandHandler(int commandId, std::function<void()> handler) {
-  commands->SetHandler(commandId, std::move(handler));
-  UpdateCommandStates();
-}
-
 void CMainFrame::CreateMenus() {
   QMenuBar* bar = menuBar();
   for (const qv::MenuSpec& spec : qv::MenuLayout()) {
@@ -88,9 +84,11 @@ void CMainFrame::CreateToolBar() {
 
 qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   qv::CommandFacts f;
+  const CPLDoc& doc = session->Document();
+  const bool loading = session->IsLoading();
   f.loading = loading;
   f.captureActive = CaptureActive();
-  f.connected = connected;
+  f.connected = session->IsConnected();
   // The document is only read while no worker decodes into it.
   f.hasPath = !loading && !doc.documentPath.empty();
   f.hasSamples = !loading && doc.store.SampleCount() > 0;
@@ -99,32 +97,42 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   f.statusBarVisible = statusBar()->isVisibleTo(this);
   f.displayFiltersOn = displayFiltersOn;
   f.messageAutoScroll = settings.pdMessageAutoScroll;
+  f.decodeTolerant = settings.decodeTolerant;
   f.graphShowPlots = settings.graphShowPlots;
   f.graphShowPDPackets = settings.graphShowPDPackets;
   f.graphAutoScroll = settings.graphAutoScroll;
-  f.ccSettable = static_cast<bool>(setCcTermination);
-  for (int line = 0; line < 2; ++line)
-    f.ccTermination[line] = ccTerminationState ? ccTerminationState(line) : -1;
+  f.ccSettable = session->CcTerminationSettable();
+  for (int line = 0; line < 2; ++line) f.ccTermination[line] = session->CcTerminationState(line);
   f.recentCount = static_cast<int>(recentFiles.Files().size());
   return f;
 }
 
 void CMainFrame::UpdateCommandStates() {
-  setWindowModified(doc.Modified());  // a save or a new document clears the mark
+  setWindowModified(Document().Modified());  // a save or a new document clears the mark
   commands->Refresh(CurrentCommandFacts());
   UpdateEmptyHint();
 }
 
 void CMainFrame::OnFindPrev() {
-  if (!loading) logView->FindPrev();
+  if (!IsLoading()) logView->FindPrev();
 }
 
 void CMainFrame::OnFindNext() {
-  if (!loading) logView->FindNext();
+  if (!IsLoading()) logView->FindNext();
+}
+
+void CMainFrame::OnDecodeTolerant() {
+  settings.decodeTolerant = !settings.decodeTolerant;
+  CPLDoc& doc = Document();
+  doc.pass.SetOptions(qv::MakeDecodeOptions(settings));
+  // An open record file is read again with the new setting; a capture takes it from its next message on.
+  if (!CaptureActive() && !doc.documentPath.empty())
+    OpenDocumentFile(QString::fromStdString(doc.documentPath));
+  UpdateCommandStates();
 }
 
 void CMainFrame::OnToggleDisplayFilters() {
-  if (loading) return;
+  if (IsLoading()) return;
   displayFiltersOn = !displayFiltersOn;
   logView->SetDisplayFilter(displayFiltersOn ? &filterCriteria : nullptr);
 }
@@ -151,10 +159,6 @@ void CMainFrame::OnGraphFontSettings() {
 
 void CMainFrame::OnShowGraph() { graphPane->setVisible(!graphPane->isVisibleTo(this)); }
 
-void CMainFrame::OnCcTermination(int line, int index) {
-  if (setCcTermination) setCcTermination(line, kCcTerminationCode[index]);
-}
-
 void CMainFrame::OnInstallDriver() {
   const QString path = InstallerPath();
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
@@ -175,7 +179,7 @@ void CMainFrame::OnInstallDriver() {
 
 void CMainFrame::OnStitchRecordFiles() {
   // The folder is the record file folder; the document's record file is the base to preselect.
-  CStitchFileDlg dlg(settings.recordFileFolder, doc.documentPath, this);
+  CStitchFileDlg dlg(settings.recordFileFolder, Document().documentPath, this);
   dlg.showMessage = showMessage;  // when not set, the dialog's own boxes
   if (execStitchRecordFiles)
     execStitchRecordFiles(dlg);

@@ -8,25 +8,19 @@
 #include "app/dialogs/export_dlg.h"
 #include "app/dialogs/launch_driver_installer_dlg.h"
 #include "app/dialogs/vbus_current_dir_cfg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/views/graph_view.h"
 #include "app/views/pl_ctrl_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 
 using namespace qv::cmd;
 
-void CMainFrame::CreateDialogCommands() {
-  SetCommandHandler(kExport, [this] { OnExport(); });
-  SetCommandHandler(kVbusCurrentDirection, [this] { OnCurrentDirection(); });
-  SetCommandHandler(kAppAbout, [this] { OnAbout(); });
-  SetCommandHandler(kFirmwareUpdateMode, [this] { OnFirmwareUpdateMode(); });
-}
-
 void CMainFrame::OnExport() {
-  if (loading || CaptureActive() || doc.documentPath.empty()) return;
+  CPLDoc& doc = session->Document();
+  if (session->IsLoading() || CaptureActive() || doc.documentPath.empty()) return;
   CExportDlg dlg(settings, this);
   dlg.Prepare(&doc);
   dlg.InitDialog(false);
@@ -37,26 +31,28 @@ void CMainFrame::OnExport() {
 }
 
 bool CMainFrame::StartAutomaticExport(QString* reason) {
-  auto refuse = [reason](const char* why) {
-    if (reason != nullptr) *reason = QString::fromLatin1(why);
+  std::string why;
+  const bool started = session->StartAutomaticExport(why);
+  if (reason != nullptr) *reason = QString::fromStdString(why);
+  return started;
+}
+
+bool CMainFrame::StartAutomaticExport(std::string& reason) {
+  if (autoExportDlg) {
+    reason = "an export is already running";
     return false;
-  };
-  if (loading) return refuse("a record file is being opened");
-  // A running capture may trim the lists the export walks.
-  if (CaptureActive()) return refuse("a capture is running");
-  if (doc.RecordFilePath().empty()) return refuse("the document has no record file");
-  if (autoExportDlg) return refuse("an export is already running");
+  }
   auto* dlg = new CExportDlg(settings, this);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setModal(false);
-  dlg->Prepare(&doc);
+  dlg->Prepare(&session->Document());
   if (!dlg->InitDialog(true)) {
     delete dlg;
-    return refuse("the capture holds nothing to export");
+    reason = "the capture holds nothing to export";
+    return false;
   }
   autoExportDlg = dlg;
   dlg->show();
-  if (reason != nullptr) reason->clear();
   return true;
 }
 
@@ -72,7 +68,7 @@ void CMainFrame::OnCurrentDirection() {
   if (!ok) return;
   // Every current and power shown changes sign: the list renders its rows again, the readouts and the
   // graphs redraw.
-  if (!loading) logView->RebuildColumns();
+  if (!session->IsLoading()) logView->RebuildColumns();
   RefreshCtrlView();
   ctrlView->update();
   graphView->CurrentDirectionChanged();
@@ -81,15 +77,7 @@ void CMainFrame::OnCurrentDirection() {
 }
 
 void CMainFrame::OnAbout() {
-  std::string firmware, serial;
-  bool refused = false;
-  if (capture) {
-    // The connection keeps what it read from the probe it has, or last refused; empty without a probe.
-    firmware = capture->connection.Identity().firmwareText;
-    serial = capture->connection.Identity().serialText;
-    refused = capture->connection.FirmwareRefused();
-  }
-  CAboutDlg dlg(firmware, refused, serial, this);
+  CAboutDlg dlg(session->FirmwareText(), session->FirmwareRefused(), session->SerialText(), this);
   dlg.enterFwUpdateMode = [this] { Action(kFirmwareUpdateMode)->trigger(); };
   if (execAbout)
     execAbout(dlg);
@@ -97,8 +85,16 @@ void CMainFrame::OnAbout() {
     dlg.exec();
 }
 
-void CMainFrame::OnFirmwareUpdateMode() {
-  if (capture) capture->connection.EnterFirmwareUpdateMode();
+void CMainFrame::OnFirmwareUpdateMode() { session->EnterFirmwareUpdateMode(); }
+
+void CMainFrame::DriverPromptDue() {
+  if (!driverInstallPrompt) {
+    ShowDriverInstallPrompt();
+    return;
+  }
+  timer->stop();
+  session->DriverPromptClosed(driverInstallPrompt());
+  timer->start(kTimerIntervalMs);
 }
 
 void CMainFrame::ShowDriverInstallPrompt() {
@@ -107,7 +103,7 @@ void CMainFrame::ShowDriverInstallPrompt() {
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   connect(dlg, &QDialog::finished, this, [this, dlg](int result) {
     if (result == QDialog::Accepted) Action(kInstallDriver)->trigger();
-    driverPrompt.OnPromptClosed(dlg->DoNotAskAgain(), settings);
+    session->DriverPromptClosed(dlg->DoNotAskAgain());
     timer->start(kTimerIntervalMs);
   });
   // Modal for the user, without a nested event loop inside the timer's tick.

@@ -6,33 +6,30 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTimer>
-#include <mutex>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/graph_view.h"
 #include "app/views/packet_list_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/capture/record_names.h"
+#include "core/session/command_ids.h"
 
 namespace {
 
 constexpr char kAppTitle[] = "Quorvane App";
 constexpr char kUntitled[] = "Untitled";
 constexpr char kFileFilter[] = "Quorvane Files (*.plc);;All Files (*)";
-constexpr char kExtension[] = ".plc";
-
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+constexpr char kOpenFilter[] =
+    "Captures (*.plc *.sr);;Quorvane Files (*.plc);;sigrok Sessions (*.sr);;All Files (*)";
 
 }  // namespace
 
-QString CMainFrame::DocumentTitle() const {
-  if (doc.documentPath.empty()) return QString::fromLatin1(kUntitled);
-  return QFileInfo(QString::fromStdString(doc.documentPath)).fileName();
-}
+QString CMainFrame::DocumentTitle() const { return QString::fromStdString(session->DocumentTitle()); }
 
 QString CMainFrame::ShownTitle() const {
   QString title = windowTitle();
@@ -43,13 +40,11 @@ QString CMainFrame::ShownTitle() const {
 void CMainFrame::UpdateTitle() {
   // "[*]" shows the modified mark while the document has unsaved markers or origin changes.
   setWindowTitle(DocumentTitle() + QStringLiteral("[*] - ") + QString::fromLatin1(kAppTitle));
-  setWindowModified(doc.Modified());
+  setWindowModified(session->Document().Modified());
 }
 
 void CMainFrame::InstallDocumentHooks() {
-  doc.onCleared = [this] { OnDocumentCleared(); };
-  doc.onRedraw = [this] { RedrawViews(); };
-  doc.graphMarkers = [this](uint64_t& o, uint64_t& x) {
+  session->Document().graphMarkers = [this](uint64_t& o, uint64_t& x) {
     o = static_cast<uint64_t>(graphView->Model().markerO);
     x = static_cast<uint64_t>(graphView->Model().markerX);
     return true;
@@ -61,10 +56,7 @@ void CMainFrame::OnDocumentCleared() {
   logView->ResetRows();
   treeView->SetPacket(nullptr);
   fieldView->SetPart(nullptr, 0);
-  graphView->Attach(&doc);
-  // Nothing of the old document stays on screen: the clearing's progress and its peak readouts.
-  SetStatusText(IdleStatusText());
-  RefreshCtrlView();
+  graphView->Attach(&session->Document());
 }
 
 void CMainFrame::MarkModified() {
@@ -72,73 +64,45 @@ void CMainFrame::MarkModified() {
   UpdateCommandStates();
 }
 
-bool CMainFrame::SaveModified() {
-  if (!doc.Modified()) return true;
-  const QString name =
-      doc.documentPath.empty() ? DocumentTitle() : Native(QString::fromStdString(doc.documentPath));
-  const QString question = QStringLiteral("Save changes to %1?").arg(name);
+qv::SessionAnswer CMainFrame::Ask(const qv::SessionQuestion& q) {
+  using Kind = qv::SessionQuestion::Kind;
+  const QString text = QString::fromStdString(q.text);
+  if (q.kind == Kind::kReplaceRecord) return AskReplaceRecord(q);
+  if (q.kind == Kind::kStopCaptureToClose) {
+    const bool stop = askCloseDuringCapture ? askCloseDuringCapture(text)
+                                            : QMessageBox::question(this, QStringLiteral("Quorvane"), text,
+                                                                    QMessageBox::Yes | QMessageBox::No,
+                                                                    QMessageBox::No) == QMessageBox::Yes;
+    return stop ? qv::SessionAnswer::kYes : qv::SessionAnswer::kNo;
+  }
   const QMessageBox::StandardButton answer =
       askSave
-          ? askSave(question)
-          : QMessageBox::question(this, QString::fromLatin1(kAppTitle), question,
+          ? askSave(text)
+          : QMessageBox::question(this, QString::fromLatin1(kAppTitle), text,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-  if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::No) return true;
-  if (doc.documentPath.empty()) {
-    OnSaveAs();
-    return !doc.Modified();
-  }
-  return SaveDocument();
+  if (answer == QMessageBox::Yes) return qv::SessionAnswer::kYes;
+  if (answer == QMessageBox::No) return qv::SessionAnswer::kNo;
+  return qv::SessionAnswer::kCancel;
 }
 
-bool CMainFrame::NewDocument() {
-  if (loading || !SaveModified()) return false;
-  EndAutomaticExport();
-  doc.ClearDocument();
-  UpdateTitle();
-  UpdateCommandStates();
-  return true;
-}
+bool CMainFrame::SaveModified() { return session->SaveModified(); }
+
+bool CMainFrame::NewDocument() { return session->NewDocument(); }
 
 bool CMainFrame::OpenDocumentFile(const QString& path) {
-  if (loading || path.isEmpty() || !SaveModified()) return false;
-  EndAutomaticExport();
-  const QFileInfo info(path);
-  const QString absolute = info.absoluteFilePath();
-  if (backgroundOpenBytes >= 0 && info.isFile() && info.size() >= backgroundOpenBytes) {
-    StartBackgroundOpen(absolute);
-    return true;
-  }
-  OpenNow(absolute);
-  return !doc.documentPath.empty();
+  if (path.isEmpty()) return false;
+  session->backgroundOpenBytes = backgroundOpenBytes;
+  return session->OpenDocumentFile(QFileInfo(path).absoluteFilePath().toStdString());
 }
 
-void CMainFrame::OpenNow(const QString& path) {
-  const bool ok = doc.OpenDocument(path.toStdString());
-  FinishOpen(path, ok);
-}
-
-void CMainFrame::StartBackgroundOpen(const QString& path) {
-  doc.ClearDocument();
-  // Nothing on this thread may read the store until the worker is done: an empty stand-in takes the list's
-  // place (a hidden list neither paints nor takes input), the timer only checks the connection, and the
-  // store-bound commands are disabled.
+void CMainFrame::StandInForList() {
+  // A hidden list neither paints nor takes input: an empty stand-in takes its place while the worker decodes.
   listStandIn = new QFrame;
   listStandIn->setFrameShape(QFrame::StyledPanel);
   listStandIn->setBackgroundRole(QPalette::Base);
   listStandIn->setAutoFillBackground(true);
   mainSplitter->replaceWidget(mainSplitter->indexOf(logView), listStandIn);
-  doc.onCleared = nullptr;
-  doc.onRedraw = nullptr;
-  doc.graphMarkers = nullptr;
   graphView->Attach(nullptr);
-  loading = true;
-  UpdateCommandStates();
-  openWorker = std::thread([this, path] {
-    const bool ok = doc.OpenDocument(path.toStdString());
-    QMetaObject::invokeMethod(
-        this, [this, path, ok] { FinishOpen(path, ok); }, Qt::QueuedConnection);
-  });
 }
 
 void CMainFrame::RestoreList() {
@@ -148,88 +112,59 @@ void CMainFrame::RestoreList() {
   listStandIn = nullptr;
 }
 
-void CMainFrame::FinishOpen(const QString& path, bool ok) {
-  if (openWorker.joinable()) openWorker.join();
-  if (loading) {
-    loading = false;
-    InstallDocumentHooks();
-    RestoreList();
-  }
+void CMainFrame::Opened(const std::string& file, bool ok) {
+  RestoreList();
+  const QString path = QString::fromStdString(file);
   if (ok) {
     AddToRecent(path);
   } else {
-    const QString why = QString::fromStdString(doc.lastError);
-    doc.ClearDocument();
-    {
-      std::lock_guard<std::recursive_mutex> guard(doc.store.Lock());
-      doc.ForgetRecordFile();
-    }
     const int stale = recentFiles.Files().indexOf(QFileInfo(path).absoluteFilePath());
     if (stale >= 0) {
       recentFiles.Remove(stale);
       UpdateRecentMenu();
     }
-    Message(QStringLiteral("Cannot open the record file \"%1\".%2")
-                .arg(Native(path), why.isEmpty() ? QString() : QStringLiteral("\n") + why));
   }
   logView->AppendNewRows();
-  graphView->Attach(&doc);
+  graphView->Attach(&session->Document());
   // The detail panes show the first message at once.
   if (ok && logView->RowCount() > 0) logView->SelectPacket(logView->PacketAtRow(0));
   UpdateTitle();
   RedrawViews();
   RefreshCtrlView();
   UpdateCommandStates();
-  if (ok && doc.openNotice.Any())
-    Message(QStringLiteral("\"%1\": %2").arg(Native(path), QString::fromStdString(doc.openNotice.text)));
   emit documentOpened(ok);
-  if (closeAfterLoad) {
-    closeAfterLoad = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
 }
 
-bool CMainFrame::SaveDocument() {
-  if (loading) return false;
-  if (doc.documentPath.empty()) {
-    OnSaveAs();
-    return !doc.Modified();
-  }
-  const bool ok = doc.SaveDocument(doc.documentPath);
-  UpdateCommandStates();
-  return ok;
-}
+void CMainFrame::CloseDue() { QTimer::singleShot(0, this, &QWidget::close); }
+
+bool CMainFrame::SaveDocument() { return session->SaveDocument(); }
 
 bool CMainFrame::SaveDocumentAs(const QString& target) {
-  if (loading || target.isEmpty()) return false;
-  const QString absolute = QFileInfo(target).absoluteFilePath();
-  if (!doc.SaveDocument(absolute.toStdString())) return false;
-  doc.documentPath = absolute.toStdString();
-  AddToRecent(absolute);
-  UpdateTitle();
-  UpdateCommandStates();
-  return true;
+  if (target.isEmpty()) return false;
+  return session->SaveDocumentAs(QFileInfo(target).absoluteFilePath().toStdString());
+}
+
+std::string CMainFrame::ChooseSavePath(const std::string& suggested) {
+  QString path = chooseFile ? chooseFile(true, QString::fromStdString(suggested))
+                            : QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
+                                                           QString::fromStdString(suggested),
+                                                           QString::fromLatin1(kFileFilter));
+  if (path.isEmpty()) return {};
+  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(qv::kRecordExtension);
+  return QFileInfo(path).absoluteFilePath().toStdString();
 }
 
 void CMainFrame::OnOpen() {
-  const QString folder = doc.documentPath.empty()
-                             ? QString()
-                             : QFileInfo(QString::fromStdString(doc.documentPath)).absolutePath();
+  const std::string& current = session->Document().documentPath;
+  const QString folder =
+      current.empty() ? QString() : QFileInfo(QString::fromStdString(current)).absolutePath();
   const QString path = chooseFile ? chooseFile(false, folder)
                                   : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), folder,
-                                                                 QString::fromLatin1(kFileFilter));
+                                                                 QString::fromLatin1(kOpenFilter));
   if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
-void CMainFrame::OnSaveAs() {
-  const QString suggested = QString::fromStdString(doc.documentPath);
-  QString path = chooseFile ? chooseFile(true, suggested)
-                            : QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), suggested,
-                                                           QString::fromLatin1(kFileFilter));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(kExtension);
-  SaveDocumentAs(path);
-}
+void CMainFrame::OnSaveAs() { session->SaveDocumentAsChosen(); }
 
 void CMainFrame::AddToRecent(const QString& path) {
   recentFiles.Add(path);

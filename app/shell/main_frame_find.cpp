@@ -9,8 +9,8 @@
 #include "core/settings/app_settings.h"
 
 void CMainFrame::OnFind() {
-  if (loading) return;
-  findCriteria.statistics = &doc.store.Statistics();
+  if (IsLoading()) return;
+  findCriteria.statistics = &Document().store.Statistics();
   CPacketFindDlg dlg(findCriteria, this);
   const bool ok = execFindDialog ? execFindDialog(dlg) : dlg.exec() == QDialog::Accepted;
   if (!ok) return;
@@ -22,8 +22,8 @@ void CMainFrame::OnFind() {
 }
 
 void CMainFrame::OnDisplayFilterSettings() {
-  if (loading) return;
-  filterCriteria.statistics = &doc.store.Statistics();
+  if (IsLoading()) return;
+  filterCriteria.statistics = &Document().store.Statistics();
   CPacketFindDlg dlg(filterCriteria, this);
   const bool ok = execFindDialog ? execFindDialog(dlg) : dlg.exec() == QDialog::Accepted;
   if (!ok) return;
@@ -32,7 +32,7 @@ void CMainFrame::OnDisplayFilterSettings() {
 }
 
 void CMainFrame::OnColumnSettings() {
-  if (loading) return;
+  if (IsLoading()) return;
   // The dialog starts from the list as it is now: widths, and columns the user dragged elsewhere.
   logView->SaveColumnLayout();
   CLogViewCfgDlg dlg(settings.columns, this);

@@ -4,10 +4,10 @@
 #include <QSettings>
 #include <cstdio>
 
-#include "app/shell/frame_remote.h"
 #include "app/shell/main_frame.h"
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/session_remote.h"
 #include "core/settings/settings_keys.h"
 #include "core/sim/sim_scenario.h"
 #include "qtsettings/qt_settings_backend.h"
@@ -117,7 +117,7 @@ int CPLApp::ExitInstance(int code) {
 }
 
 void CPLApp::PublishRemote() {
-  remote = std::make_unique<CFrameRemote>(*frame, settings);
+  remote = std::make_unique<CSessionRemote>(frame->Session(), settings);
 #ifdef QV_HAVE_DBUS
   // A child of the window: it goes with the window, before the target it calls.
   auto* service = new CRemoteDBusService(*remote, frame.get());

@@ -10,7 +10,7 @@
 #include "app/shell/recent_file_list.h"
 #include "core/settings/app_settings.h"
 
-class CFrameRemote;
+class CSessionRemote;
 class CMainFrame;
 class CQtSettingsBackend;
 class QSettings;
@@ -43,6 +43,6 @@ class CPLApp {
   std::unique_ptr<CQtSettingsBackend> backend;
   std::unique_ptr<QSettings> profile;  // the same profile, for the sections the backend does not cover
   CRecentFileList recentFiles;
-  std::unique_ptr<CFrameRemote> remote;  // the window as other programs see it; outlives the frame
+  std::unique_ptr<CSessionRemote> remote;  // the session as other programs see it; outlives the frame
   std::unique_ptr<CMainFrame> frame;
 };

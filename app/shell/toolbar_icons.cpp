@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/shell/command_ids.h"
+#include "core/session/command_ids.h"
 
 namespace qv {
 namespace {

@@ -16,9 +16,11 @@ CEmptyWindowHint::CEmptyWindowHint(QWidget* parent) : QFrame(parent) {
   bigger.setBold(true);
   title->setFont(bigger);
 
-  openButton = new QCommandLinkButton(
-      QStringLiteral("Open a record file"),
-      QStringLiteral("Decode a capture saved earlier (.plc). Ctrl+O, or drop the file on the window."), this);
+  openButton =
+      new QCommandLinkButton(QStringLiteral("Open a record file"),
+                             QStringLiteral("Decode a capture saved earlier (.plc) or a sigrok session "
+                                            "(.sr). Ctrl+O, or drop the file on the window."),
+                             this);
   probeButton = new QCommandLinkButton(this);
   simulateButton = new QCommandLinkButton(
       QStringLiteral("Try the simulated probe"),

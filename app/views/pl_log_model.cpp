@@ -174,6 +174,7 @@ QColor CPLLogModel::Background(int row, bool selected) const {
     if (qv::IsInvalidPacket(*p)) return QColor(255, 0, 0);
     if (p->IsReset()) return QColor(255, 255, 0);
     if (p->marked) return QColor(200, 200, 0);
+    if (p->recovered) return QColor(190, 225, 255);  // decoded only by the tolerant path
   }
   return row % 2 == 0 ? QColor(240, 240, 240) : QColor(255, 255, 255);
 }

@@ -123,6 +123,8 @@ int RunRemote(int argc, char** argv) {
   const QVariantList out = reply.arguments();
   if (out.size() != 2) return IoError("the window gave an answer this program does not understand");
   if (!out[0].toBool()) return Fail(kRefused, "the window refused: " + out[1].toString().toStdString());
+  // An accepted Run says which record file it writes.
+  if (!out[1].toString().isEmpty()) std::printf("%s\n", out[1].toString().toStdString().c_str());
   return 0;
 }
 

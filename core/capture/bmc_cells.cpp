@@ -191,6 +191,7 @@ void ResetDecodeFields(CCCPacket& p) {
   p.symbols.reset();
   p.symbolCount = 0;
   p.hasVbus = false;
+  p.recovered = false;
 }
 
 namespace {

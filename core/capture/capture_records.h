@@ -65,6 +65,7 @@ struct CCCPacket {
   bool hasCrc = false;
   bool eopFound = false;
   bool ownsChunkBuffer = false;
+  bool recovered = false;  // the strict cell rules rejected the run; the tolerant reading found this message
   std::array<uint8_t, 4> orderedSet{0xFE, 0xFE, 0xFE, 0xFE};
   uint64_t absTime = 0;
   uint64_t time = 0;

@@ -253,7 +253,7 @@ void CDecodePass::DecodeClosedRuns() {
   for (std::unique_ptr<CCCPacket>& p : parser.closed) {
     // A run from before the capture origin (or before any sample) has no time: it goes.
     if (parser.captureOrigin != qv::kNone64 && p->absTime >= parser.captureOrigin) {
-      if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store)) {
+      if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store, options)) {
         // The record shows its fixed text; the decode stops after this frame and says why.
         outOfMemory = text;
       }
@@ -411,7 +411,7 @@ void CDecodePass::DecodeShare(RunBatch::Share& share) {
       CCCPacket& p = *share.items[k].run;
       try {
         if (share.origin != qv::kNone64 && p.absTime >= share.origin)
-          share.items[k].outcome = qv::DecodeRunAlone(p, share.origin);
+          share.items[k].outcome = qv::DecodeRunAlone(p, share.origin, share.options);
       } catch (...) {
         // Its allocations do not throw; should one, the run shows its missing bits, and the count goes on
         // so that the filing thread never waits for it.
@@ -428,6 +428,7 @@ void CDecodePass::PostBatch(RunBatch& b) {
   share->items = b.items.data();
   share->count = b.items.size();
   share->origin = parser.captureOrigin;
+  share->options = options;
   b.share = share;
   const size_t helpers = std::min(workers.size(), (share->count + kRunsPerTake - 1) / kRunsPerTake);
   for (size_t w = 0; w < helpers; ++w) workers[w]->Post([share] { DecodeShare(*share); });
@@ -453,7 +454,7 @@ bool CDecodePass::FileBatch(RunBatch& b, const uint8_t* buf, uint64_t limit, uin
     try {
       // A run from before the capture origin (or before any sample) has no time: it goes.
       if (origin != qv::kNone64 && p->absTime >= origin) {
-        if (const char* text = qv::FinishRun(*p, b.items[k].outcome, decoder, store)) outOfMemory = text;
+        if (const char* text = qv::FinishRun(*p, b.items[k].outcome, decoder, store, options)) outOfMemory = text;
         parser.edgeArrays.Return(std::move(p->edges));
         store.InsertPacket(std::move(p));
       } else {

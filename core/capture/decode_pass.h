@@ -57,6 +57,9 @@ class CDecodePass {
   uint64_t Position() const { return position; }
   const qv::ParserState& Parser() const { return parser; }
   const qv::DecoderState& Decoder() const { return decoder; }
+  // How runs are read (the tolerant path); kept through Reset, so it applies from the next run decoded.
+  const qv::DecodeOptions& Options() const { return options; }
+  void SetOptions(const qv::DecodeOptions& o) { options = o; }
   uint64_t PendingTimeOrigin() const { return pendingTimeOrigin; }
   const qv::FileMarks& Marks() const { return marks; }
   // Set when a decoded run could not get its memory (the text a record shows for it).
@@ -84,6 +87,7 @@ class CDecodePass {
       Item* items = nullptr;
       size_t count = 0;
       uint64_t origin = 0;
+      qv::DecodeOptions options;
       std::atomic<size_t> next{0};
       std::atomic<size_t> done{0};
     };
@@ -108,6 +112,7 @@ class CDecodePass {
   uint64_t position = 0;
   qv::ParserState parser;
   qv::DecoderState decoder;
+  qv::DecodeOptions options;
   uint64_t pendingTimeOrigin = 0;
   qv::FileMarks marks;
   const char* outOfMemory = nullptr;  // the text of a decoded run that could not get its bits or symbols

@@ -1,8 +1,37 @@
 #include "core/capture/pl_doc.h"
 
+#include <unistd.h>
+
+#include "core/import/sigrok_session.h"
 #include "core/util/strfmt.h"
 
 CPLDoc::CPLDoc(const qv::StoreLimits& limits) : store(limits) {}
+
+CPLDoc::~CPLDoc() { DropImport(); }
+
+void CPLDoc::DropImport() {
+  if (importFd < 0) return;
+  std::lock_guard<std::recursive_mutex> guard(store.Lock());
+  // The pass must not keep a /proc path whose number a later open could reuse.
+  if (pass.RecordFile() == qv::Format("/proc/self/fd/%d", importFd)) pass.SetRecordFile({});
+  ::close(importFd);
+  importFd = -1;
+  importedFrom.clear();
+}
+
+bool CPLDoc::OpenImported(const std::string& path) {
+  status->SetStatusText("Converting the sigrok session...");
+  importFd = qv::ImportSigrokSessionToTemporary(path, importOptions, importReport);
+  if (importFd < 0) {
+    lastError = importReport.error;
+    openCheck = {};
+    openCheck.verdict = qv::RecordFileCheck::Verdict::Unreadable;
+    openCheck.reason = lastError;
+    return false;
+  }
+  importedFrom = path;
+  return true;
+}
 
 void CPLDoc::ResetStoreAndPass() {
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
@@ -13,6 +42,7 @@ void CPLDoc::ResetStoreAndPass() {
 void CPLDoc::ClearDocument() {
   markersChanged = false;
   ResetStoreAndPass();
+  DropImport();
   if (onCleared) onCleared();
   if (onRedraw) onRedraw();
   documentPath.clear();
@@ -29,16 +59,24 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   documentPath = path;
   lastError.clear();
   openNotice = {};
+  importReport = {};
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
-  pass.SetRecordFile(path);
-  ResetStoreAndPass();
   status->SetWaitCursor(true);
+  if (qv::LooksLikeSigrokSession(path) && !OpenImported(path)) {
+    pass.SetRecordFile({});
+    ResetStoreAndPass();
+    status->SetWaitCursor(false);
+    return false;
+  }
+  const std::string record = importFd >= 0 ? qv::Format("/proc/self/fd/%d", importFd) : path;
+  pass.SetRecordFile(record);
+  ResetStoreAndPass();
 
-  openCheck = qv::CheckRecordFile(path);
+  openCheck = qv::CheckRecordFile(record);
   const bool readable = openCheck.Ok() || (force && openCheck.ContentRefused());
   if (!readable) lastError = openCheck.reason;
   if (readable) {
-    pass.ReserveFor(path);
+    pass.ReserveFor(record);
     DecodeToEnd();
     NoteStop();
     // A decode that stopped early has said so already; that says more than a torn last frame.
@@ -88,6 +126,7 @@ bool CPLDoc::DecodePass(bool& endReached) { return pass.Step(endReached, capture
 
 void CPLDoc::StartCaptureFile(const std::string& path) {
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
+  DropImport();
   pass.SetRecordFile(path);
   ResetStoreAndPass();
   markersChanged = false;

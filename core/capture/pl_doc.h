@@ -12,15 +12,21 @@
 #include "core/capture/decode_pass.h"
 #include "core/capture/open_notice.h"
 #include "core/capture/record_file_check.h"
+#include "core/import/session_import.h"
 #include "core/util/status_sink.h"
 
 class CPLDoc {
  public:
   explicit CPLDoc(const qv::StoreLimits& limits = {});
+  ~CPLDoc();
+  CPLDoc(const CPLDoc&) = delete;
+  CPLDoc& operator=(const CPLDoc&) = delete;
 
   // Clears the document and decodes the whole record file at `path`. False when it cannot be read or is
   // refused by the record-file check (lastError says why, openCheck holds the verdict; the store then stays
-  // cleared). `force` decodes a file refused for its content anyway.
+  // cleared). `force` decodes a file refused for its content anyway. A sigrok session (.sr) is converted
+  // into a private temporary record file first (importedFrom, importReport), which lives until the document
+  // is cleared; its channels are chosen by `importOptions`.
   bool OpenDocument(const std::string& path, bool force = false);
   // One step of reading: at most one 1 MiB block from the decode position. Callers repeat while it returns
   // true and endReached stays false.
@@ -52,6 +58,10 @@ class CPLDoc {
   std::string documentPath;
   bool captureRunning = false;  // no "Decoding..." progress while a capture feeds the file
 
+  std::string importedFrom;  // the sigrok session this document was converted from (empty: a record file)
+  qv::SessionImportReport importReport;
+  qv::SessionImportOptions importOptions;
+
   std::string lastError;          // why the last open failed (the system's error text or the check's reason)
   qv::RecordFileCheck openCheck;  // the record-file check of the last open
   qv::OpenNotice openNotice;      // what the last open that succeeded still has to say
@@ -68,6 +78,10 @@ class CPLDoc {
 
  private:
   void ResetStoreAndPass();
+  void DropImport();  // closes the converted record file of an imported session
+  bool OpenImported(const std::string& path);
+
+  int importFd = -1;
 
   bool markersChanged = false;
   bool modified = false;

@@ -164,6 +164,9 @@ bool CPLDoc::SaveDocument(const std::string& target) {
     return true;
   }
 
+  // The session an import came from is another program's file: saving never turns it into a record file.
+  if (!importedFrom.empty() && SameFile(target, importedFrom)) return fail(EEXIST);
+
   if (SameFile(target, source)) {
     // Saving onto the record file: it already holds the frames; only changed markers are added.
     if (markersChanged) {

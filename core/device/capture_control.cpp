@@ -176,8 +176,7 @@ TickReport CCaptureControl::Tick() {
     r.redraw = true;
   } else {
     doc.captureRunning = false;
-    r.statusText = connected ? "Connected.  (Push \"Run\" button to start capturing.)"
-                             : "Disconnected.  (Connect Quorvane Device to USB port.)";
+    r.statusText = ConnectionStatusText(connected);
   }
 
   if (thread.capturing.load() && !thread.stopRequested.load()) {

@@ -31,4 +31,9 @@ std::string CapturingStatusText(const std::string& elapsed, const CaptureFill& f
   return text;
 }
 
+const char* ConnectionStatusText(bool connected) {
+  return connected ? "Connected.  (Push \"Run\" button to start capturing.)"
+                   : "Disconnected.  (Connect Quorvane Device to USB port.)";
+}
+
 }  // namespace qv

@@ -21,4 +21,7 @@ struct CaptureFill {
 // counts as 1 so that the text never divides by zero.
 std::string CapturingStatusText(const std::string& elapsed, const CaptureFill& fill);
 
+// The status line while no capture records: whether a probe answers, and what to do next.
+const char* ConnectionStatusText(bool connected);
+
 }  // namespace qv

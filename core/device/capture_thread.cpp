@@ -84,7 +84,8 @@ void CCaptureThread::SetStop(StopCause cause, const std::string& reason) {
 void CCaptureThread::HandleStop() {
   bool hadFile = writer.IsOpen();
   bool withData = hadFile && writer.captureBytes.load() > 0;
-  bool finished = !hadFile || writer.FinishRecordFile();
+  bool removedEmpty = false;
+  bool finished = !hadFile || writer.FinishCapture(removedEmpty);
   {
     std::lock_guard<std::mutex> guard(stopReasonLock);
     lastCause = pendingCause == StopCause::kNone ? StopCause::kRequested : pendingCause;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/util/new_file.h"
+
 namespace qv {
 
 namespace {
@@ -17,14 +19,13 @@ class CStdioRecordFileIo final : public RecordFileIo {
     if (file != nullptr) std::fclose(file);
   }
 
-  bool Create(const std::string& p, std::string& error) override { return Open(p, "wb", error); }
-  // "x": the name is taken only when free, in the same step that creates the file.
-  bool CreateNew(const std::string& p, std::string& error) override { return Open(p, "wbx", error); }
+  bool Create(const std::string& p, std::string& error) override { return Open(p, true, error); }
+  bool CreateNew(const std::string& p, std::string& error) override { return Open(p, false, error); }
 
-  bool Open(const std::string& p, const char* mode, std::string& error) {
+  bool Open(const std::string& p, bool replace, std::string& error) {
     if (file != nullptr) std::fclose(file);
     errno = 0;
-    file = std::fopen(p.c_str(), mode);
+    file = CreateNewFile(p, replace);
     if (file == nullptr) {
       error = ErrnoText(errno);
       return false;

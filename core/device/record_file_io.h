@@ -11,10 +11,11 @@ namespace qv {
 class RecordFileIo {
  public:
   virtual ~RecordFileIo() = default;
-  // Creates or truncates `path` for writing; other readers may open it meanwhile.
+  // Creates `path` for writing in place of what is there (an old file or a symlink is removed first, never
+  // written through); other readers may open it meanwhile.
   virtual bool Create(const std::string& path, std::string& error) = 0;
   // Creates `path` only when nothing of that name exists yet ("File exists" otherwise). The default checks
-  // first and then creates; the stdio implementation does both in one step.
+  // first and then creates; the stdio implementation does both in one step (O_EXCL, never through a symlink).
   virtual bool CreateNew(const std::string& path, std::string& error);
   // Appends; returns the bytes that reached the file (fewer on failure, with `error` set).
   virtual size_t Append(const void* data, size_t size, std::string& error) = 0;

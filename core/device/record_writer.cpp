@@ -19,17 +19,55 @@ std::string RecordPathIn(std::string folder, const std::string& file) {
   return folder + file;
 }
 
+// The length in bytes of an invisible character at `i` (UTF-8), 0 when there is none: DEL, the C1
+// controls, and the format characters that reorder or hide text (U+202E shows "cod.exe" as "exe.doc").
+size_t InvisibleCharAt(const std::string& s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  if (b(0) == 0x7F) return 1;
+  size_t len = 0;
+  uint32_t cp = 0;
+  if ((b(0) & 0xE0) == 0xC0) {
+    len = 2;
+    cp = b(0) & 0x1F;
+  } else if ((b(0) & 0xF0) == 0xE0) {
+    len = 3;
+    cp = b(0) & 0x0F;
+  } else if ((b(0) & 0xF8) == 0xF0) {
+    len = 4;
+    cp = b(0) & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(k) & 0x3F);
+  }
+  const bool invisible = (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || cp == 0x61C || cp == 0x180E ||
+                         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+                         (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
+                         (cp >= 0xE0000 && cp <= 0xE007F);
+  return invisible ? len : 0;
+}
+
 }  // namespace
 
-bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, ".plc"); }
+bool HasRecordExtension(std::string_view name) { return EndsWithNoCase(name, kRecordExtension); }
 
 std::string SafeRecordName(const std::string& name, bool& changed) {
   changed = false;
-  std::string out = name;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr) {
-      c = '_';
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const char c = name[i];
+    const size_t invisible = InvisibleCharAt(name, i);
+    if (invisible != 0 || static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr) {
+      out += '_';
       changed = true;
+      i += invisible != 0 ? invisible : 1;
+    } else {
+      out += c;
+      ++i;
     }
   }
   if (out.find_first_not_of('.') == std::string::npos) {
@@ -96,27 +134,30 @@ RecordNameChoice PlanRecordName(const CRecordWriter& writer, bool mayAsk) {
   using Step = RecordNameChoice::Step;
   RecordNameChoice choice;
   const RecordConfig& config = writer.Config();
-  if (!config.externalName.empty()) return choice;
-  if (!writer.RecordNameInUse()) {
-    choice.step = Step::kTakeFree;
-    return choice;
-  }
-  choice.next =
-      NextFreeRecordName(writer.RecordFolder(), config.baseName, config.multiFile, config.extension);
-  choice.taken = (config.multiFile ? config.baseName + "_NNNN" : config.baseName) + config.extension;
+  if (!writer.RecordNameInUse()) return choice;
+  const std::string& name = config.externalName.empty() ? config.baseName : config.externalName;
+  choice.next = NextFreeRecordName(writer.RecordFolder(), name, config.multiFile, config.extension);
+  choice.taken = (config.multiFile ? name + "_NNNN" : name) + config.extension;
   if (!choice.next.empty())
     choice.movedNote = Format("\"%s\" exists; recording into \"%s\".", choice.taken.c_str(),
                               NumberedRecordName(choice.next, config.multiFile, 1, config.extension).c_str());
-  if (mayAsk) {
+  if (mayAsk && config.externalName.empty()) {
     choice.step = Step::kAsk;
   } else if (choice.next.empty()) {
     choice.step = Step::kNoFreeName;
-    choice.failure = "Every free name for the record file \"" + choice.taken +
-                     "\" is taken; choose another caption in the record file settings.";
+    choice.failure = "Every free name for the record file \"" + choice.taken + "\" is taken; choose " +
+                     (config.externalName.empty() ? "another caption in the record file settings."
+                                                  : "another external record file name.");
   } else {
     choice.step = Step::kUseNext;
   }
   return choice;
+}
+
+RecordConfig WithNextRecordName(RecordConfig config, const RecordNameChoice& choice) {
+  (config.externalName.empty() ? config.baseName : config.externalName) = choice.next;
+  config.replaceExisting = false;
+  return config;
 }
 
 std::array<uint8_t, 64> RecordHeaderBlock(uint16_t firmwareNumber, const std::array<uint8_t, 12>& serial,
@@ -147,7 +188,8 @@ CRecordWriter::CRecordWriter(std::unique_ptr<RecordFileIo> fileIo)
     : io(fileIo ? std::move(fileIo) : MakeStdioRecordFileIo()) {}
 
 CRecordWriter::~CRecordWriter() {
-  if (io->IsOpen()) FinishRecordFile();
+  bool removedEmpty = false;
+  if (io->IsOpen()) FinishCapture(removedEmpty);
 }
 
 std::string CRecordWriter::Configure(const RecordConfig& c) {
@@ -200,9 +242,7 @@ std::vector<qv::ExistingRecordFile> CRecordWriter::ExistingRecordFiles() const {
   return qv::ExistingRecordFiles(RecordFolder(), name, config.multiFile, config.extension);
 }
 
-bool CRecordWriter::RecordNameInUse() const {
-  return config.externalName.empty() && !ExistingRecordFiles().empty();
-}
+bool CRecordWriter::RecordNameInUse() const { return !ExistingRecordFiles().empty(); }
 
 bool CRecordWriter::OpenRecordFile(int32_t index) {
   if (io->IsOpen()) FinishRecordFile();
@@ -243,6 +283,18 @@ bool CRecordWriter::FinishRecordFile() {
     return false;
   }
   return true;
+}
+
+bool CRecordWriter::FinishCapture(bool& removedEmpty) {
+  removedEmpty = false;
+  if (!io->IsOpen()) return false;
+  const bool empty = captureBytes.load() == 0;
+  const bool finished = FinishRecordFile();
+  if (empty) {
+    std::error_code ec;
+    removedEmpty = std::filesystem::remove(currentPath, ec);
+  }
+  return finished;
 }
 
 bool CRecordWriter::Write(const uint8_t* data, size_t size) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/capture/record_names.h"
 #include "core/device/record_file_io.h"
 
 namespace qv {
@@ -25,22 +26,23 @@ constexpr int kRecordHeaderSize = 64;
 enum class RotationResult { kContinue, kRotated, kStopAtLimit, kStopAtLastIndex, kOpenFailed };
 
 struct RecordConfig {
-  std::string folder;              // RecordFileFolder
-  std::string baseName;            // the record base name (caption, maybe with a time stamp)
-  std::string externalName;        // set by another program; used in place of the base name when not empty
-  std::string externalFolder;      // set by another program; used in place of the folder when not empty
-  bool multiFile = false;          // RecordMultiCaptureFile
-  int32_t maxFileSizeMB = 100;     // RecordMaxFileSizeMB, units of 1,000,000 bytes
-  std::string extension = ".plc";  // as the user spelled it (NAME.PLC stays NAME.PLC)
-  bool replaceExisting = true;     // false: a file of the same name is never replaced (opening fails)
+  std::string folder;           // RecordFileFolder
+  std::string baseName;         // the record base name (caption, maybe with a time stamp)
+  std::string externalName;     // set by another program; used in place of the base name when not empty
+  std::string externalFolder;   // set by another program; used in place of the folder when not empty
+  bool multiFile = false;       // RecordMultiCaptureFile
+  int32_t maxFileSizeMB = 100;  // RecordMaxFileSizeMB, units of 1,000,000 bytes
+  std::string extension = kRecordExtension;  // as the user spelled it (NAME.PLC stays NAME.PLC)
+  bool replaceExisting = true;  // false: a file of the same name is never replaced (opening fails)
 };
 
 // Whether a file name ends in ".plc" in any case: NAME.PLC is a record file too.
 bool HasRecordExtension(std::string_view name);
 
 // A name from settings or another program made safe to use as one file name: path separators, the
-// characters \ / : * ? " < > | and control characters become '_'. Empty when nothing usable is left (an
-// empty name or only dots). `changed` tells whether anything was replaced.
+// characters \ / : * ? " < > |, control characters and invisible format characters (bidirectional
+// overrides, zero-width characters; each a whole UTF-8 sequence) become '_'. Empty when nothing usable is
+// left (an empty name or only dots). `changed` tells whether anything was replaced.
 std::string SafeRecordName(const std::string& name, bool& changed);
 
 // Whether `file` holds '_' and four decimal digits at `pos`: the number of a member of a record file series.
@@ -54,14 +56,15 @@ struct ExistingRecordFile {
 // "name.plc", or with multiple files every "name_NNNN.plc" of the series (a later rotation would reach it).
 // The extension counts as given.
 std::vector<ExistingRecordFile> ExistingRecordFiles(const std::string& folder, const std::string& name,
-                                                    bool multiFile, const std::string& extension = ".plc");
+                                                    bool multiFile,
+                                                    const std::string& extension = kRecordExtension);
 // Whether ExistingRecordFiles finds any.
 bool RecordNameInUse(const std::string& folder, const std::string& name, bool multiFile,
-                     const std::string& extension = ".plc");
+                     const std::string& extension = kRecordExtension);
 // The first of "name-2", "name-3", ... that is not in use in the folder; empty when none up to "name-9999"
 // is free. The separator is not '_', so the result never reads as a numbered file of another series.
 std::string NextFreeRecordName(const std::string& folder, const std::string& name, bool multiFile,
-                               const std::string& extension = ".plc");
+                               const std::string& extension = kRecordExtension);
 
 // The file name of a record file index under `name`: "name.plc", or with multiple files or an index above 1
 // "%s_%04d" of the name and the index (in the given extension).
@@ -79,23 +82,25 @@ class CRecordWriter;
 namespace qv {
 
 // What to do about the record name before a capture starts, so that no earlier capture is written over
-// without the user's word.
+// without the user's word. A name another program set is never written over: it moves to the next free one.
 struct RecordNameChoice {
   enum class Step {
-    kAsIs,       // an external name (the other program's word): no check
     kTakeFree,   // the name is free: take it, and only while still free (replaceExisting off)
     kAsk,        // in use: ask to replace it or (when `next` is not empty) to use `next`
     kUseNext,    // in use, no asking: record under `next` (replaceExisting off), telling `movedNote`
     kNoFreeName  // in use, no asking, and no free name left: `failure` says so
   };
-  Step step = Step::kAsIs;
+  Step step = Step::kTakeFree;
   std::string taken;      // the name in use as told: "name.plc", or "name_NNNN.plc" with multiple files
   std::string next;       // the first free name, empty when none is left
   std::string movedNote;  // "\"taken\" exists; recording into \"next file\"." when `next` is used
   std::string failure;
 };
-// `mayAsk`: a user is there to ask and has not said "do not ask again".
+// `mayAsk`: a user is there to ask and has not said "do not ask again" (never for an external name).
 RecordNameChoice PlanRecordName(const CRecordWriter& writer, bool mayAsk);
+// The configuration that records under `choice.next` (the external name when one is set, else the base
+// name), never replacing a file.
+RecordConfig WithNextRecordName(RecordConfig config, const RecordNameChoice& choice);
 
 }  // namespace qv
 
@@ -123,7 +128,7 @@ class CRecordWriter {
   // base name, in RecordFolder().
   std::vector<qv::ExistingRecordFile> ExistingRecordFiles() const;
   // Whether the first record file of this configuration, or with multiple files any file of its series,
-  // exists already. The name another program set is its own word and never counts as in use.
+  // exists already.
   bool RecordNameInUse() const;
 
   // Finishes an open file, then creates the file of `index` with the empty header block. On success the
@@ -132,6 +137,10 @@ class CRecordWriter {
   bool OpenRecordFile(int32_t index);
   // Rewrites the header block and closes. False when no file was open or the rewrite failed.
   bool FinishRecordFile();
+  // The end of a capture: finishes the open file, or removes it when not one frame reached it (a Stop
+  // right after Run), so that no file is left that holds only the header block and opens as no capture.
+  // `removedEmpty` tells which.
+  bool FinishCapture(bool& removedEmpty);
   bool IsOpen() const { return io->IsOpen(); }
   // Appends frames; false on a failed or short write (LastError says why). Only whole frames count.
   bool Write(const uint8_t* data, size_t size);

@@ -29,13 +29,15 @@ enum InstallFlags : unsigned { kInstallRepair = 1, kInstallForce = 2 };
 struct InstallOutcome {
   uint32_t result = kResultSuccess;
   bool rebootNeeded = false;
+  bool replugNeeded = false;    // the rule is in place; the probe takes it when plugged in again
+  bool packageDiffers = false;  // the shipped package is not the rule the installer writes
 };
 
 // Installs one driver package. Implementations: udev rules on Linux, the driver store on Windows.
 class InstallBackend {
  public:
   virtual ~InstallBackend() = default;
-  // The package's file name ("pelorin.rules", "pelorin.inf").
+  // The package's file name ("70-quorvane.rules", "pelorin.inf").
   virtual std::string PackageName() const = 0;
   // Installs the package at `path` (relative to the current folder or absolute); a missing package gives
   // kResultFileNotFound or kResultPathNotFound.
@@ -51,9 +53,12 @@ struct ResultMessage {
   std::string text;
   MessageIcon icon = MessageIcon::kNone;
 };
-// The box the installer shows for a result. `emulated32`: the installer runs as a 32-bit program on a
+// The box the installer shows for an outcome. `emulated32`: the installer runs as a 32-bit program on a
 // 64-bit system (1), does not (0), or the system cannot tell (-1).
-ResultMessage MessageForResult(uint32_t result, bool rebootNeeded, int emulated32);
+ResultMessage MessageForResult(const InstallOutcome& outcome, int emulated32);
+
+// The line `instaro --remove` prints for the outcome of removing the device rule.
+ResultMessage MessageForRemoval(const InstallOutcome& outcome);
 
 // The command line that starts an installation at once: exactly this one argument.
 bool IsStartedByApplication(const std::string& commandLine);

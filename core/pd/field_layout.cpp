@@ -2,6 +2,7 @@
 
 #include "core/pd/field_bits.h"
 #include "core/pd/pd_names.h"
+#include "core/util/pd_vocabulary.h"
 
 namespace qv {
 
@@ -111,8 +112,8 @@ void AddVendorDefined(CFieldLayoutEntries& out, const CCCPacket& packet, const C
   const uint32_t svid = vdm >> 16;
   const FieldLayout* header = &cat::kStructuredVdmHeaderV10;
   if (v2x)
-    header = command >= 4 && command <= 6 ? &cat::kStructuredVdmHeaderV2xModeCommands
-                                          : &cat::kStructuredVdmHeaderV2x;
+    header = command >= kVdmEnterMode && command <= kVdmAttention ? &cat::kStructuredVdmHeaderV2xModeCommands
+                                                                  : &cat::kStructuredVdmHeaderV2x;
   if (LayoutEntry* e = out.Add(16, header)) {
     e->replaces = cat::ValueTableById(44);
     e->with = cat::ValueTableById(svid == kSvidDisplayPort ? 6 : 44);
@@ -120,13 +121,13 @@ void AddVendorDefined(CFieldLayoutEntries& out, const CCCPacket& packet, const C
 
   const int numDo = packet.NumDataObjects();
   switch (command) {
-    case 1:
+    case kVdmDiscoverIdentity:
       AddDiscoverIdentity(out, packet, src, v2x);
       break;
-    case 2:
+    case kVdmDiscoverSvids:
       out.Add(48, &cat::kSvidList);
       break;
-    case 3:
+    case kVdmDiscoverModes:
       if (svid == kSvidDisplayPort) {
         for (int32_t at = 48; at <= 208; at += 32) out.Add(at, &cat::kDisplayPortCapabilitiesVdo);
       } else if (svid == kSvidTbt3) {
@@ -136,17 +137,17 @@ void AddVendorDefined(CFieldLayoutEntries& out, const CCCPacket& packet, const C
         out.Add(48, &cat::kModeList);
       }
       break;
-    case 4:
+    case kVdmEnterMode:
       if (numDo >= 2) out.Add(48, svid == kSvidTbt3 ? &cat::kTbt3EnterModeVdo : &cat::kEnterModeObjects);
       break;
-    case 6:
+    case kVdmAttention:
       if (numDo >= 2)
         out.Add(48, svid == kSvidDisplayPort ? &cat::kDisplayPortStatusVdo : &cat::kAttentionObjects);
       break;
-    case 16:
+    case kVdmDisplayPortStatusUpdate:
       if (svid == kSvidDisplayPort && numDo >= 2) out.Add(48, &cat::kDisplayPortStatusVdo);
       break;
-    case 17:
+    case kVdmDisplayPortConfigure:
       if (svid == kSvidDisplayPort && numDo >= 2) out.Add(48, &cat::kDisplayPortConfigurationsVdo);
       break;
     default:
@@ -158,12 +159,13 @@ void AddDataPayload(CFieldLayoutEntries& out, const CCCPacket& packet, const CFi
                     bool rev3x) {
   auto object = [&](int i) { return src.Word(2 + 4 * i); };
   switch (packet.GetMessageType()) {
-    case 1:  // Source_Capabilities
-    case 4:  // Sink_Capabilities
+    case kDataSourceCapabilities:
+    case kDataSinkCapabilities:
       for (int i = 0; i < 7; ++i)
-        out.Add(16 + 32 * i, PowerObjectLayout(object(i), packet.GetMessageType() == 1, rev3x));
+        out.Add(16 + 32 * i,
+                PowerObjectLayout(object(i), packet.GetMessageType() == kDataSourceCapabilities, rev3x));
       break;
-    case 2: {  // Request
+    case kDataRequest: {
       const uint32_t rdo = object(0);
       const int position = static_cast<int>(rdo >> 28);
       const CCCPacket* caps = packet.sourceCapsRef;
@@ -173,22 +175,22 @@ void AddDataPayload(CFieldLayoutEntries& out, const CCCPacket& packet, const CFi
       }
       break;
     }
-    case 3:
+    case kDataBist:
       out.Add(16, &cat::kBistDataObject);
       break;
-    case 5:
+    case kDataBatteryStatus:
       out.Add(16, &cat::kBatteryStatusDataObject);
       break;
-    case 6:
+    case kDataAlert:
       out.Add(16, &cat::kAlertDataObject);
       break;
-    case 7:
+    case kDataGetCountryInfo:
       out.Add(16, &cat::kCountryCodeDataObject);
       break;
-    case 8:
+    case kDataEnterUsb:
       out.Add(16, &cat::kEnterUsbDataObject);
       break;
-    case 9:  // EPR_Request: the RDO, then the copy of the PDO it asks for
+    case kDataEprRequest:  // the RDO, then the copy of the PDO it asks for
       if (packet.NumDataObjects() >= 2) {
         out.Add(16, RequestLayout(object(1), true, (object(0) >> 27) & 1));
         out.Add(48, PowerObjectLayout(object(1), true, true));
@@ -196,16 +198,16 @@ void AddDataPayload(CFieldLayoutEntries& out, const CCCPacket& packet, const CFi
         out.Add(16, &cat::kEprRequestObjects);
       }
       break;
-    case 10:
+    case kDataEprMode:
       out.Add(16, &cat::kEprModeDataObject);
       break;
-    case 11:
+    case kDataSourceInfo:
       out.Add(16, &cat::kSourceInformationDataObject);
       break;
-    case 12:
+    case kDataRevision:
       out.Add(16, &cat::kRevisionMessageDataObject);
       break;
-    case 15:
+    case kDataVendorDefined:
       AddVendorDefined(out, packet, src);
       break;
     default:
@@ -218,51 +220,51 @@ void AddExtendedPayload(CFieldLayoutEntries& out, const CCCPacket& packet, const
   const uint8_t byte1 = src.Byte(base / 8 + 1);
   const int32_t second = base + 16;
   switch (packet.GetMessageType()) {
-    case 1:
+    case kExtSourceCapabilitiesExtended:
       out.Add(base, &cat::kSourceCapabilitiesExtendedDataBlock);
       break;
-    case 2:
+    case kExtStatus:
       if (packet.type == kTypeSop)
         out.Add(base, &cat::kStatusDataBlockSop);
       else if (packet.type == kTypeSopPrime || packet.type == kTypeSopDoublePrime)
         out.Add(base, &cat::kStatusDataBlockCablePlug);
       break;
-    case 3:
+    case kExtGetBatteryCap:
       out.Add(base, &cat::kGetBatteryCapabilitiesDataBlock);
       break;
-    case 4:
+    case kExtGetBatteryStatus:
       out.Add(base, &cat::kGetBatteryStatusDataBlock);
       break;
-    case 5:
+    case kExtBatteryCapabilities:
       out.Add(base, &cat::kBatteryCapabilitiesDataBlock);
       break;
-    case 6:
+    case kExtGetManufacturerInfo:
       out.Add(base, &cat::kGetManufacturerInfoDataBlock);
       break;
-    case 7:
+    case kExtManufacturerInfo:
       out.Add(base, &cat::kManufacturerInfoDataBlock);
       break;
-    case 8:  // Security_Request
+    case kExtSecurityRequest:
       out.Add(base, &cat::kSecurityRequestHeader);
       if (byte1 == 0x81) out.Add(second, &cat::kSecurityRequestGetDigests);
       if (byte1 == 0x82) out.Add(second, &cat::kSecurityRequestGetCertificate);
       if (byte1 == 0x83) out.Add(second, &cat::kSecurityRequestChallenge);
       break;
-    case 9:  // Security_Response
+    case kExtSecurityResponse:
       out.Add(base, &cat::kSecurityResponseHeader);
       if (byte1 == 0x01) out.Add(second, &cat::kSecurityResponseDigests);
       if (byte1 == 0x02) out.Add(second, &cat::kSecurityResponseCertificate);
       if (byte1 == 0x03) out.Add(second, &cat::kSecurityResponseChallengeAuth);
       if (byte1 == 0x7F) out.Add(second, &cat::kSecurityResponseError);
       break;
-    case 10:  // Firmware_Update_Request
+    case kExtFirmwareUpdateRequest:
       out.Add(base, &cat::kFirmwareUpdateRequestHeader);
       if (byte1 == 0x82) out.Add(second, &cat::kFirmwareUpdateRequestPdfuInitiate);
       if (byte1 == 0x83) out.Add(second, &cat::kFirmwareUpdateRequestPdfuData);
       if (byte1 == 0x84) out.Add(second, &cat::kFirmwareUpdateRequestPdfuDataNr);
       if (byte1 == 0xFF) out.Add(second, &cat::kFirmwareUpdateRequestVendorSpecific);
       break;
-    case 11:  // Firmware_Update_Response
+    case kExtFirmwareUpdateResponse:
       out.Add(base, &cat::kFirmwareUpdateResponseHeader);
       if (byte1 == 0x01) out.Add(second, &cat::kFirmwareUpdateResponseGetFwId);
       if (byte1 == 0x02) out.Add(second, &cat::kFirmwareUpdateResponsePdfuInitiate);
@@ -271,29 +273,30 @@ void AddExtendedPayload(CFieldLayoutEntries& out, const CCCPacket& packet, const
       if (byte1 == 0x07) out.Add(second, &cat::kFirmwareUpdateResponsePdfuDataPause);
       if (byte1 == 0x7F) out.Add(second, &cat::kFirmwareUpdateResponseVendorSpecific);
       break;
-    case 12:
+    case kExtPpsStatus:
       out.Add(base, &cat::kPpsStatusDataBlock);
       break;
-    case 13:
+    case kExtCountryInfo:
       out.Add(base, &cat::kCountryInfoDataBlock);
       break;
-    case 14:
+    case kExtCountryCodes:
       out.Add(base, &cat::kCountryCodesDataBlock);
       break;
-    case 15:
+    case kExtSinkCapabilitiesExtended:
       out.Add(base, &cat::kSinkCapabilitiesExtendedDataBlock);
       break;
-    case 16:
+    case kExtExtendedControl:
       out.Add(base, &cat::kExtendedControlDataBlock);
       break;
-    case 17:  // EPR_Source_Capabilities
-    case 18:  // EPR_Sink_Capabilities
+    case kExtEprSourceCapabilities:
+    case kExtEprSinkCapabilities:
       for (int i = 0; i < 13; ++i) {
         int32_t at = base + 32 * i;
-        out.Add(at, PowerObjectLayout(src.Bits(at, 32), packet.GetMessageType() == 17, true));
+        out.Add(at, PowerObjectLayout(src.Bits(at, 32), packet.GetMessageType() == kExtEprSourceCapabilities,
+                                      true));
       }
       break;
-    case 30:
+    case kExtVendorDefinedExtended:
       out.Add(base, &cat::kUnstructuredVdmHeader);
       break;
     default:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "core/pd/field_bits.h"
 #include "core/util/strfmt.h"
@@ -74,13 +75,17 @@ void AppendFieldRows(std::vector<FieldRow>& rows, const CFieldBitSource& src, co
 
 }  // namespace
 
-std::vector<FieldRow> GetFieldRows(const CCCPacket& packet, int32_t startBit, int32_t bitCount,
-                                   bool fromBlock) {
-  std::vector<FieldRow> rows;
-  if (bitCount <= 0) return rows;
+namespace {
+
+// Calls `visit(entry, field, pos, rel, shown)` for every field that begins in the range, in the list's order:
+// `pos` the field's absolute first bit, `rel` its offset in the range, `shown` the bits of it the range
+// holds.
+template <typename Visit>
+void ForEachField(const CCCPacket& packet, int32_t startBit, int32_t bitCount, bool fromBlock,
+                  const Visit& visit) {
+  if (bitCount <= 0) return;
   const CFieldLayoutEntries built = BuildFieldLayout(packet, fromBlock);
   const auto entries = built.Entries();
-  const CFieldBitSource src = CFieldBitSource::For(packet, fromBlock);
   const int64_t start = startBit;
   const int64_t count = bitCount;
 
@@ -126,7 +131,7 @@ std::vector<FieldRow> GetFieldRows(const CCCPacket& packet, int32_t startBit, in
       }
       if (field) {
         const int64_t shown = std::min<int64_t>(count - rel, field->bitLength);
-        AppendFieldRows(rows, src, *entry, *field, p, rel, shown);
+        visit(*entry, *field, p, rel, shown);
         rel += shown;
         emitted = true;
         break;
@@ -143,7 +148,76 @@ std::vector<FieldRow> GetFieldRows(const CCCPacket& packet, int32_t startBit, in
     if (next < 0) break;
     rel = next - start;
   }
+}
+
+}  // namespace
+
+std::vector<FieldRow> GetFieldRows(const CCCPacket& packet, int32_t startBit, int32_t bitCount,
+                                   bool fromBlock) {
+  std::vector<FieldRow> rows;
+  const CFieldBitSource src = CFieldBitSource::For(packet, fromBlock);
+  ForEachField(packet, startBit, bitCount, fromBlock,
+               [&](const LayoutEntry& entry, const FieldRecord& field, int64_t pos, int64_t rel,
+                   int64_t shown) { AppendFieldRows(rows, src, entry, field, pos, rel, shown); });
   return rows;
+}
+
+bool FieldUnitValue(const ValueTable* table, uint32_t raw, FieldQuantity& out) {
+  if (!table) return false;
+  for (const ValueEntry& e : table->entries) {
+    if (e.mask != 0) continue;
+    const std::string_view format = e.format;
+    const size_t open = format.find("%d [");
+    const size_t close = open == std::string_view::npos ? open : format.find(']', open);
+    if (close == std::string_view::npos) continue;
+    std::string_view unit = format.substr(open + 4, close - open - 4);
+    // Milli-units read as the whole unit, as scripts compare them (5.0 V, not 5000 mV).
+    struct Scaled {
+      std::string_view from;
+      const char* to;
+    };
+    static constexpr Scaled kScaled[] = {{"mV", "V"}, {"mA", "A"}, {"mW", "W"}, {"mWH", "Wh"}};
+    double divisor = 1.0;
+    out.unit = std::string(unit == "%%" ? "%" : unit);
+    for (const Scaled& s : kScaled)
+      if (unit == s.from) {
+        out.unit = s.to;
+        divisor = 1000.0;
+      }
+    const auto scaled = static_cast<int32_t>(raw * static_cast<uint32_t>(e.scale));
+    out.value = scaled / divisor;
+    return true;
+  }
+  return false;
+}
+
+std::vector<FieldValue> GetFieldValues(const CCCPacket& packet, int32_t startBit, int32_t bitCount,
+                                       bool fromBlock) {
+  std::vector<FieldValue> values;
+  const CFieldBitSource src = CFieldBitSource::For(packet, fromBlock);
+  ForEachField(
+      packet, startBit, bitCount, fromBlock,
+      [&](const LayoutEntry& entry, const FieldRecord& field, int64_t pos, int64_t rel, int64_t shown) {
+        FieldValue v;
+        v.name = field.name;
+        v.offset = static_cast<int32_t>(rel);
+        v.length = static_cast<int32_t>(shown);
+        const int first = static_cast<int>(std::min<int64_t>(shown, 32));
+        v.raw = src.Bits(pos, first);
+        const ValueTable* table = entry.TableFor(field);
+        v.description = DescribeValue(table, v.raw);
+        if (shown > 32) {
+          for (int64_t k = 0; k < shown; k += 8)
+            AppendFormat(
+                v.bytes, "%02X",
+                static_cast<unsigned>(src.Bits(pos + k, static_cast<int>(std::min<int64_t>(8, shown - k)))));
+        } else {
+          FieldQuantity q;
+          if (FieldUnitValue(table, v.raw, q)) v.quantity = q;
+        }
+        values.push_back(std::move(v));
+      });
+  return values;
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 //
 // Pure functions of the record: safe on any thread as long as the record is not being written.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,28 @@ std::string DescribeValue(const FieldRecord& field, uint32_t value);
 // or of the reassembled block (`fromBlock` true; an absent block reads as all ones).
 std::vector<FieldRow> GetFieldRows(const CCCPacket& packet, int32_t startBit, int32_t bitCount,
                                    bool fromBlock);
+
+// A field's value in the unit its value table prints it in, milli-units read as whole ones (a voltage of
+// 100 × 50 mV is 5.0 "V"); the table's "%d [unit]" row says which.
+struct FieldQuantity {
+  std::string unit;
+  double value = 0;
+};
+// False (and `out` untouched) when the table prints no unit.
+bool FieldUnitValue(const ValueTable* table, uint32_t raw, FieldQuantity& out);
+
+// A field of a range as a number, for scripts: the same fields, names and descriptions as GetFieldRows, in
+// the same order, one entry per field however wide.
+struct FieldValue {
+  std::string name;         // the field list's name (a wide field without its byte-range suffix)
+  int32_t offset = 0;       // first bit, relative to the range
+  int32_t length = 0;       // bits the range holds of the field
+  uint32_t raw = 0;         // the value (the first 32 bits of a wider field)
+  std::string bytes;        // a field wider than 32 bits: its bytes as hex, else ""
+  std::string description;  // what the table says of `raw`
+  std::optional<FieldQuantity> quantity;
+};
+std::vector<FieldValue> GetFieldValues(const CCCPacket& packet, int32_t startBit, int32_t bitCount,
+                                       bool fromBlock);
 
 }  // namespace qv

@@ -106,10 +106,8 @@ constexpr FieldLayout kCablePlugHeaderRev3xExtended{"Cable plug header, revision
 
 // Extended message header
 constexpr FieldRecord kExtendedMessageHeaderFields[] = {
-    Field(15, 15, "Chunked"),
-    Field(14, 11, "Chunk Number"),
-    Field(10, 10, "Request Chunk"),
-    Field(8, 0, "Data Size"),
+    Field(15, 15, "Chunked"), Field(14, 11, "Chunk Number"), Field(10, 10, "Request Chunk"),
+    Field(9, 9, "Reserved"),  Field(8, 0, "Data Size"),
 };
 constexpr FieldLayout kExtendedMessageHeader{"Extended message header", kExtendedMessageHeaderFields};
 
@@ -462,10 +460,10 @@ constexpr FieldRecord kAvsRdoFields[] = {
 };
 constexpr FieldLayout kAvsRdo{"AVS RDO", kAvsRdoFields};
 
-// RDO for an unknown APDO
+// RDO for an unknown APDO. The position takes four bits as in every other request of revision 3.x: an EPR
+// request names positions 8 and up.
 constexpr FieldRecord kRdoForAnUnknownApdoFields[] = {
-    Field(31, 31, "Reserved"),
-    Field(30, 28, "Object position"),
+    Field(31, 28, "Object position"),
     Field(27, 0, "Reserved"),
 };
 constexpr FieldLayout kRdoForAnUnknownApdo{"RDO for an unknown APDO", kRdoForAnUnknownApdoFields};

@@ -1,8 +1,11 @@
 // Value tables V1-V135: how field values read. The texts are fixed product text: keep them byte for byte,
 // misspellings and doubled blanks included, since exports and user notes quote them verbatim.
 
+#include <array>
+
 #include "core/pd/layout_catalogue.h"
 #include "core/pd/layout_catalogue_build.h"
+#include "core/util/pd_vocabulary.h"
 
 namespace qv::catalogue {
 
@@ -11,65 +14,39 @@ using build::Always;
 using build::Flag;
 using build::Is;
 
-// control message names, revision 1.0/2.0
-constexpr ValueEntry kV1Rows[] = {
-    Is(1, "GoodCRC"),     Is(2, "GotoMin"),        Is(3, "Accept"),       Is(4, "Reject"),  Is(5, "Ping"),
-    Is(6, "PS_RDY"),      Is(7, "Get_Source_Cap"), Is(8, "Get_Sink_Cap"), Is(9, "DR_Swap"), Is(10, "PR_Swap"),
-    Is(11, "VCONN_Swap"), Is(12, "Wait"),          Is(13, "Soft_Reset")};
-// control message names, revision 3.x
-constexpr ValueEntry kV2Rows[] = {Is(1, "GoodCRC"),
-                                  Is(2, "GotoMin (Deprecated)"),
-                                  Is(3, "Accept"),
-                                  Is(4, "Reject"),
-                                  Is(5, "Ping (Depricated)"),
-                                  Is(6, "PS_RDY"),
-                                  Is(7, "Get_Source_Cap"),
-                                  Is(8, "Get_Sink_Cap"),
-                                  Is(9, "DR_Swap"),
-                                  Is(10, "PR_Swap"),
-                                  Is(11, "VCONN_Swap"),
-                                  Is(12, "Wait"),
-                                  Is(13, "Soft_Reset"),
-                                  Is(14, "Data_Reset"),
-                                  Is(15, "Data_Reset_Complete"),
-                                  Is(16, "Not_Supported"),
-                                  Is(17, "Get_Source_Cap_Extended"),
-                                  Is(18, "Get_Status"),
-                                  Is(19, "FR_Swap"),
-                                  Is(20, "Get_PPS_Status"),
-                                  Is(21, "Get_Country_Codes"),
-                                  Is(22, "Get_Sink_Cap_Extended"),
-                                  Is(23, "Get_Source_Info"),
-                                  Is(24, "Get_Revision")};
-// data message names, revision 1.0/2.0
-constexpr ValueEntry kV3Rows[] = {Is(1, "Source_Capabilities"), Is(2, "Request"), Is(3, "BIST"),
-                                  Is(4, "Sink_Capabilities"), Is(15, "Vendor_Defined")};
-// data message names, revision 3.x
-constexpr ValueEntry kV4Rows[] = {Is(1, "Source_Capabilities"), Is(2, "Request"),        Is(3, "BIST"),
-                                  Is(4, "Sink_Capabilities"),   Is(5, "Battery_Status"), Is(6, "Alert"),
-                                  Is(7, "Get_Country_Info"),    Is(8, "Enter_USB"),      Is(9, "EPR_Request"),
-                                  Is(10, "EPR_Mode"),           Is(11, "Source_Info"),   Is(12, "Revision"),
-                                  Is(15, "Vendor_Defined")};
-// extended message names
-constexpr ValueEntry kV5Rows[] = {Is(1, "Source_Capabilities_Extended"),
-                                  Is(2, "Status"),
-                                  Is(3, "Get_Battery_Cap"),
-                                  Is(4, "Get_Battery_Status"),
-                                  Is(5, "Battery_Capabilities"),
-                                  Is(6, "Get_Manufacturer_Info"),
-                                  Is(7, "Manufacturer_Info"),
-                                  Is(8, "Security_Request"),
-                                  Is(9, "Security_Response"),
-                                  Is(10, "Firmware_Update_Request"),
-                                  Is(11, "Firmware_Update_Response"),
-                                  Is(12, "PPS_Status"),
-                                  Is(14, "Country_Codes"),
-                                  Is(13, "Country_Info"),
-                                  Is(15, "Sink_Capabilities_Extended"),
-                                  Is(16, "Extended_Control"),
-                                  Is(17, "EPR_Source_Capabilities"),
-                                  Is(18, "EPR_Sink_Capabilities"),
-                                  Is(30, "Vendor_Defined_Extended")};
+// The Message Type names, V1-V5: one message class's names from the vocabulary, of revision 2.0 or of all.
+constexpr bool Listed(const MessageTypeEntry& e, MessageKind kind, bool rev20) {
+  return e.kind == kind && (!rev20 || InRevision20(kind, e.number));
+}
+constexpr size_t CountListed(MessageKind kind, bool rev20) {
+  size_t n = 0;
+  for (const MessageTypeEntry& e : kMessageTypes) n += Listed(e, kind, rev20) ? 1 : 0;
+  return n;
+}
+template <MessageKind kKind, bool kRev20>
+constexpr auto MessageNameRows() {
+  std::array<ValueEntry, CountListed(kKind, kRev20)> rows{};
+  size_t i = 0;
+  for (const MessageTypeEntry& e : kMessageTypes) {
+    if (!Listed(e, kKind, kRev20)) continue;
+    const bool rev3Control = kKind == MessageKind::kControl && !kRev20;
+    rows[i++] = Is(e.number, rev3Control ? Rev3ControlMessageName(e.number) : e.name);
+  }
+  return rows;
+}
+// The field view has always spelt Ping's deprecation this way.
+constexpr auto Rev3ControlRows() {
+  auto rows = MessageNameRows<MessageKind::kControl, false>();
+  for (ValueEntry& row : rows)
+    if (row.match == kCtrlPing) row.format = "Ping (Depricated)";
+  return rows;
+}
+
+constexpr auto kV1Rows = MessageNameRows<MessageKind::kControl, true>();
+constexpr auto kV2Rows = Rev3ControlRows();
+constexpr auto kV3Rows = MessageNameRows<MessageKind::kData, true>();
+constexpr auto kV4Rows = MessageNameRows<MessageKind::kData, false>();
+constexpr auto kV5Rows = MessageNameRows<MessageKind::kExtended, false>();
 // VDM command names with the DisplayPort commands
 constexpr ValueEntry kV6Rows[] = {Is(1, "Discover Identity"),
                                   Is(2, "Discover SVIDs"),

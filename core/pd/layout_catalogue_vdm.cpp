@@ -391,8 +391,9 @@ constexpr FieldRecord kModeListFields[] = {
 constexpr FieldLayout kModeList{"Mode list", kModeListFields};
 
 // DisplayPort capabilities VDO
+// A VDO is one 32-bit object: its reserved top ends at bit 31 (bits past it belong to the next object).
 constexpr FieldRecord kDisplayPortCapabilitiesVdoFields[] = {
-    Field(39, 24, "Reserved"),
+    Field(31, 24, "Reserved"),
     Field(23, 16, "UFP_D Pin Assignments Supported", V(88)),
     Field(15, 8, "DFP_D Pin Assignments Supported", V(89)),
     Field(7, 7, "USB r2.0 Signaling Not Used", V(90)),
@@ -463,7 +464,7 @@ constexpr FieldLayout kAttentionObjects{"Attention objects", kAttentionObjectsFi
 
 // DisplayPort status VDO
 constexpr FieldRecord kDisplayPortStatusVdoFields[] = {
-    Field(24, 9, "Reserved"),
+    Field(31, 9, "Reserved"),
     Field(8, 8, "IRQ_HPD", V(102)),
     Field(7, 7, "HPD State", V(103)),
     Field(6, 6, "Exit DisplayPort Mode Request", V(104)),

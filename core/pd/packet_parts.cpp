@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/pd/field_bits.h"
+#include "core/util/pd_vocabulary.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -92,7 +93,7 @@ std::vector<PacketPart> BuildPacketParts(const CCCPacket& packet) {
                      true,
                      {}};
     const int type = packet.GetMessageType();
-    if (type == 17 || type == 18) {
+    if (type == kExtEprSourceCapabilities || type == kExtEprSinkCapabilities) {
       for (int i = 0; i < listed / 4; ++i)
         total.children.push_back({Format("Data Object [%d] = %08Xh", i + 1, block.Word(4 * i)),
                                   PartBlockDataObject(i),

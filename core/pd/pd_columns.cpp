@@ -1,6 +1,7 @@
 #include "core/pd/pd_columns.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/capture/capture_store.h"
 #include "core/pd/pd_format.h"
@@ -312,6 +313,11 @@ constexpr ColumnDescriptor kCatalogue[] = {
        const Snapshot s = ReadSnapshot(p);
        return s.vbusMa * s.vbusMv;
      }},
+    {"Recovered", "Recovered by Tolerant Decoding", kHidden, 70, 38, kMessage, kKey,
+     [](T& o, P p, bool) {
+       if (p.recovered) o += "Recovered";
+     },
+     [](P p) -> int64_t { return p.recovered ? 1 : 0; }},
 };
 static_assert(std::size(kCatalogue) == kColumnCount, "one catalogue row per column id");
 
@@ -332,6 +338,32 @@ const char* GetColumnShortTitle(int columnId) {
 
 const char* GetColumnLongTitle(int columnId) {
   return ValidId(columnId) ? kCatalogue[columnId].longTitle : "";
+}
+
+const char* GetColumnKey(int columnId) {
+  // Scripts name columns by these: stable, lower case, no spaces; indexed by column id.
+  static constexpr const char* kKeys[kColumnCount] = {
+      "number",      "idle",       "time",      "length",       "vbus_v",   "vbus_a",     "cc",
+      "os",          "power_role", "data_role", "cable_plug",   "type",     "message_id", "revision",
+      "num_dos",     "extended",   "ex_header", "ex_chunked",   "ex_chunk", "ex_request", "ex_size",
+      "description", "size",       "header",    "data_objects", "payload",  "crc",        "edges",
+      "cc1_v",       "cc1_a",      "cc2_v",     "cc2_a",        "bmc",      "preamble",   "ui",
+      "hex",         "ascii",      "vbus_w",    "recovered"};
+  return ValidId(columnId) ? kKeys[columnId] : "";
+}
+
+int FindColumnByName(std::string_view name) {
+  auto same = [&](std::string_view other) {
+    return other.size() == name.size() &&
+           std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (int id = 0; id < kColumnCount; ++id)
+    if (same(GetColumnKey(id)) || same(kCatalogue[id].shortTitle) || same(kCatalogue[id].longTitle))
+      return id;
+  return -1;
 }
 
 bool GetColumnDefaults(int columnId, ColumnInfo& out) {

@@ -57,8 +57,9 @@ enum ColumnId : int {
   kColHexBytes = 35,
   kColAsciiBytes = 36,
   kColVbusPower = 37,
+  kColRecovered = 38,
 };
-static_assert(kColumnCount == 38);
+static_assert(kColumnCount == 39);
 static_assert(sizeof(ColumnInfo) == 12);
 
 enum class ColumnSort : uint8_t { kByKey, kByText };
@@ -75,14 +76,18 @@ struct ColumnDescriptor {
   int64_t (*sortKey)(const CCCPacket& p);  // null: the column has no key (-1)
 };
 
-// The descriptor of a column; null for an id outside 0-37.
+// The descriptor of a column; null for an id outside 0-38.
 const ColumnDescriptor* GetColumn(int columnId);
 
-// List header text; "" for an id outside 0-37.
+// List header text; "" for an id outside 0-38.
 const char* GetColumnShortTitle(int columnId);
-// Column settings dialog text; "" for an id outside 0-37.
+// Column settings dialog text; "" for an id outside 0-38.
 const char* GetColumnLongTitle(int columnId);
-// False (and `out` untouched) for an id outside 0-37.
+// The key scripts name the column by ("time", "type", "description", ...); "" for an id outside 0-38.
+const char* GetColumnKey(int columnId);
+// The column whose key, short title or long title is `name`, case ignored; -1 when none.
+int FindColumnByName(std::string_view name);
+// False (and `out` untouched) for an id outside 0-38.
 bool GetColumnDefaults(int columnId, ColumnInfo& out);
 ColumnTable GetDefaultColumnTable();
 
@@ -91,7 +96,7 @@ bool IsReadingColumn(int columnId);
 // True when the list sorts the column by its sort key, false when by its text.
 bool SortsByKey(int columnId);
 
-// The column ids of a table in display order: for each order value 0-37 the first column id with that order
+// The column ids of a table in display order: for each order value 0-38 the first column id with that order
 // (kFirst: the list, the CSV cells) or every such id, increasing (kAll: the export file), taking shown ones
 // only when `shownOnly` and leaving the reading columns out unless `withReadings`. The two differ only on a
 // table where columns share an order value.
@@ -112,7 +117,7 @@ void AppendColumnText(std::string& out, const CCCPacket& p, int columnId, bool r
 // Sort key of one column; -1 when the column has no value for this message (and for unknown ids).
 int64_t GetColumnSortKey(const CCCPacket& p, int columnId);
 
-// First column id 0-37 whose (non-empty) text contains `text`, ignoring case; -1 when none.
+// First column id 0-38 whose (non-empty) text contains `text`, ignoring case; -1 when none.
 int FindColumnText(const CCCPacket& p, std::string_view text, bool reverseCurrent);
 
 // The CSV cells of a message in display order from `columns`: ',' + quoted text per column, reading columns

@@ -49,6 +49,10 @@ void AppendHex(std::string& out, uint32_t v, int digits) {
   while (n > 0) out.push_back(buf[--n]);
 }
 
+void AppendHexBytes(std::string& out, const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) AppendHex(out, data[i], 2);
+}
+
 void AppendFixed(std::string& out, double v, int decimals) {
   // to_chars with a precision gives the text printf("%.*f") gives, digit for digit.
   char buf[352];

@@ -38,8 +38,9 @@ void AppendCcVoltage(std::string& out, const CCCPacket& p, int line);
 void AppendCcCurrent(std::string& out, const CCCPacket& p, int line, bool reverseCurrent);
 
 // Number pieces that give exactly the text of their printf format, without going through printf.
-void AppendDec(std::string& out, int64_t v);                 // "%d" (and "%lld")
-void AppendHex(std::string& out, uint32_t v, int digits);    // "%0<digits>X"
-void AppendFixed(std::string& out, double v, int decimals);  // "%.<decimals>f"
+void AppendDec(std::string& out, int64_t v);                           // "%d" (and "%lld")
+void AppendHex(std::string& out, uint32_t v, int digits);              // "%0<digits>X"
+void AppendHexBytes(std::string& out, const uint8_t* data, size_t n);  // "%02X" per byte, no spaces
+void AppendFixed(std::string& out, double v, int decimals);            // "%.<decimals>f"
 
 }  // namespace qv

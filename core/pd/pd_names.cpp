@@ -11,12 +11,7 @@ const char* GetOrderedSetName(uint32_t type) {
 }
 
 const char* GetControlMessageName(int t, int revision) {
-  // GotoMin and Ping were deprecated from revision 3.0 on.
-  if (revision >= 2) {
-    if (t == kCtrlGotoMin) return "GotoMin (Deprecated)";
-    if (t == kCtrlPing) return "Ping (Deprecated)";
-  }
-  return MessageTypeName(MessageKind::kControl, t);
+  return revision >= 2 ? Rev3ControlMessageName(t) : MessageTypeName(MessageKind::kControl, t);
 }
 
 const char* GetDataMessageName(int t) { return MessageTypeName(MessageKind::kData, t); }

@@ -5,6 +5,7 @@
 #include "core/pd/field_bits.h"
 #include "core/pd/pd_names.h"
 #include "core/pd/pd_summary_internal.h"
+#include "core/util/pd_vocabulary.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -200,19 +201,19 @@ void AppendDescription(std::string& out, const CCCPacket& p) {
   const int t = p.GetMessageType();
   if (p.IsExtended()) {
     switch (t) {
-      case 1:
+      case kExtSourceCapabilitiesExtended:
         summary::AppendSourceCapsExtended(out, p);
         return;
-      case 15:
+      case kExtSinkCapabilitiesExtended:
         summary::AppendSinkCapsExtended(out, p);
         return;
-      case 16:
+      case kExtExtendedControl:
         AppendExtendedControl(out, p);
         return;
-      case 17:
+      case kExtEprSourceCapabilities:
         summary::AppendPowerObjects(out, p, summary::PdoVariant::kEprSource);
         return;
-      case 18:
+      case kExtEprSinkCapabilities:
         summary::AppendPowerObjects(out, p, summary::PdoVariant::kEprSink);
         return;
       default:
@@ -221,37 +222,37 @@ void AppendDescription(std::string& out, const CCCPacket& p) {
   }
   if (p.NumDataObjects() == 0) return;  // control messages have no summary
   switch (t) {
-    case 1:
+    case kDataSourceCapabilities:
       summary::AppendPowerObjects(out, p, summary::PdoVariant::kSource);
       return;
-    case 2:
+    case kDataRequest:
       summary::AppendRequest(out, p, false);
       return;
-    case 3:
+    case kDataBist:
       AppendBist(out, p);
       return;
-    case 4:
+    case kDataSinkCapabilities:
       summary::AppendPowerObjects(out, p, summary::PdoVariant::kSink);
       return;
-    case 7:
+    case kDataGetCountryInfo:
       AppendCountryCode(out, p);
       return;
-    case 8:
+    case kDataEnterUsb:
       AppendEnterUsb(out, p);
       return;
-    case 9:
+    case kDataEprRequest:
       summary::AppendRequest(out, p, true);
       return;
-    case 10:
+    case kDataEprMode:
       AppendEprMode(out, p);
       return;
-    case 11:
+    case kDataSourceInfo:
       AppendSourceInfo(out, p);
       return;
-    case 12:
+    case kDataRevision:
       AppendRevision(out, p);
       return;
-    case 15:
+    case kDataVendorDefined:
       summary::AppendVendorDefined(out, p);
       return;
     default:  // Battery_Status, Alert and the rest

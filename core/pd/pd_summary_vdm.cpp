@@ -2,6 +2,7 @@
 // that follow it.
 #include "core/pd/pd_names.h"
 #include "core/pd/pd_summary_internal.h"
+#include "core/util/pd_vocabulary.h"
 #include "core/util/strfmt.h"
 
 namespace qv::summary {
@@ -29,32 +30,32 @@ void AppendSvidName(std::string& out, uint32_t svid) {
 
 void AppendCommand(std::string& out, uint32_t command, uint32_t svid) {
   switch (command) {
-    case 1:
+    case kVdmDiscoverIdentity:
       out += "Discover Identity";
       return;
-    case 2:
+    case kVdmDiscoverSvids:
       out += "Discover SVIDs";
       return;
-    case 3:
+    case kVdmDiscoverModes:
       out += "Discover Modes";
       return;
-    case 4:
+    case kVdmEnterMode:
       out += "Enter Mode";
       return;
-    case 5:
+    case kVdmExitMode:
       out += " Exit Mode";
       return;
-    case 6:
+    case kVdmAttention:
       out += " Attention";
       return;
     default:
       break;
   }
-  if (command < 16) {
+  if (command < kVdmFirstSvidSpecific) {
     AppendFormat(out, "(Invalid Command %d)", static_cast<int>(command));
-  } else if (svid == kSvidDisplayPort && command == 16) {
+  } else if (svid == kSvidDisplayPort && command == kVdmDisplayPortStatusUpdate) {
     out += "DisplayPort Status Update";
-  } else if (svid == kSvidDisplayPort && command == 17) {
+  } else if (svid == kSvidDisplayPort && command == kVdmDisplayPortConfigure) {
     out += "DisplayPort Configure";
   } else {
     AppendFormat(out, "SVID Specific Command %d", static_cast<int>(command));
@@ -381,10 +382,10 @@ void AppendVendorDefined(std::string& out, const CCCPacket& p) {
   }
   if (n < 2) return;
   switch (command) {
-    case 1:
+    case kVdmDiscoverIdentity:
       AppendDiscoverIdentity(out, p);
       break;
-    case 2: {
+    case kVdmDiscoverSvids: {
       int k = 0;
       for (int j = 1; j < n; ++j) {
         const uint32_t o = GetDataObject(p, j);
@@ -402,10 +403,10 @@ void AppendVendorDefined(std::string& out, const CCCPacket& p) {
       }
       break;
     }
-    case 3:
+    case kVdmDiscoverModes:
       for (int j = 1; j < n; ++j) AppendFormat(out, "(Mode%d=%08Xh)", j, GetDataObject(p, j));
       break;
-    case 6:
+    case kVdmAttention:
       if (svid == kSvidDisplayPort) {
         const uint32_t st = GetDataObject(p, 1);
         out += Bit(st, 7) ? "(HPD_High)" : "(HPD_Low)";

@@ -24,7 +24,7 @@ RemoteReply CheckExternalRecordName(const std::string& name, std::string& plainN
   if (changed || safe.empty())
     return RemoteReply::Refused(
         Format("The external record file name \"%s\" is not a plain file name: it must not name a folder, be "
-               "only dots, or hold control characters or any of \\ / : * ? \" < > |.",
+               "only dots, or hold control or invisible format characters or any of \\ / : * ? \" < > |.",
                name.c_str()));
   if (stem.size() > kMaxExternalNameBytes)
     return RemoteReply::Refused(Format("The external record file name is too long (%zu bytes, at most %zu).",

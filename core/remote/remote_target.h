@@ -12,7 +12,7 @@ namespace qv {
 
 struct RemoteReply {
   bool accepted = false;
-  std::string reason;  // why not, when refused; empty when accepted
+  std::string reason;  // why not, when refused; when accepted, empty, or for Run the record file it writes
 
   static RemoteReply Accepted() { return {true, {}}; }
   static RemoteReply Refused(std::string why) { return {false, std::move(why)}; }
@@ -25,7 +25,8 @@ class RemoteTarget {
   virtual RemoteReply SetExternalRecordName(const std::string& name) = 0;
   // The folder the next captures write into; an existing writable folder given as an absolute path.
   virtual RemoteReply SetExternalRecordFolder(const std::string& folder) = 0;
-  // Run, only when an external record file name is set.
+  // Run, only when an external record file name is set. Never over an existing file: a name in use moves
+  // to the next free one ("NAME-2"), and the accepted reply holds the path of the first record file.
   virtual RemoteReply RunExternal() = 0;
   // Clears the external name and folder; a recording capture stops (without a restart).
   virtual RemoteReply StopExternal() = 0;
@@ -47,6 +48,8 @@ struct ConnStateChange {
 // `plainName` / `usableFolder` hold what to use.
 RemoteReply CheckExternalRecordName(const std::string& name, std::string& plainName);
 RemoteReply CheckExternalRecordFolder(const std::string& folder, std::string& usableFolder);
+// The answer to an accepted Run: the record file's path as the reply's text.
+inline RemoteReply RunAcceptedReply(const std::string& recordPath) { return {true, recordPath}; }
 
 // The session-bus mapping (Linux): one object at kRemoteObjectPath with interface kRemoteInterface; every
 // window's connection has its own unique name, and the first window also owns kRemoteBusName (the next

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/settings/byte_order.h"
 #include "core/settings/settings_keys.h"
+#include "core/util/little_endian.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
@@ -59,9 +59,9 @@ std::string ColumnKey(int id) { return Format(keys::kColumnInfoFormat, id); }
 
 std::vector<uint8_t> ColumnBytes(const ColumnInfo& c) {
   std::vector<uint8_t> b(12);
-  le::PutI32(&b[0], c.shown);
-  le::PutI32(&b[4], c.width);
-  le::PutI32(&b[8], c.order);
+  WriteI32(&b[0], c.shown);
+  WriteI32(&b[4], c.width);
+  WriteI32(&b[8], c.order);
   return b;
 }
 
@@ -69,13 +69,13 @@ std::vector<uint8_t> ColumnBytes(const ColumnInfo& c) {
 // clamped into range.
 bool ColumnFromBytes(const std::vector<uint8_t>& b, ColumnInfo& out) {
   if (b.size() != 12) return false;
-  ColumnInfo c{le::GetI32(&b[0]), ColumnInfo::kWidthRange.Clamp(le::GetI32(&b[4])), le::GetI32(&b[8])};
+  ColumnInfo c{ReadI32(&b[0]), ColumnInfo::kWidthRange.Clamp(ReadI32(&b[4])), ReadI32(&b[8])};
   if (c.order < 0 || c.order >= kColumnCount) return false;
   out = c;
   return true;
 }
 
-// Display positions must be a permutation of 0..37, or the list would show a column twice and another not.
+// Display positions must be a permutation of 0..38, or the list would show a column twice and another not.
 bool OrdersArePermutation(const ColumnTable& columns) {
   std::array<bool, kColumnCount> seen{};
   for (const ColumnInfo& c : columns) {
@@ -147,6 +147,7 @@ void AppSettings::Load(const SettingsBackend& b, const ColumnTable& columnDefaul
   recordMemoryLimitMB = !memoryLimit        ? d.recordMemoryLimitMB
                         : *memoryLimit <= 0 ? 0
                                             : std::max(*memoryLimit, kMinMemoryLimitMB);
+  decodeTolerant = b.ReadInt(keys::kDecodeTolerant).value_or(d.decodeTolerant ? 1 : 0) != 0;
 
   // Every run starts with the full limits; the record settings dialog may lower them for this run only.
   recordMaxPDPacketCount = kStartMaxPackets;
@@ -192,6 +193,7 @@ bool AppSettings::Save(SettingsBackend& b) const {
   b.WriteBinary(keys::kGraphFont, graphFont.ToBytes());
   b.WriteString(keys::kProbeUsbIds, probeUsbIds);
   b.WriteInt(keys::kRecordMemoryLimitMB, recordMemoryLimitMB);
+  WriteBool(b, keys::kDecodeTolerant, decodeTolerant);
   return b.Flush();
 }
 

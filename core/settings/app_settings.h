@@ -55,6 +55,8 @@ struct AppSettings {
   int32_t ctrlViewHeight = 0;  // 0 = automatic
   bool vbusCurrDirCfgDoNotAskAgain = false;
   bool vbusCurrDirReverse = false;
+  // Runs the strict decoding rules reject are read again by the tolerant path (messages marked recovered).
+  bool decodeTolerant = false;
   // Calibration ratios: read from the profile, never written back.
   int32_t calVbusVolRatio = kCalibrationUnity;
   int32_t calCC1VolRatio = kCalibrationUnity;

@@ -8,7 +8,7 @@
 
 namespace qv {
 
-constexpr int kColumnCount = 38;
+constexpr int kColumnCount = 39;
 
 struct ColumnInfo {
   static constexpr IntRange kWidthRange{0, 4096};  // pixels, clamped when loaded

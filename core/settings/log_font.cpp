@@ -1,6 +1,6 @@
 #include "core/settings/log_font.h"
 
-#include "core/settings/byte_order.h"
+#include "core/util/little_endian.h"
 
 namespace qv {
 namespace {
@@ -71,11 +71,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 std::vector<uint8_t> LogFont::ToBytes() const {
   std::vector<uint8_t> b(kSize, 0);
-  le::PutI32(&b[0], height);
-  le::PutI32(&b[4], width);
-  le::PutI32(&b[8], escapement);
-  le::PutI32(&b[12], orientation);
-  le::PutI32(&b[16], weight);
+  WriteI32(&b[0], height);
+  WriteI32(&b[4], width);
+  WriteI32(&b[8], escapement);
+  WriteI32(&b[12], orientation);
+  WriteI32(&b[16], weight);
   b[20] = italic;
   b[21] = underline;
   b[22] = strikeOut;
@@ -84,17 +84,17 @@ std::vector<uint8_t> LogFont::ToBytes() const {
   b[25] = clipPrecision;
   b[26] = quality;
   b[27] = pitchAndFamily;
-  for (size_t k = 0; k < kFaceNameLength; ++k) le::PutU16(&b[28 + 2 * k], faceName[k]);
+  for (size_t k = 0; k < kFaceNameLength; ++k) WriteU16(&b[28 + 2 * k], faceName[k]);
   return b;
 }
 
 bool LogFont::FromBytes(const std::vector<uint8_t>& b) {
   if (b.size() != kSize) return false;
-  height = le::GetI32(&b[0]);
-  width = le::GetI32(&b[4]);
-  escapement = le::GetI32(&b[8]);
-  orientation = le::GetI32(&b[12]);
-  weight = le::GetI32(&b[16]);
+  height = ReadI32(&b[0]);
+  width = ReadI32(&b[4]);
+  escapement = ReadI32(&b[8]);
+  orientation = ReadI32(&b[12]);
+  weight = ReadI32(&b[16]);
   italic = b[20];
   underline = b[21];
   strikeOut = b[22];
@@ -103,7 +103,7 @@ bool LogFont::FromBytes(const std::vector<uint8_t>& b) {
   clipPrecision = b[25];
   quality = b[26];
   pitchAndFamily = b[27];
-  for (size_t k = 0; k < kFaceNameLength; ++k) faceName[k] = le::GetU16(&b[28 + 2 * k]);
+  for (size_t k = 0; k < kFaceNameLength; ++k) faceName[k] = ReadU16(&b[28 + 2 * k]);
   return true;
 }
 

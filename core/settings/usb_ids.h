@@ -9,7 +9,7 @@
 namespace qv {
 
 // The ids the project's probe carries: the setting's default, and the ids the shipped device-access rule
-// (driver/pelorin.rules) grants. A test holds the two together.
+// (installer/driver/70-quorvane.rules, GenerateUdevRule) grants. A test holds the two together.
 inline constexpr char kDefaultProbeUsbIds[] = "1209:5af0";
 
 // Unparsable entries are skipped.

@@ -210,6 +210,21 @@ std::array<uint8_t, kFrameSize> FinishedHeaderBlock(uint16_t firmwareVersion,
   return b;
 }
 
+std::array<uint8_t, kFrameSize> ImportedHeaderBlock(uint64_t captureBytes, const std::string& source) {
+  std::array<uint8_t, kFrameSize> b = EmptyHeaderBlock();
+  b[2] = 1, b[3] = 2;
+  Put16(&b[4], 0x0107);
+  b[6] = 4, b[7] = 8;
+  for (int k = 0; k < 8; ++k) b[8 + k] = static_cast<uint8_t>(captureBytes >> (8 * k));
+  // The text runs from byte 18 and leaves room for the end mark.
+  const size_t n = source.size() < kFrameSize - 19 ? source.size() : kFrameSize - 19;
+  b[16] = kHeaderTagSource;
+  b[17] = static_cast<uint8_t>(n);
+  std::memcpy(&b[18], source.data(), n);
+  b[18 + n] = 0xFF;
+  return b;
+}
+
 uint16_t PackFirmwareVersion(const char* text) {
   auto digit = [&](size_t i) -> int {
     size_t n = std::strlen(text);

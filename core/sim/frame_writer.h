@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace qv::sim {
@@ -108,6 +109,10 @@ std::array<uint8_t, kFrameSize> EmptyHeaderBlock();
 std::array<uint8_t, kFrameSize> FinishedHeaderBlock(uint16_t firmwareVersion,
                                                     const std::array<uint8_t, 12>& serial,
                                                     uint64_t captureBytes);
+// The header block of a record file made from another program's capture: fixed 0x0107, the capture byte
+// count and a source tag (kHeaderTagSource) whose text says where the frames came from (cut to what fits).
+constexpr uint8_t kHeaderTagSource = 32;
+std::array<uint8_t, kFrameSize> ImportedHeaderBlock(uint64_t captureBytes, const std::string& source);
 // "X.YZ" -> 0xXYZ as the header stores it ("1.01" -> 0x0101).
 uint16_t PackFirmwareVersion(const char* text);
 // Up to 24 hex digits, two per byte, the first pair stored in the last byte; bad or missing digits give 0.

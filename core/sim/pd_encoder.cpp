@@ -80,7 +80,8 @@ std::vector<uint8_t> BuildLineBits(OrderedSet os, const std::vector<uint8_t>& by
 }
 
 std::vector<int64_t> BmcEdgeOffsets(const std::vector<uint8_t>& bits, int tickDivider, double unitIntervalUs,
-                                    double jitterUs, int glitchAtBit, int glitchTicks, CSimRandom& rng) {
+                                    double jitterUs, int glitchAtBit, int glitchTicks, CSimRandom& rng,
+                                    const LineFaults& faults) {
   std::vector<int64_t> edges;
   if (bits.empty()) return edges;
   const double ticksPerUs = 48.0 / std::max(tickDivider, 1);
@@ -91,14 +92,20 @@ std::vector<int64_t> BmcEdgeOffsets(const std::vector<uint8_t>& bits, int tickDi
   edges.reserve(bits.size() * 2 + 3);
   edges.push_back(0);
   int64_t glitchCell = -1;  // index of the edge that opens the glitch's cell
+  int64_t dropped = -1;     // the tick of the edge left out
+  // The line starts low: every second edge ends a high level and moves with the duty cycle.
+  const double dutyShift = (std::clamp(faults.dutyCycle, 0.05, 0.95) - 0.5) * 2.0 * halfUi;
   auto put = [&](double halfCells) {
     double t = phase + halfCells * halfUi;
     if (jitter > 0) t += rng.Uniform(-jitter, jitter);
+    if (edges.size() % 2 == 1) t += dutyShift;
     int64_t tick = static_cast<int64_t>(std::floor(t));
+    if (faults.jitterTicks > 0) tick += rng.Range(-faults.jitterTicks, faults.jitterTicks);
     edges.push_back(std::max(tick, edges.back() + 1));
   };
   for (size_t i = 0; i < bits.size(); ++i) {
     if (static_cast<int64_t>(i) == glitchAtBit) glitchCell = static_cast<int64_t>(edges.size()) - 1;
+    if (i > 0 && static_cast<int64_t>(i) == faults.dropEdgeAtBit) dropped = edges.back();
     if (bits[i]) put(2.0 * i + 1.0);
     put(2.0 * i + 2.0);  // the start of the next cell; after the last bit, the closing edge
   }
@@ -114,6 +121,7 @@ std::vector<int64_t> BmcEdgeOffsets(const std::vector<uint8_t>& bits, int tickDi
       break;
     }
   }
+  if (dropped > 0) edges.erase(std::find(edges.begin(), edges.end(), dropped));
   return edges;
 }
 

@@ -45,6 +45,14 @@ bool CarriesMessage(OrderedSet os);
 // Appends the 5 bits of a line code, bit 0 first.
 void AppendCode(std::vector<uint8_t>& bits, uint8_t code);
 
+// Faults of the line itself rather than of the message: what a lopsided transmitter, a coarse or noisy probe
+// and a missed edge do to the edge times. The defaults leave the edges (and the random draws) untouched.
+struct LineFaults {
+  double dutyCycle = 0.5;  // share of a 1 bit the line spends high (it starts low; 0.5: even)
+  int jitterTicks = 0;     // every edge moved by a whole number of ticks drawn from -N..N
+  int dropEdgeAtBit = -1;  // the edge that opens this bit's cell (from bit 1) is missing
+};
+
 // How one message is put on the line. Every field has a "clean" default; the others are faults.
 struct MessageOptions {
   double unitIntervalUs = 0.0;  // 0: the generator's default
@@ -56,6 +64,7 @@ struct MessageOptions {
   int truncateBits = -1;        // keep only the first N line bits (the line stops mid-message)
   int glitchAtBit = -1;         // adds one very short pulse (two extra edges) inside this bit's cell
   int glitchTicks = 1;          // width of that pulse in ticks (1 or 2 make a real glitch)
+  LineFaults line;
 };
 
 // Preamble, ordered set, 4b5b of bytes+CRC and EOP as bits in the order they are sent; for a reset, the
@@ -70,6 +79,7 @@ size_t LineBitCount(OrderedSet os, size_t byteCount, const MessageOptions& opt);
 // tickDivider/48 us) relative to the first edge, which is 0; strictly increasing. Jitter and the sampling
 // phase are drawn from `rng`; a glitch adds two edges glitchTicks apart in the middle of its bit's cell.
 std::vector<int64_t> BmcEdgeOffsets(const std::vector<uint8_t>& bits, int tickDivider, double unitIntervalUs,
-                                    double jitterUs, int glitchAtBit, int glitchTicks, CSimRandom& rng);
+                                    double jitterUs, int glitchAtBit, int glitchTicks, CSimRandom& rng,
+                                    const LineFaults& faults = {});
 
 }  // namespace qv::sim

@@ -90,14 +90,33 @@ uint32_t FixedSupplyPdo(int millivolts, int milliamps, uint32_t flags) {
          (static_cast<uint32_t>(milliamps / 10) & 0x3FF);
 }
 
+uint32_t VariableSupplyPdo(int minMillivolts, int maxMillivolts, int milliamps) {
+  return 2u << 30 | (static_cast<uint32_t>(maxMillivolts / 50) & 0x3FF) << 20 |
+         (static_cast<uint32_t>(minMillivolts / 50) & 0x3FF) << 10 |
+         (static_cast<uint32_t>(milliamps / 10) & 0x3FF);
+}
+
+uint32_t BatterySupplyPdo(int minMillivolts, int maxMillivolts, int milliwatts) {
+  return 1u << 30 | (static_cast<uint32_t>(maxMillivolts / 50) & 0x3FF) << 20 |
+         (static_cast<uint32_t>(minMillivolts / 50) & 0x3FF) << 10 |
+         (static_cast<uint32_t>(milliwatts / 250) & 0x3FF);
+}
+
 uint32_t PpsApdo(int minMillivolts, int maxMillivolts, int milliamps) {
   return 3u << 30 | (static_cast<uint32_t>(maxMillivolts / 100) & 0xFF) << 17 |
          (static_cast<uint32_t>(minMillivolts / 100) & 0xFF) << 8 |
          (static_cast<uint32_t>(milliamps / 50) & 0x7F);
 }
 
-uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts) {
-  return 3u << 30 | 1u << 28 | (static_cast<uint32_t>(maxMillivolts / 100) & 0x1FF) << 17 |
+uint32_t SprAvsApdo(int milliamps15V, int milliamps20V, int peak) {
+  return 3u << 30 | 2u << 28 | (static_cast<uint32_t>(peak) & 3) << 26 |
+         (static_cast<uint32_t>(milliamps15V / 10) & 0x3FF) << 10 |
+         (static_cast<uint32_t>(milliamps20V / 10) & 0x3FF);
+}
+
+uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts, int peak) {
+  return 3u << 30 | 1u << 28 | (static_cast<uint32_t>(peak) & 3) << 26 |
+         (static_cast<uint32_t>(maxMillivolts / 100) & 0x1FF) << 17 |
          (static_cast<uint32_t>(minMillivolts / 100) & 0xFF) << 8 | (static_cast<uint32_t>(pdpWatts) & 0xFF);
 }
 
@@ -105,6 +124,25 @@ uint32_t FixedRequestRdo(int objectPosition, int operatingMa, int maxMa, uint32_
   return (static_cast<uint32_t>(objectPosition) & 0xF) << 28 | flags |
          (static_cast<uint32_t>(operatingMa / 10) & 0x3FF) << 10 |
          (static_cast<uint32_t>(maxMa / 10) & 0x3FF);
+}
+
+uint32_t BatteryRequestRdo(int objectPosition, int operatingMw, int maxMw, uint32_t flags) {
+  return (static_cast<uint32_t>(objectPosition) & 0xF) << 28 | flags |
+         (static_cast<uint32_t>(operatingMw / 250) & 0x3FF) << 10 |
+         (static_cast<uint32_t>(maxMw / 250) & 0x3FF);
+}
+
+uint32_t PpsRequestRdo(int objectPosition, int outputMv, int operatingMa, uint32_t flags) {
+  return (static_cast<uint32_t>(objectPosition) & 0xF) << 28 | flags |
+         (static_cast<uint32_t>(outputMv / 20) & 0x7FF) << 9 |
+         (static_cast<uint32_t>(operatingMa / 50) & 0x7F);
+}
+
+uint32_t AvsRequestRdo(int objectPosition, int outputMv, int operatingMa, uint32_t flags) {
+  // The voltage field counts 25 mV but only 100 mV steps are allowed: its two low bits stay zero.
+  return (static_cast<uint32_t>(objectPosition) & 0xF) << 28 | flags |
+         (static_cast<uint32_t>(outputMv / 100 * 4) & 0xFFF) << 9 |
+         (static_cast<uint32_t>(operatingMa / 50) & 0x7F);
 }
 
 uint32_t StructuredVdmHeader(uint16_t svid, int commandType, int command, int objectPosition,

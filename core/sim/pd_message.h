@@ -57,10 +57,22 @@ constexpr uint32_t kPdoDualRoleData = 1u << 25;
 constexpr uint32_t kPdoDualRolePower = 1u << 29;
 constexpr uint32_t kPdoUnchunkedExtended = 1u << 24;
 constexpr uint32_t kPdoEprCapable = 1u << 23;
+constexpr uint32_t PdoPeakCurrent(int code) { return static_cast<uint32_t>(code & 3) << 20; }
+// Fast Role Swap current of a sink's first Fixed PDO: 1 default USB, 2 1.5 A, 3 3.0 A.
+constexpr uint32_t SinkPdoFrSwap(int code) { return static_cast<uint32_t>(code & 3) << 23; }
+constexpr uint32_t kSinkPdoHigherCapability = 1u << 28;
 uint32_t FixedSupplyPdo(int millivolts, int milliamps, uint32_t flags = 0);
+uint32_t VariableSupplyPdo(int minMillivolts, int maxMillivolts, int milliamps);
+uint32_t BatterySupplyPdo(int minMillivolts, int maxMillivolts, int milliwatts);
 uint32_t PpsApdo(int minMillivolts, int maxMillivolts, int milliamps);
-uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts);
+// SPR AVS: the most current in the 9-15 V and 15-20 V ranges; `peak` is the Peak Current code.
+uint32_t SprAvsApdo(int milliamps15V, int milliamps20V, int peak = 0);
+uint32_t EprAvsApdo(int minMillivolts, int maxMillivolts, int pdpWatts, int peak = 0);
+// Requests: a Fixed or Variable PDO, a Battery PDO, a PPS APDO, an AVS APDO (SPR or EPR).
 uint32_t FixedRequestRdo(int objectPosition, int operatingMa, int maxMa, uint32_t flags = 0);
+uint32_t BatteryRequestRdo(int objectPosition, int operatingMw, int maxMw, uint32_t flags = 0);
+uint32_t PpsRequestRdo(int objectPosition, int outputMv, int operatingMa, uint32_t flags = 0);
+uint32_t AvsRequestRdo(int objectPosition, int outputMv, int operatingMa, uint32_t flags = 0);
 // Structured VDM header: command type 0 REQ, 1 ACK, 2 NAK, 3 BUSY; commands 1 Discover Identity, 2 Discover
 // SVIDs, 3 Discover Modes, 4 Enter Mode, 5 Exit Mode, 6 Attention.
 // Version major 0 = 1.0, 1 = 2.0 (with PD 3.x).

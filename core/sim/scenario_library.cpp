@@ -578,12 +578,123 @@ class CExtendedScenario : public CScriptedScenario {
     MessageOptions noise;
     noise.flipDataBit = 8 * 10;
     c.SendExtended(src, kSop, kExtVendorDefinedExtended, vendor, 1, noise);
+
+    // The longest extended message there is: 260 bytes in ten chunks, the last one hit by noise and sent
+    // again.
+    std::vector<uint8_t> longest(260);
+    for (size_t i = 0; i < longest.size(); ++i) longest[i] = static_cast<uint8_t>(i * 7 + 3);
+    longest[0] = 0xE1;
+    longest[1] = 0x5A;
+    c.Wait(20 * kMs, 40 * kMs);
+    noise.flipDataBit = 8 * 20;
+    c.SendExtended(src, kSop, kExtVendorDefinedExtended, longest, 9, noise);
     cursor = kEnd;
+  }
+};
+
+// --- powers ---
+class CPowersScenario : public CScriptedScenario {
+ public:
+  using CScriptedScenario::CScriptedScenario;
+  const char* Name() const override { return "powers"; }
+  int64_t DefaultDurationUs() const override { return 2500 * kMs; }
+
+ protected:
+  // A source offering every kind of SPR power object; the sink asks for each kind in turn, tells its own
+  // capabilities, enters EPR and takes the EPR AVS at its highest voltage; at last the load feeds power back
+  // (the current through zero into reverse).
+  void Step(CSignalGenerator& gen) override {
+    CPdConversation& c = *conv;
+    AttachAndSettle(gen, true);
+    const Party src = c.SourcePort(), snk = c.SinkPort();
+    const std::vector<uint32_t> spr = {
+        FixedSupplyPdo(5000, 3000,
+                       kPdoDualRolePower | kPdoUnconstrainedPower | kPdoUsbCommunications | kPdoDualRoleData |
+                           kPdoUnchunkedExtended | kPdoEprCapable | PdoPeakCurrent(1)),
+        FixedSupplyPdo(9000, 3000, PdoPeakCurrent(2)),
+        FixedSupplyPdo(20000, 5000, PdoPeakCurrent(3)),
+        VariableSupplyPdo(5000, 21000, 3000),
+        BatterySupplyPdo(5000, 21000, 100000),
+        PpsApdo(3300, 21000, 5000),
+        SprAvsApdo(3000, 2250, 1)};
+    DiscoverCable(true);
+    c.Wait(5 * kMs, 20 * kMs);
+    c.SendData(src, kSop, kDataSourceCapabilities, spr);
+    c.Wait(1 * kMs, 4 * kMs);
+    const uint32_t flags = kRdoUsbCommunications | kRdoNoUsbSuspend | kRdoEprCapable;
+    Contract(gen, kDataRequest, {FixedRequestRdo(3, 4500, 5000, flags)}, 20000, 4500);
+    Contract(gen, kDataRequest, {FixedRequestRdo(4, 2500, 3000, flags)}, 12000, 2500);
+    Contract(gen, kDataRequest, {BatteryRequestRdo(5, 45000, 100000, flags)}, 15000, 3000);
+    Contract(gen, kDataRequest, {PpsRequestRdo(6, 11020, 4950, flags)}, 11020, 4950);
+    Contract(gen, kDataRequest, {AvsRequestRdo(7, 15000, 3000, flags)}, 15000, 3000);
+
+    // What the sink can take, SPR and EPR.
+    c.SendControl(src, kSop, kCtrlGetSinkCap);
+    c.Wait(1 * kMs, 3 * kMs);
+    const std::vector<uint32_t> sink = {
+        FixedSupplyPdo(5000, 3000, kPdoDualRolePower | kSinkPdoHigherCapability | SinkPdoFrSwap(3)),
+        FixedSupplyPdo(20000, 5000),
+        VariableSupplyPdo(9000, 20000, 2000),
+        BatterySupplyPdo(9000, 20000, 60000),
+        PpsApdo(5000, 11000, 3000),
+        SprAvsApdo(2000, 1500)};
+    c.SendData(snk, kSop, kDataSinkCapabilities, sink);
+    c.Wait(10 * kMs, 30 * kMs);
+
+    // EPR entry and the EPR capabilities; the sink takes the AVS at 48 V.
+    c.SendData(snk, kSop, kDataEprMode, {1u << 24 | 240u << 16});
+    c.Wait(1 * kMs, 3 * kMs);
+    c.SendData(src, kSop, kDataEprMode, {2u << 24});
+    c.Wait(2 * kMs, 6 * kMs);
+    c.SendData(src, kSop, kDataEprMode, {3u << 24});
+    c.Wait(1 * kMs, 4 * kMs);
+    std::vector<uint32_t> epr = spr;
+    epr.push_back(FixedSupplyPdo(28000, 5000));
+    epr.push_back(FixedSupplyPdo(48000, 5000, PdoPeakCurrent(2)));
+    epr.push_back(EprAvsApdo(15000, 48000, 240, 2));
+    c.SendExtended(src, kSop, kExtEprSourceCapabilities, Bytes(epr));
+    c.Wait(2 * kMs, 6 * kMs);
+    c.SendExtended(snk, kSop, kExtExtendedControl, {2, 0});  // EPR_Get_Sink_Cap
+    c.Wait(1 * kMs, 3 * kMs);
+    std::vector<uint32_t> eprSink = sink;
+    eprSink.resize(7, 0);
+    eprSink.push_back(FixedSupplyPdo(28000, 5000));
+    eprSink.push_back(EprAvsApdo(15000, 48000, 240));
+    c.SendExtended(snk, kSop, kExtEprSinkCapabilities, Bytes(eprSink));
+    c.Wait(2 * kMs, 6 * kMs);
+    Contract(gen, kDataEprRequest, {AvsRequestRdo(10, 48000, 5000, flags), epr[9]}, 48000, 5000);
+
+    // The load feeds back: the current falls through zero to a reverse current and stays there a while.
+    gen.QueueVbus(c.Now() + 100 * kMs, power.mv, -2000, 200 * kMs);
+    power.ma = -2000;
+    gen.QueueVbus(c.Now() + 600 * kMs, power.mv, 800, 50 * kMs);
+    cursor = kEnd;
+  }
+
+ private:
+  static std::vector<uint8_t> Bytes(const std::vector<uint32_t>& objects) {
+    std::vector<uint8_t> data;
+    for (uint32_t o : objects)
+      for (int k = 0; k < 4; ++k) data.push_back(static_cast<uint8_t>(o >> (8 * k)));
+    return data;
+  }
+
+  // The sink's request (`type` with `objects`), accepted; VBUS moves to targetMv and the load to loadMa.
+  void Contract(CSignalGenerator& gen, int type, const std::vector<uint32_t>& objects, int targetMv,
+                int loadMa) {
+    CPdConversation& c = *conv;
+    c.SendData(c.SinkPort(), kSop, type, objects);
+    c.Wait(500, 3 * kMs);
+    Transition(gen, c.SendControl(c.SourcePort(), kSop, kCtrlAccept), targetMv, loadMa);
+    c.Wait(60 * kMs, 120 * kMs);
   }
 };
 
 }  // namespace
 
+std::unique_ptr<CSimScenario> MakePowersScenario(uint64_t seed) {
+  return std::make_unique<CPowersScenario>(seed);
+}
 std::unique_ptr<CSimScenario> MakeNegotiateScenario(uint64_t seed) {
   return std::make_unique<CNegotiateScenario>(seed);
 }

@@ -14,5 +14,6 @@ std::unique_ptr<CSimScenario> MakePlugScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeSwapScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeFaultsScenario(uint64_t seed);
 std::unique_ptr<CSimScenario> MakeExtendedScenario(uint64_t seed);
+std::unique_ptr<CSimScenario> MakePowersScenario(uint64_t seed);
 
 }  // namespace qv::sim

@@ -91,7 +91,7 @@ int64_t CSignalGenerator::QueueMessage(int64_t timeUs, int line, const PdMessage
   std::vector<uint8_t> bits = BuildLineBits(msg.orderedSet, msg.bytes, o);
   if (bits.empty()) return -1;
   std::vector<int64_t> offsets = BmcEdgeOffsets(bits, config.tickDivider, o.unitIntervalUs, o.jitterUs,
-                                                o.glitchAtBit, o.glitchTicks, rng);
+                                                o.glitchAtBit, o.glitchTicks, rng, o.line);
 
   const int64_t lastEdge = writer.LineLastEdgeTick(line);
   int64_t gapTicks = (config.minMessageGapUs * 48 + config.tickDivider - 1) / config.tickDivider;

@@ -29,7 +29,7 @@ struct ScenarioEntry {
 constexpr ScenarioEntry kScenarios[] = {
     {"negotiate", MakeNegotiateScenario}, {"long", MakeLongScenario},         {"stress", MakeStressScenario},
     {"live", MakeLiveScenario},           {"plug", MakePlugScenario},         {"swap", MakeSwapScenario},
-    {"faults", MakeFaultsScenario},       {"extended", MakeExtendedScenario},
+    {"faults", MakeFaultsScenario},       {"extended", MakeExtendedScenario}, {"powers", MakePowersScenario},
 };
 }  // namespace
 

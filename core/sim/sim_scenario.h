@@ -17,7 +17,11 @@
 //   faults     a contract on a bad line (bad CRC, broken ordered set, short preamble, no EOP, a cut-off
 //              message, a glitch, heavy jitter; each retried), a Hard Reset, the contract again, Cable Reset
 //   extended   a contract, Source_Capabilities_Extended, Status, Manufacturer_Info, and a three-chunk vendor
-//              message twice, the second time with its middle chunk damaged and sent again
+//              message twice, the second time with its middle chunk damaged and sent again; a 260-byte one
+//              in ten chunks, its last chunk damaged and sent again
+//   powers     every kind of power object: Fixed, Variable, Battery, PPS and SPR AVS offered and requested,
+//              the sink's SPR and EPR capabilities, EPR entry and a contract at the EPR AVS's 48 V, then the
+//              load feeding back (the current through zero into reverse)
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,7 +44,8 @@ class CSimScenario {
   virtual void Schedule(CSignalGenerator& gen, int64_t untilUs) = 0;
 };
 
-// "negotiate", "long", "stress", "live", "plug", "swap", "faults", "extended"; null for another name.
+// "negotiate", "long", "stress", "live", "plug", "swap", "faults", "extended", "powers"; null for another
+// name.
 std::unique_ptr<CSimScenario> MakeScenario(const std::string& name, uint64_t seed);
 const std::vector<std::string>& ScenarioNames();
 

@@ -36,7 +36,7 @@ void CColumnOrderModel::RowsByOrder(const qv::ColumnTable& table) {
       }
     }
   }
-  // A settings file may hold an order outside 0-37: such a column comes last rather than going missing.
+  // A settings file may hold an order outside 0-38: such a column comes last rather than going missing.
   for (int id = 0; id < qv::kColumnCount; ++id)
     if (!placed[static_cast<size_t>(id)]) rows.push_back(id);
 }

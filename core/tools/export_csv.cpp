@@ -10,6 +10,7 @@
 
 #include "core/pd/pd_columns.h"
 #include "core/pd/pd_format.h"
+#include "core/util/new_file.h"
 
 namespace qv {
 
@@ -73,7 +74,7 @@ uint32_t U16(int v) { return static_cast<uint16_t>(v); }
 
 class CCsvFile {
  public:
-  explicit CCsvFile(const std::string& path) : file(std::fopen(path.c_str(), "wb")) {
+  explicit CCsvFile(const std::string& path) : file(OpenOutputFile(path)) {
     if (file == nullptr) openError = errno;
   }
   ~CCsvFile() {

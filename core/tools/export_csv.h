@@ -11,7 +11,7 @@
 
 namespace qv {
 
-// The PD columns of the table, in display order: for each order value 0-37 every column id (increasing)
+// The PD columns of the table, in display order: for each order value 0-38 every column id (increasing)
 // with that order (and shown, when visibleOnly), the VBUS/CC reading columns left out.
 std::vector<int> CsvPdColumns(const ColumnTable& columns, bool visibleOnly);
 

@@ -10,6 +10,7 @@
 #include "core/tools/export_csv.h"
 #include "core/tools/export_record.h"
 #include "core/util/strfmt.h"
+#include "core/util/thread_start.h"
 
 using qv::ExportControlStates;
 using qv::ExportTimerReport;
@@ -208,8 +209,18 @@ bool CExportModel::StartWorker() {
   csv.reverseCurrent = reverseCurrent;
   csv.rangeStart = rangeStart;
   csv.rangeEnd = rangeEnd;
-  worker =
-      std::thread(&CExportModel::RunWorker, this, csv, exportType, outputPath, document->RecordFilePath());
+  try {
+    worker = qv::StartThread([this, csv, type = exportType, out = outputPath,
+                              source = document->RecordFilePath()] { RunWorker(csv, type, out, source); });
+  } catch (const std::system_error& e) {
+    // Nothing was written: the export fails at once with the reason.
+    workerRunning = false;
+    exportInProgress = false;
+    failed = true;
+    failureReason = std::string("the export's worker thread could not start: ") + e.what();
+    UpdateControlStates();
+    return false;
+  }
   UpdateControlStates();
   return true;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/capture/record_names.h"
 #include "core/tools/export_options.h"
 #include "core/util/strfmt.h"
 
@@ -11,17 +12,17 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-const char* ExtensionOf(int exportType) { return exportType == kExportPlc ? ".plc" : ".csv"; }
+const char* ExtensionOf(int exportType) { return exportType == kExportPlc ? kRecordExtension : ".csv"; }
 }  // namespace
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(fs::path(path), ec);
+  return fs::exists(fs::symlink_status(fs::path(path), ec));  // a dangling symlink takes the name too
 }
 
 std::string DefaultExportPath(const std::string& recordPath, int exportType, const FileExistsFn& exists) {
   std::string base = recordPath;
-  if (EndsWithNoCase(base, ".plc")) base.resize(base.size() - 4);
+  if (EndsWithNoCase(base, kRecordExtension)) base.resize(base.size() - 4);
   base += "_export";
   const char* ext = ExtensionOf(exportType);
   std::string path = base + ext;
@@ -34,7 +35,7 @@ std::string DefaultExportPath(const std::string& recordPath, int exportType, con
 }
 
 std::string SwitchExportExtension(const std::string& path, int exportType) {
-  const char* other = exportType == kExportPlc ? ".csv" : ".plc";
+  const char* other = exportType == kExportPlc ? ".csv" : kRecordExtension;
   const char* wanted = ExtensionOf(exportType);
   if (EndsWithNoCase(path, other)) return path.substr(0, path.size() - 4) + wanted;
   if (EndsWithNoCase(path, wanted)) return path;

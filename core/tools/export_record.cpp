@@ -10,6 +10,7 @@
 
 #include "core/capture/frame_format.h"
 #include "core/tools/export_naming.h"
+#include "core/util/new_file.h"
 
 namespace qv {
 
@@ -69,6 +70,17 @@ RecordCut FindRecordCut(const CCaptureStore& store, int64_t rangeStart, int64_t 
       if (store.DisplayTime(p->time) < rangeStart) continue;
       cut.start = std::min(cut.start, p->firstFrameOffset);
       cut.end = std::max(cut.end, p->lastByteOffset);
+    }
+    // The same for samples: a sample frame may sit anywhere among the edge frames of its block, so every
+    // sample of the range counts, not only those at its ends.
+    int64_t k = -1;
+    store.SampleAtTime(rangeStart, &k);
+    for (k = std::max<int64_t>(k, 0); k < store.SampleCount(); ++k) {
+      const CVbusInfo* x = store.SampleAt(k);
+      if (x == nullptr || store.DisplayTime(x->time) > rangeEnd) break;
+      if (store.DisplayTime(x->time) < rangeStart) continue;
+      cut.start = std::min(cut.start, x->frameOffset);
+      cut.end = std::max(cut.end, x->frameOffset + 63);
     }
   }
   return cut;
@@ -163,7 +175,7 @@ bool WriteRecordExport(const CCaptureStore& store, const std::string& sourcePath
     error = "the range holds no frames";
     return false;
   }
-  FilePtr out(std::fopen(outPath.c_str(), "wb"));
+  FilePtr out(OpenOutputFile(outPath));
   if (!out) {
     error = SysError("cannot create", outPath);
     return false;

@@ -17,7 +17,10 @@ struct RecordCut {
   uint64_t end = 0;
 };
 // From the last sample and the last message at or before the range start (the smaller of their frame
-// offsets) to the last sample and message at or before the range end (the larger of their last bytes).
+// offsets) to the last sample and message at or before the range end (the larger of their last bytes),
+// widened to the smallest frame offset and the largest last byte of every message and sample in the range:
+// frames are not in time order in the file (each line's frames are written when full, sample frames
+// wherever they fall).
 RecordCut FindRecordCut(const CCaptureStore& store, int64_t rangeStart, int64_t rangeEnd);
 
 constexpr size_t kRecordCopyChunk = 1 << 20;

@@ -141,6 +141,11 @@ bool CFindCriteria::PassFilter(const CCCPacket* p) const {
       if (!sopDoublePrimeDebug) return false;
       break;
     default:
+      // The window lets a message whose ordered set cannot be read through; an exact filter only when no
+      // ordered set is left out.
+      if (exact && !(sop && sopPrime && sopDoublePrime && hardReset && cableReset && sopPrimeDebug &&
+                     sopDoublePrimeDebug))
+        return false;
       break;
   }
   bool invalid = qv::IsInvalidPacket(*p);
@@ -153,7 +158,14 @@ bool CFindCriteria::PassFilter(const CCCPacket* p) const {
   if (!((h & 0x0100) ? source : sink)) return false;
   if (!((h & 0x0020) ? dfp : ufp)) return false;
   int flag = qv::FlagIndexOf(*p);
-  return flag < 0 || messageTypes[static_cast<size_t>(flag)] != 0;
+  if (flag < 0) {
+    // Likewise a message without a known type, or a reset, which has none.
+    if (!exact) return true;
+    for (int32_t on : messageTypes)
+      if (!on) return false;
+    return true;
+  }
+  return messageTypes[static_cast<size_t>(flag)] != 0;
 }
 
 bool CFindCriteria::PassDisplayFilter(const CCCPacket* p) const {

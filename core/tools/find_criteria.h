@@ -76,7 +76,7 @@ class CFindCriteria {
   // Sets or clears every flag of the channel, ordered-set, role, message-type and error groups.
   void SetAll(bool on);
   void SetAllMessageTypes(bool on);
-  // The text criterion: the first column (0-37) whose text holds `text`, case-insensitively, or -1.
+  // The text criterion: the first column (0-38) whose text holds `text`, case-insensitively, or -1.
   int TextHitColumn(const CCCPacket& p, const std::string& text) const;
   qv::FindControlStates UpdateControlStates() const;
   // The search walk of Find Next (step +1) and Find Previous (step -1) over the rows a list holds: from the
@@ -102,4 +102,7 @@ class CFindCriteria {
   std::string text;
   // The VBUS current direction in force, so that current texts are searched as the list shows them.
   bool reverseCurrent = false;
+  // Scripts' filters: a message whose ordered set cannot be read, or that has no known message type (a
+  // reset), passes that group only while none of its choices is left out. The window leaves them through.
+  bool exact = false;
 };

@@ -60,6 +60,7 @@ void CRecordSettingsModel::LoadFrom(const qv::AppSettings& s) {
   maxPDPacketCount = s.recordMaxPDPacketCount;
   maxVbusInfoCount = s.recordMaxVbusInfoCount;
   samplingIntervalIndex = qv::SamplingIntervalIndex(s.recordVbusSamplingIntervalMS);
+  memoryLimitMB = s.recordMemoryLimitMB;
 }
 
 void CRecordSettingsModel::LoadDefault() { *this = CRecordSettingsModel(); }
@@ -85,6 +86,22 @@ bool CRecordSettingsModel::Accept(std::string_view pdPacketCountText, std::strin
   return true;
 }
 
+bool CRecordSettingsModel::AcceptMemoryLimit(std::string_view text, std::string& message) {
+  int32_t mb = 0;
+  if (auto m = qv::CheckDialogInt(text, 0, std::numeric_limits<int32_t>::max(), mb)) {
+    message = *m;
+    return false;
+  }
+  // Below the smallest limit (but 0) every open would stop at once.
+  if (mb != 0 && mb < qv::AppSettings::kMinMemoryLimitMB) {
+    message = qv::Format("Enter 0 (half of the machine's memory) or an integer of at least %d.",
+                         qv::AppSettings::kMinMemoryLimitMB);
+    return false;
+  }
+  memoryLimitMB = mb;
+  return true;
+}
+
 void CRecordSettingsModel::StoreTo(qv::AppSettings& s) const {
   s.recordCaptureFullStop = captureFullStop;
   s.recordPDPacketAutoRemove = pdPacketAutoRemove;
@@ -92,4 +109,5 @@ void CRecordSettingsModel::StoreTo(qv::AppSettings& s) const {
   s.recordMaxPDPacketCount = maxPDPacketCount;
   s.recordMaxVbusInfoCount = maxVbusInfoCount;
   s.recordVbusSamplingIntervalMS = qv::SamplingIntervalMs(samplingIntervalIndex);
+  s.recordMemoryLimitMB = memoryLimitMB;
 }

@@ -47,6 +47,7 @@ class CRecordSettingsModel {
   int32_t maxPDPacketCount = qv::AppSettings::kStartMaxPackets;  // RecordMaxPDPacketCount
   int32_t maxVbusInfoCount = qv::AppSettings::kStartMaxSamples;  // RecordMaxVbusInfoCount
   int samplingIntervalIndex = kDefaultIntervalIndex;
+  int32_t memoryLimitMB = 0;  // RecordMemoryLimitMB: what a decode may fill; 0 = half of the machine's memory
 
   void LoadFrom(const qv::AppSettings& settings);
   // "Load Default": every member, the hidden switches included.
@@ -55,6 +56,9 @@ class CRecordSettingsModel {
   // and the field to put the focus on; the members are then unchanged.
   bool Accept(std::string_view pdPacketCountText, std::string_view vbusInfoCountText, std::string& message,
               Field& badField);
+  // "OK" on the memory limit as typed: 0, or at least AppSettings::kMinMemoryLimitMB. On a refused value
+  // returns false with the message to show; the member is then unchanged.
+  bool AcceptMemoryLimit(std::string_view text, std::string& message);
   // Stores every member, the interval as milliseconds.
   void StoreTo(qv::AppSettings& settings) const;
 };

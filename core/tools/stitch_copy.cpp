@@ -7,7 +7,9 @@
 #include <new>
 #include <system_error>
 
+#include "core/tools/export_naming.h"
 #include "core/tools/stitch_model.h"
+#include "core/util/new_file.h"
 
 #if defined(__linux__)
 #include <unistd.h>
@@ -76,8 +78,15 @@ bool StitchFiles(const std::vector<std::string>& inputs, const std::string& outp
     total += size;
   }
 
-  // "x": never replace a file that appeared after the name was chosen.
-  File out(std::fopen(output.c_str(), replaceExisting ? "wb" : "wbx"));
+  std::error_code ec;
+  if (!replaceExisting && std::filesystem::exists(std::filesystem::symlink_status(output, ec))) {
+    error = "cannot create '" + output + "': " + std::generic_category().message(EEXIST);
+    return false;
+  }
+  // Written as NAME.part and renamed only when complete: a stitch killed or stopped by a full disk never
+  // leaves a partial file under the name asked for.
+  const std::string partial = PartialExportPath(output);
+  File out(CreateNewFile(partial));
   if (!out) {
     error = "cannot create '" + output + "': " + SystemText();
     return false;
@@ -137,8 +146,18 @@ bool StitchFiles(const std::vector<std::string>& inputs, const std::string& outp
   if (std::fflush(out.get()) != 0 && error.empty()) error = "cannot write '" + output + "': " + SystemText();
   if (std::fclose(out.release()) != 0 && error.empty())
     error = "cannot write '" + output + "': " + SystemText();
-  if (copied != total || !error.empty()) {
-    if (error.empty()) error = "the files changed while they were joined";
+  if (copied != total && error.empty()) error = "the files changed while they were joined";
+  // The final name: replaced only on the user's word; a file that appeared meanwhile stays otherwise.
+  if (error.empty()) {
+    if (replaceExisting) {
+      std::filesystem::rename(partial, output, ec);
+      if (ec) error = "cannot create '" + output + "': " + ec.message();
+    } else if (!RenameNoReplace(partial, output)) {
+      error = "cannot create '" + output + "': " + SystemText();
+    }
+  }
+  if (!error.empty()) {
+    std::filesystem::remove(partial, ec);
     return false;
   }
   shared.progress = 100;

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/capture/record_names.h"
 #include "core/device/record_writer.h"
 #include "core/util/strfmt.h"
+#include "core/util/thread_start.h"
 
 namespace qv {
 
@@ -165,10 +167,10 @@ void CStitchModel::ComputeOutputPath() {
   const int index = qv::ParseSeriesIndex(stitchItems[static_cast<size_t>(last)].name);
   if (index < 2) return;
   const std::string stem = qv::Join(folder, "Stitched_" + baseName + qv::Format("-%04X", index));
-  std::string candidate = stem + ".plc";
+  std::string candidate = stem + qv::kRecordExtension;
   for (int n = 1; exists(candidate); ++n) {
     if (n > 9999) return;
-    candidate = stem + qv::Format(" (%d)", n) + ".plc";
+    candidate = stem + qv::Format(" (%d)", n) + qv::kRecordExtension;
   }
   outputPath = candidate;
 }
@@ -202,15 +204,24 @@ bool CStitchModel::StartStitching() {
   failed = false;
   progress = 0;
   failureReason.clear();
-  worker = std::thread([this, inputs = SelectedInputs(), out = outputPath, replace = replaceExisting] {
-    std::string error;
-    const bool ok = qv::StitchFiles(inputs, out, replace, qv::StitchSignals{abortRequested, progress}, error);
-    failureReason = error;  // read by the owner only after it sees `finished`
-    abortRequested = false;
+  try {
+    worker = qv::StartThread([this, inputs = SelectedInputs(), out = outputPath, replace = replaceExisting] {
+      std::string error;
+      const bool ok =
+          qv::StitchFiles(inputs, out, replace, qv::StitchSignals{abortRequested, progress}, error);
+      failureReason = error;  // read by the owner only after it sees `finished`
+      abortRequested = false;
+      workerRunning = false;
+      failed = !ok;
+      finished.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error& e) {
     workerRunning = false;
-    failed = !ok;
-    finished.store(true, std::memory_order_release);
-  });
+    stitchingInProgress = false;
+    failed = true;
+    failureReason = std::string("the stitch's worker thread could not start: ") + e.what();
+    return false;
+  }
   return true;
 }
 

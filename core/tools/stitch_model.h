@@ -55,8 +55,9 @@ constexpr size_t kStitchBufferSize = 1 << 20;
 // Joins `inputs` into `output` byte for byte, in order, in chunks of at most 1 MiB: copied inside the kernel
 // where the system can, else through one 1 MiB buffer (always, without `kernelCopy`). Inputs are only ever
 // opened for reading; an output that is one of the inputs (also through a link or "..") is refused, and an
-// existing output is refused unless `replaceExisting`. False (with `error`) on any failure or an abort; a
-// partly written output stays as written.
+// existing output is refused unless `replaceExisting`. The bytes go to "OUTPUT.part" (PartialExportPath),
+// renamed to `output` only when complete. False (with `error`) on any failure or an abort; the partial file
+// is removed then.
 bool StitchFiles(const std::vector<std::string>& inputs, const std::string& output, bool replaceExisting,
                  StitchSignals shared, std::string& error, bool kernelCopy = true);
 

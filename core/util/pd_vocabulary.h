@@ -94,6 +94,19 @@ enum ExtendedType : int {
   kExtVendorDefinedExtended = 30,
 };
 
+// Structured VDM commands: the VDM header's 5-bit command field. From 16 on the commands belong to the SVID.
+enum VdmCommand : int {
+  kVdmDiscoverIdentity = 1,
+  kVdmDiscoverSvids = 2,
+  kVdmDiscoverModes = 3,
+  kVdmEnterMode = 4,
+  kVdmExitMode = 5,
+  kVdmAttention = 6,
+  kVdmFirstSvidSpecific = 16,
+  kVdmDisplayPortStatusUpdate = 16,
+  kVdmDisplayPortConfigure = 17,
+};
+
 struct MessageTypeEntry {
   MessageKind kind;
   int number;        // the type number the header carries
@@ -187,6 +200,26 @@ constexpr int MessageTypeIndex(MessageKind kind, int number) {
 constexpr const char* MessageTypeName(MessageKind kind, int number) {
   const int i = MessageTypeIndex(kind, number);
   return i < 0 ? nullptr : kMessageTypes[static_cast<size_t>(i)].name;
+}
+
+// Name of a control message in revision 3.0 and later, which deprecated GotoMin and Ping.
+constexpr const char* Rev3ControlMessageName(int number) {
+  if (number == kCtrlGotoMin) return "GotoMin (Deprecated)";
+  if (number == kCtrlPing) return "Ping (Deprecated)";
+  return MessageTypeName(MessageKind::kControl, number);
+}
+
+// Whether a message type exists in revisions 1.0 and 2.0 (extended messages came with 3.0).
+constexpr bool InRevision20(MessageKind kind, int number) {
+  switch (kind) {
+    case MessageKind::kControl:
+      return number <= kCtrlSoftReset;
+    case MessageKind::kData:
+      return number <= kDataSinkCapabilities || number == kDataVendorDefined;
+    case MessageKind::kExtended:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace qv

@@ -2,7 +2,11 @@
 
 #include <system_error>
 
+#include "core/util/thread_start.h"
+
 namespace qv {
+
+bool (*gRefuseThreadStart)() = nullptr;
 
 namespace {
 
@@ -19,7 +23,7 @@ void RunOne(const std::function<void()>& task) {
 CWorkQueue::CWorkQueue(bool useThread) {
   if (!useThread) return;
   try {
-    thread = std::thread([this] { Run(); });
+    thread = StartThread([this] { Run(); });
   } catch (const std::system_error&) {
     // No thread: tasks run where they are posted.
   }

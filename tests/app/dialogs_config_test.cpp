@@ -68,6 +68,28 @@ class DialogsConfigTest : public QObject {
     QCOMPARE(s.recordVbusSamplingIntervalMS, taken ? 1 : 10);
   }
 
+  // The decode memory limit on real widgets: shown from the setting, refused below the smallest limit with
+  // the dialog kept open, written back on OK.
+  void MemoryLimitOnOk() {
+    qv::AppSettings s;
+    s.recordMemoryLimitMB = 256;
+    CConfigDlg dlg(s);
+    QStringList messages;
+    dlg.showMessage = [&messages](const QString& m) { messages << m; };
+    dlg.show();
+    QCOMPARE(dlg.MemoryLimitEdit()->text(), QStringLiteral("256"));
+    dlg.MemoryLimitEdit()->setText(QStringLiteral("10"));
+    dlg.accept();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(s.recordMemoryLimitMB, 256);
+    dlg.grab().save(QDir::temp().filePath(QStringLiteral("qv_config_memory.png")));
+    dlg.MemoryLimitEdit()->setText(QStringLiteral("1024"));
+    dlg.accept();
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(s.recordMemoryLimitMB, 1024);
+  }
+
   void LoadDefaultShowsDefaultsAndCancelKeepsSettings() {
     qv::AppSettings s;
     s.recordVbusSamplingIntervalMS = 1000;

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "app/dialogs/stitch_file_dlg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 
@@ -138,8 +138,9 @@ class CStitchFileDlgTest : public QObject {
     QVERIFY(dlg.Model().failed.load());
     QVERIFY(!dlg.isVisible());
     QVERIFY(boxes.isEmpty());
-    QVERIFY(std::filesystem::file_size(folder->filePath("Stitched_Cap_0001-0002.plc").toStdString()) <
-            (2ull << 30));
+    // Nothing partial under the output's name, and no .part left behind.
+    QVERIFY(!std::filesystem::exists(folder->filePath("Stitched_Cap_0001-0002.plc").toStdString()));
+    QVERIFY(!std::filesystem::exists(folder->filePath("Stitched_Cap_0001-0002.plc.part").toStdString()));
   }
 
   void mainFrameOpensItWithTheDocument() {

@@ -19,7 +19,6 @@
 
 #include "app/dialogs/capture_filename_dlg.h"
 #include "app/dialogs/config_dlg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
 #include "app/shell/recent_file_list.h"
@@ -31,6 +30,7 @@
 #include "core/device/sim_probe_link.h"
 #include "core/pd/ctrl_readouts.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 

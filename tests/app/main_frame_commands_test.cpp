@@ -8,12 +8,13 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/command_table.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/pl_log_view.h"
+#include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 
@@ -108,7 +109,7 @@ class CMainFrameCommandsTest : public QObject {
     f.displayFiltersOn = on.contains(QLatin1String("filters"));
     f.graphShowPlots = on.contains(QLatin1String("plots"));
     f.ccSettable = on.contains(QLatin1String("cc"));
-    if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = 4;  // the termination code of Rp 1.5 A
+    if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = qv::kTermRp1A5;
     f.recentCount = on.contains(QLatin1String("recent2")) ? 2 : on.contains(QLatin1String("recent1")) ? 1 : 0;
     const qv::CommandSpec* command = qv::FindCommand(id);
     QVERIFY(command != nullptr);
@@ -180,33 +181,9 @@ class CMainFrameCommandsTest : public QObject {
     CMainFrame frame(settings, recent);
     QList<int> ids;
     for (QAction* a : frame.StandardToolBar()->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
-    const QList<int> expected = {kFileNew,
-                                 kFileOpen,
-                                 kFileSaveAs,
-                                 kExport,
-                                 0,
-                                 kRun,
-                                 kStop,
-                                 kClear,
-                                 0,
-                                 kFind,
-                                 kFindPrev,
-                                 kFindNext,
-                                 0,
-                                 kDisplayFilterSettings,
-                                 kDisableDisplayFilters,
-                                 0,
-                                 kMessageAutoScroll,
-                                 0,
-                                 kShowGraph,
-                                 kShowMeasuringPoints,
-                                 kShowPDPackets,
-                                 kGraphAutoScroll,
-                                 0,
-                                 kRecordSettings,
-                                 kRecordFileSettings,
-                                 0,
-                                 kAppAbout};
+    // The toolbar is the layout's list, read from it rather than copied here.
+    QList<int> expected;
+    for (int id : qv::ToolBarLayout()) expected << id;
     QCOMPARE(ids, expected);
   }
 
@@ -232,20 +209,24 @@ class CMainFrameCommandsTest : public QObject {
     QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kFind,
                                            kFindNext, kInstallDriver, kAppAbout}));
 
-    // A handler and a connected probe bring the commands to their own rules.
-    int runs = 0;
-    for (int id : {kExport, kRun, kStop, kClear}) frame.SetCommandHandler(id, [&runs] { ++runs; });
-    frame.setCcTermination = [](int, int) { return true; };
-    frame.ccTerminationState = [](int line) { return line == 0 ? 2 : 0; };
-    frame.checkConnection = [] { return true; };
-    frame.OnTimer();
+    // A connected probe brings the capture and probe commands to their own rules.
+    settings.recordFileFolder = dir.path().toStdString();
+    settings.recordDoNotAskAgain = true;
+    frame.AttachProbe(std::make_unique<CSimProbeLink>());
+    for (int i = 0; i < 200 && !frame.IsConnected(); ++i) {
+      QTest::qWait(10);
+      frame.OnTimer();
+    }
+    QVERIFY(frame.IsConnected());
+    frame.Action(kCc1None + 4)->trigger();  // the probe takes CC1 Rd
     QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kRun, kClear,
                                            kFind, kFindNext, kCc1None, kAppAbout}));
     QVERIFY(frame.Action(kCc1None + 4)->isChecked());  // CC1 Rd
     QVERIFY(frame.Action(kCc2None)->isChecked());      // CC2 None
     QVERIFY(!frame.Action(kCc1None)->isChecked());
     frame.Action(kRun)->trigger();
-    QCOMPARE(runs, 1);
+    QVERIFY(frame.CaptureActive());
+    frame.Stop();
   }
 
   void graphSwitches() {
@@ -274,6 +255,26 @@ class CMainFrameCommandsTest : public QObject {
     QVERIFY(!frame.Action(kDisableDisplayFilters)->isChecked());
     frame.Action(kMessageAutoScroll)->trigger();
     QVERIFY(!settings.pdMessageAutoScroll);
+  }
+
+  void tolerantDecodingReadsTheFileAgain() {
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("c.plc"));
+    QVERIFY(WriteNegotiateCapture(capture));
+    CMainFrame frame(settings, recent);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    const int64_t count = frame.Document().store.PacketCount();
+    QVERIFY(!frame.Action(kDecodeTolerant)->isChecked());
+    QVERIFY(frame.Action(kDecodeTolerant)->isCheckable());
+    frame.Action(kDecodeTolerant)->trigger();
+    QVERIFY(settings.decodeTolerant);
+    QVERIFY(frame.Action(kDecodeTolerant)->isChecked());
+    QVERIFY(frame.Document().pass.Options().tolerant);
+    QCOMPARE(frame.Document().documentPath, capture.toStdString());
+    QCOMPARE(frame.Document().store.PacketCount(), count);  // a clean capture: nothing more to recover
+    frame.Action(kDecodeTolerant)->trigger();
+    QVERIFY(!settings.decodeTolerant);
+    QVERIFY(!frame.Document().pass.Options().tolerant);
   }
 
   void findKeysStepThroughList() {

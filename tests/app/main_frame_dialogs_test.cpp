@@ -22,7 +22,6 @@
 #include "app/dialogs/export_dlg.h"
 #include "app/dialogs/launch_driver_installer_dlg.h"
 #include "app/dialogs/vbus_current_dir_cfg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/pl_log_view.h"
@@ -30,6 +29,7 @@
 #include "core/device/probe_protocol.h"
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "sim_capture.h"
 

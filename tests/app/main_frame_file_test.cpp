@@ -15,13 +15,13 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/graph_view.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 
@@ -84,7 +84,9 @@ class CMainFrameFileTest : public QObject {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("messages");
     const QDir shared(QStringLiteral(QV_SHARED_DIR "/captures"));
-    const QStringList files = shared.entryList({QStringLiteral("*.plc")}, QDir::Files, QDir::Name);
+    // Each sigrok session beside its record file opens to the same messages.
+    const QStringList files =
+        shared.entryList({QStringLiteral("*.plc"), QStringLiteral("*.sr")}, QDir::Files, QDir::Name);
     // A clone without the shared captures has nothing to fetch; an empty table would abort the program.
     if (files.isEmpty()) QSKIP("the shared captures are not beside this checkout");
     for (const QString& name : files) {

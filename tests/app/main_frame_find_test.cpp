@@ -16,11 +16,11 @@
 
 #include "app/dialogs/log_view_cfg_dlg.h"
 #include "app/dialogs/packet_find_dlg.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/pl_log_view.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/sim/sim_scenario.h"
 #include "core/tools/find_criteria.h"

@@ -16,7 +16,6 @@
 #include <QTest>
 #include <climits>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
 #include "app/views/empty_window_hint.h"
@@ -28,6 +27,7 @@
 #include "core/device/capture_control.h"
 #include "core/pd/ctrl_readouts.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "offscreen_screen.h"
 #include "qtsettings/qt_settings_backend.h"

@@ -8,6 +8,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,7 +18,6 @@
 #include <list>
 #include <thread>
 
-#include "app/shell/frame_remote.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "core/capture/pl_doc.h"
@@ -24,6 +25,7 @@
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_columns.h"
 #include "core/remote/remote_target.h"
+#include "core/session/session_remote.h"
 #include "core/settings/app_settings.h"
 
 namespace {
@@ -119,6 +121,7 @@ class CRemoteDBusTest : public QObject {
     QVERIFY2(a.accepted, qPrintable(a.reason));
     a = Call(qv::kRemoteRun);
     QVERIFY2(a.accepted, qPrintable(a.reason));
+    QCOMPARE(a.reason, out + QStringLiteral("/station 4.plc"));  // the script hears where it records
     QVERIFY(w.frame->Capture()->thread.capturing.load());
     QCOMPARE(fileDialogShown, 0);
     a = Call(qv::kRemoteRun);
@@ -158,6 +161,57 @@ class CRemoteDBusTest : public QObject {
     // Stop with nothing recording is accepted and only clears.
     QVERIFY(Call(qv::kRemoteStop).accepted);
     QVERIFY(w.frame->ExternalRecordName().empty());
+  }
+
+  // Files written for a script never replace one: a second Run under the same name, a symlink planted under
+  // the name, and a Stop at once after Run (no header-only file left behind).
+  void remoteRunsNeverReplaceAFile() {
+    Window& w = MakeWindow();
+    QVERIFY(TickUntil(w, [&] { return w.frame->IsConnected(); }));
+    const QString out = dir->filePath(QStringLiteral("bench"));
+    QVERIFY(QDir().mkpath(out));
+    const QString outside = dir->filePath(QStringLiteral("outside.txt"));
+    QFile victim(outside);
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("keep me");
+    victim.close();
+    QVERIFY(QFile::link(outside, out + QStringLiteral("/planted.plc")));
+
+    auto record = [&](const QString& name, int packets) {
+      Answer a = Call(qv::kRemoteSetFolder, out);
+      if (!a.accepted) return QStringLiteral("folder: ") + a.reason;
+      a = Call(qv::kRemoteSetName, name);
+      if (!a.accepted) return QStringLiteral("name: ") + a.reason;
+      a = Call(qv::kRemoteRun);
+      if (!a.accepted) return QStringLiteral("run: ") + a.reason;
+      const QString path = a.reason;
+      if (packets > 0 && !TickUntil(w, [&] { return w.frame->Document().store.PacketCount() >= packets; }))
+        return QStringLiteral("no packets");
+      if (!Call(qv::kRemoteStop).accepted) return QStringLiteral("stop refused");
+      if (!TickUntil(w, [&] { return !w.frame->CaptureActive(); })) return QStringLiteral("still capturing");
+      return path;
+    };
+    QCOMPARE(record(QStringLiteral("run"), 20), out + QStringLiteral("/run.plc"));
+    CPLDoc first;
+    QVERIFY(first.OpenDocument((out + QStringLiteral("/run.plc")).toStdString()));
+    const int64_t firstCount = first.store.PacketCount();
+    QVERIFY(firstCount >= 20);
+    QCOMPARE(record(QStringLiteral("run"), 5), out + QStringLiteral("/run-2.plc"));
+    CPLDoc again;
+    QVERIFY(again.OpenDocument((out + QStringLiteral("/run.plc")).toStdString()));
+    QCOMPARE(again.store.PacketCount(), firstCount);  // the first recording is whole
+
+    QCOMPARE(record(QStringLiteral("planted"), 5), out + QStringLiteral("/planted-2.plc"));
+    QVERIFY(QFileInfo(out + QStringLiteral("/planted.plc")).isSymLink());
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("keep me"));
+    victim.close();
+
+    // Run and Stop at once: either frames reached the file, or no file is left (none holding only its
+    // header).
+    const QString racePath = record(QStringLiteral("race"), 0);
+    QVERIFY2(racePath.endsWith(QStringLiteral("/race.plc")), qPrintable(racePath));
+    if (QFileInfo::exists(racePath)) QVERIFY(QFileInfo(racePath).size() > 64);
   }
 
   // A folder that cannot take the record file: the script hears why at once, the window shows it after.
@@ -267,7 +321,7 @@ class CRemoteDBusTest : public QObject {
  private:
   struct Window {
     std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<CFrameRemote> remote;
+    std::unique_ptr<CSessionRemote> remote;
     CRemoteDBusService* service = nullptr;  // child of the frame
   };
 
@@ -281,7 +335,7 @@ class CRemoteDBusTest : public QObject {
     };
     qv::SimProbeOptions options;
     options.timeScale = 4.0;
-    w.remote = std::make_unique<CFrameRemote>(*w.frame, settings);
+    w.remote = std::make_unique<CSessionRemote>(w.frame->Session(), settings);
     w.service = new CRemoteDBusService(*w.remote, w.frame.get());
     QObject::connect(w.frame.get(), &CMainFrame::connStateChanged, w.service,
                      &CRemoteDBusService::AnnounceConnState);

@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/pl_app.h"
 #include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
+#include "core/session/command_ids.h"
 #include "core/settings/layout_block.h"
 #include "core/sim/sim_scenario.h"
 #include "offscreen_screen.h"

@@ -11,13 +11,13 @@
 #include <memory>
 #include <random>
 
-#include "app/shell/command_ids.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
 #include "app/views/graph_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/capture/pl_doc.h"
 #include "core/pd/pd_columns.h"
+#include "core/session/command_ids.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/memory_settings_backend.h"
 #include "core/sim/sim_scenario.h"

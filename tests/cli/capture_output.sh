@@ -25,12 +25,15 @@ case_ "existing file" 2 "quorvane-cli: '$dir/old.plc' exists; --force replaces i
 [ "$(cat "$dir/old.plc")" = "keep me" ] || say "the existing file was touched"
 
 case_ "existing file, --force" 0 "" -- capture --simulate --seconds 1 --force -o "$dir/old.plc"
-# A one-second capture on a loaded machine may end before the probe's first frame: a header block alone is a
-# record file all the same (decode then says it holds no capture).
-"$cli" decode "$dir/old.plc" >/dev/null 2>"$dir/err" || grep -qF "holds no capture" "$dir/err" ||
-  say "the replaced file is not a record file: $(cat "$dir/err")"
+# A one-second capture on a loaded machine may end before the probe's first frame, and a capture without a
+# frame leaves no record file; a file that is there is a record file.
+if [ -e "$dir/old.plc" ]; then
+  "$cli" decode "$dir/old.plc" >/dev/null 2>"$dir/err" || grep -qF "holds no capture" "$dir/err" ||
+    say "the replaced file is not a record file: $(cat "$dir/err")"
+fi
 
-case_ "upper-case extension" 0 "Wrote $dir/NAME.PLC" -- capture --simulate --seconds 1 -o "$dir/NAME.PLC"
+# Long enough for frames to arrive on a loaded machine: a capture without one keeps no file.
+case_ "upper-case extension" 0 "Wrote $dir/NAME.PLC" -- capture --simulate --seconds 3 -o "$dir/NAME.PLC"
 [ -f "$dir/NAME.PLC" ] && [ ! -e "$dir/NAME.PLC.plc" ] && [ ! -e "$dir/NAME.plc" ] ||
   say "NAME.PLC became: $(ls "$dir")"
 

@@ -26,7 +26,7 @@ expect 1 "quorvane-cli: export: unknown items 'all'" -- export x.plc -o x.csv --
 expect 1 "quorvane-cli: export: unknown columns 'some'" -- export x.plc -o x.csv --columns some
 expect 1 "quorvane-cli: export: bad time '12q' for --from" -- export x.plc -o x.csv --from 12q
 expect 1 "quorvane-cli: export: bad time '#-1' for --to" -- export x.plc -o x.csv --to '#-1'
-expect 1 "quorvane-cli: decode: bad column id '38'" -- decode x.plc --columns 0,38
+expect 1 "quorvane-cli: decode: no column '39'" -- decode x.plc --columns 0,39
 expect 2 "quorvane-cli: cannot open '$dir/none.plc'" -- export "$dir/none.plc" -o "$dir/x.csv"
 
 caps="$shared/captures"

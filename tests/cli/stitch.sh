@@ -62,8 +62,11 @@ expect 2 "no file follows Cap_000$n.plc" -- stitch "$dir/Cap_000$n.plc"
 mkdir "$dir/gap" && cp "${parts[0]}" "$dir/gap/G_0001.plc" && cp "${parts[1]}" "$dir/gap/G_0002.plc" &&
   cp "${parts[1]}" "$dir/gap/G_0004.plc"
 expect 2 "the series has a gap: G_0003.plc is missing" -- stitch "$dir/gap/G_0001.plc" --through 4
-[ "$("$cli" stitch "$dir/gap/G_0001.plc" 2>/dev/null)" = "$dir/gap/Stitched_G_0001-0002.plc" ] ||
+cp "${parts[1]}" "$dir/gap/G_0005.plc"
+[ "$("$cli" stitch "$dir/gap/G_0001.plc" 2>"$dir/gap.err")" = "$dir/gap/Stitched_G_0001-0002.plc" ] ||
   say "without --through the contiguous run is taken"
+grep -qx "quorvane-cli: stitch: G_0003.plc is missing; left out after the gap: G_0004.plc, G_0005.plc" \
+  "$dir/gap.err" || say "a gap names the files it leaves out: $(cat "$dir/gap.err")"
 
 [ "$fail" = 0 ] && echo "stitch: all checks passed"
 exit $fail

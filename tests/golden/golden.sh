@@ -32,7 +32,7 @@ synthesize() {
   local name=$1 out=$2 args
   args=$(case_args "$name") || { echo "golden: no case '$name' in $here/cases" >&2; return 2; }
   # shellcheck disable=SC2086
-  "$cli" simulate $args -o "$out" >"$W/log" 2>&1 || { cat "$W/log"; return 1; }
+  "$cli" simulate $args -o "$out" --force >"$W/log" 2>&1 || { cat "$W/log"; return 1; }
 }
 
 if [ "$mode" = bless ]; then

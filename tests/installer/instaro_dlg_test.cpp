@@ -22,7 +22,7 @@ using namespace qv::driver;
 namespace {
 
 const fs::path kShippedRules =
-    fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "installer" / "driver" / "pelorin.rules";
+    fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "installer" / "driver" / "70-quorvane.rules";
 // The install runs on a worker and starts processes: on a loaded machine it takes far longer than on a quiet
 // one.
 constexpr int kInstallWaitMs = 60000;
@@ -52,13 +52,15 @@ class CInstaroDlgTest : public QObject {
     fs::create_directories(root / "sys" / "2-1");
     std::ofstream(root / "sys" / "2-1" / "idVendor") << "1209\n";
     std::ofstream(root / "sys" / "2-1" / "idProduct") << "5af0\n";
-    fs::copy_file(kShippedRules, root / "pkg" / "pelorin.rules");
+    fs::copy_file(kShippedRules, root / "pkg" / "70-quorvane.rules");
     settings = UdevSettings{};
     settings.rulesDir = (root / "etc").string();
     settings.usbDevicesDir = (root / "sys").string();
     settings.reloadCommand = {"true"};
     settings.triggerCommand = {"true"};
     settings.privileged = true;
+    settings.packagedRule = (root / "usr" / "70-quorvane.rules").string();
+    settings.probeUsbIds = "1209:5af0";
     previous = fs::current_path();
     fs::current_path(root / "pkg");
   }
@@ -87,7 +89,7 @@ class CInstaroDlgTest : public QObject {
     QCOMPARE(dlg.Timer().isActive(), starts);
     if (!starts) {
       QCOMPARE(dlg.StatusLabel()->text(), QString());
-      QVERIFY(!fs::exists(root / "etc" / "70-pelorin.rules"));
+      QVERIFY(!fs::exists(root / "etc" / "70-quorvane.rules"));
       return;
     }
     QCOMPARE(dlg.Timer().interval(), 1000);
@@ -130,7 +132,7 @@ class CInstaroDlgTest : public QObject {
   }
 
   void repairAndForceInstallReachTheBackend() {
-    const fs::path installed = root / "etc" / "70-pelorin.rules";
+    const fs::path installed = root / "etc" / "70-quorvane.rules";
     std::ofstream(installed) << "# someone else's\n";
     auto run = [&](bool force) {
       CInstaroDlg dlg(std::make_unique<CUdevInstallBackend>(settings), QString());
@@ -149,7 +151,7 @@ class CInstaroDlgTest : public QObject {
     QCOMPARE(Read(installed), Read(kShippedRules));
 
     // Nothing to install: the package is in neither place.
-    fs::remove(root / "pkg" / "pelorin.rules");
+    fs::remove(root / "pkg" / "70-quorvane.rules");
     CInstaroDlg dlg(std::make_unique<CUdevInstallBackend>(settings), QStringLiteral("FromPLApp"));
     ResultMessage box;
     dlg.showMessage = [&](const ResultMessage& m) { box = m; };

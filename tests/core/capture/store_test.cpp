@@ -195,6 +195,10 @@ TEST(CaptureStore, Energy) {
       {"reverse current", {{0, -1000}, {1000000, -1000}}, 0, 1000000, 0.0f, 5000.0f},
       {"window inside, interpolated", {{0, 1000}, {1000000, 1000}}, 250000, 750000, 2500.0f, 0.0f},
       {"sign change splits into triangles", {{0, 1000}, {1000000, -1000}}, 0, 1000000, 1250.0f, 1250.0f},
+      // Zero crossing at 0.75 s: 3 A falling to 0 on one side, 0 to -1 A on the other.
+      {"uneven sign change", {{0, 3000}, {1000000, -1000}}, 0, 1000000, 5625.0f, 625.0f},
+      // Crossing at 0.25 s, the window ending at 0.75 s (2 A).
+      {"reverse to forward, cut by the window", {{0, -1000}, {1000000, 3000}}, 0, 750000, 2500.0f, 625.0f},
   };
   for (const Case& c : cases) {
     CCaptureStore s;

@@ -190,7 +190,8 @@ TEST_F(CaptureRun, StopRightAfterRunLeavesNoData) {
   ctl->Stop();
   ASSERT_TRUE(Stopped());
   EXPECT_FALSE(ctl->thread.stoppedWithData);
-  EXPECT_EQ(HeaderByteCount(dir / "PDCapture.plc"), 0u);
+  // Not one frame: the file is removed rather than left holding only its header block.
+  EXPECT_FALSE(fs::exists(dir / "PDCapture.plc"));
   TickReport r = ctl->Tick();
   EXPECT_TRUE(r.stopped);
   EXPECT_TRUE(r.failure.empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,16 +129,17 @@ TEST(RecordWriter, NameInUseAndNextFreeName) {
   EXPECT_EQ(found, (std::vector<std::pair<int32_t, std::string>>{
                        {0, in + "Order_0000.plc"}, {3, in + "Order_0003.plc"}, {12, in + "Order_0012.plc"}}));
 
-  // The writer asks about its own configuration; a name another program set is that program's word.
+  // The writer asks about its own configuration; a name another program set counts just the same.
   CRecordWriter w;
   RecordConfig cfg;
   cfg.folder = dir.Str();
   cfg.baseName = "PDCapture";
   w.Configure(cfg);
   EXPECT_TRUE(w.RecordNameInUse());
+  cfg.baseName = "Fresh";
   cfg.externalName = "PDCapture";
   w.Configure(cfg);
-  EXPECT_FALSE(w.RecordNameInUse());
+  EXPECT_TRUE(w.RecordNameInUse());
 }
 
 // Before a capture: which name to record under, and the texts the user is told.
@@ -158,8 +160,14 @@ TEST(RecordWriter, PlansTheRecordName) {
     const char* movedNote;
     const char* failure;
   } cases[] = {
-      {"Full", "Full", false, false, Step::kAsIs, "", "", ""},  // the other program's word
       {"Taken", "", false, false, Step::kTakeFree, "", "", ""},
+      {"x", "Fresh", true, true, Step::kTakeFree, "", "", ""},
+      // A name another program set is never written over and never asked about: the next free one.
+      {"x", "Taken", true, true, Step::kUseNext, "Taken-2",
+       "\"Taken_NNNN.plc\" exists; recording into \"Taken-2_0001.plc\".", ""},
+      {"x", "Full", false, true, Step::kNoFreeName, "", "",
+       "Every free name for the record file \"Full.plc\" is taken; choose another external record file "
+       "name."},
       {"Taken", "", true, true, Step::kAsk, "Taken-2",
        "\"Taken_NNNN.plc\" exists; recording into \"Taken-2_0001.plc\".", ""},
       {"Taken", "", true, false, Step::kUseNext, "Taken-2",
@@ -345,4 +353,110 @@ TEST(RecordWriter, KeepsExistingFilesTheExtensionAsGivenAndNoEmptyFileOnAFullDis
     EXPECT_NE(w.LastError().find("No space left on device"), std::string::npos) << w.LastError();
     EXPECT_FALSE(fs::exists(dir.path / "Full.PLC")) << "replace " << replace;
   }
+}
+
+// The record name as another program set it: a second Run, or a series, never truncates an earlier file.
+TEST(RecordWriter, AnExternalNameInUseMovesToTheNextFreeOneForEveryFileOfTheSeries) {
+  TempFolder dir;
+  for (bool multi : {false, true}) {
+    RecordConfig cfg;
+    cfg.folder = dir.Str();
+    cfg.externalName = multi ? "series" : "bench";
+    cfg.multiFile = multi;
+    cfg.replaceExisting = false;
+    for (int run = 1; run <= 3; ++run) {
+      CRecordWriter w;
+      w.Configure(cfg);
+      const RecordNameChoice plan = PlanRecordName(w, true);
+      if (plan.step == RecordNameChoice::Step::kUseNext) w.Configure(WithNextRecordName(cfg, plan));
+      EXPECT_FALSE(w.Config().replaceExisting);
+      ASSERT_TRUE(w.OpenRecordFile(1)) << w.LastError();
+      const std::vector<uint8_t> frame(64, static_cast<uint8_t>(run));
+      ASSERT_TRUE(w.Write(frame.data(), frame.size()));
+      if (multi) {
+        ASSERT_TRUE(w.OpenRecordFile(2)) << w.LastError();  // a rotation
+        ASSERT_TRUE(w.Write(frame.data(), frame.size()));
+      }
+      ASSERT_TRUE(w.FinishRecordFile());
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bench-2.plc", "bench-3.plc", "bench.plc", "series-2_0001.plc",
+                                             "series-2_0002.plc", "series-3_0001.plc", "series-3_0002.plc",
+                                             "series_0001.plc", "series_0002.plc"}));
+  for (const std::string& n : names) EXPECT_EQ(ReadAll(dir.path / n).size(), 128u) << n;
+}
+
+// A symlink planted under the record name is never written through: not when the name is taken only while
+// free, not when the user said Replace (the link itself goes, the file it points at stays).
+TEST(RecordWriter, NeverWritesThroughASymlink) {
+  TempFolder dir;
+  fs::create_directories(dir.path / "outside");
+  const fs::path victim = dir.path / "outside" / "victim.txt";
+  for (bool replace : {false, true}) {
+    for (bool dangling : {false, true}) {
+      std::ofstream(victim) << "keep me";
+      if (dangling) fs::remove(victim);
+      fs::remove(dir.path / "Cap.plc");
+      fs::create_symlink(victim, dir.path / "Cap.plc");
+      RecordConfig cfg;
+      cfg.folder = dir.Str();
+      cfg.baseName = "Cap";
+      cfg.replaceExisting = replace;
+      CRecordWriter w;
+      w.Configure(cfg);
+      const std::string what =
+          std::string(replace ? "replace" : "create-only") + (dangling ? " dangling" : "");
+      EXPECT_EQ(w.OpenRecordFile(1), replace) << what;
+      if (replace) {
+        EXPECT_TRUE(w.FinishRecordFile());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / "Cap.plc"))) << what;
+      } else {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path / "Cap.plc"))) << what;
+      }
+      if (dangling) {
+        EXPECT_FALSE(fs::exists(victim)) << what;
+      } else {
+        EXPECT_EQ(ReadAll(victim).size(), 7u) << what;
+      }
+    }
+  }
+}
+
+// A Stop right after Run: the file that never got a frame is removed, so no header-only file is left that
+// the program's own open refuses; a file with frames stays.
+TEST(RecordWriter, ACaptureWithoutFramesLeavesNoFile) {
+  TempFolder dir;
+  RecordConfig cfg;
+  cfg.folder = dir.Str();
+  cfg.baseName = "Cap";
+  cfg.multiFile = true;
+  for (size_t frames : {0u, 1u}) {
+    CRecordWriter w;
+    w.Configure(cfg);
+    ASSERT_TRUE(w.OpenRecordFile(1));
+    const std::vector<uint8_t> data(64 * frames, 0x11);
+    if (frames != 0) {
+      ASSERT_TRUE(w.Write(data.data(), data.size()));
+    }
+    bool removed = true;
+    EXPECT_TRUE(w.FinishCapture(removed));
+    EXPECT_EQ(removed, frames == 0);
+    EXPECT_EQ(fs::exists(dir.path / "Cap_0001.plc"), frames != 0);
+  }
+  // A series keeps its earlier members; only the empty last one goes.
+  CRecordWriter w;
+  cfg.baseName = "Run";
+  w.Configure(cfg);
+  ASSERT_TRUE(w.OpenRecordFile(1));
+  const std::vector<uint8_t> data(64, 0x11);
+  ASSERT_TRUE(w.Write(data.data(), data.size()));
+  ASSERT_TRUE(w.OpenRecordFile(2));
+  bool removed = false;
+  EXPECT_TRUE(w.FinishCapture(removed));
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(fs::exists(dir.path / "Run_0001.plc"));
+  EXPECT_FALSE(fs::exists(dir.path / "Run_0002.plc"));
 }

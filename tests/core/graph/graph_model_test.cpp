@@ -33,7 +33,8 @@ qv::CGraphModel Sized(CCaptureStore* store, int w = 1100, int h = 600) {
 }
 
 TEST(GraphTimeAxis, StepTableAtEachBoundary) {
-  // (span of 640 pixels in µs, tick, label, first label text for a tick at 1 label step)
+  // Every row of the step table on both sides of each of its boundaries: (span of 640 pixels in µs, tick,
+  // label, first label text for a tick at 1 label step)
   struct Case {
     double span;
     int64_t tick, label;
@@ -54,11 +55,13 @@ TEST(GraphTimeAxis, StepTableAtEachBoundary) {
       {100.5 * S, S, 10 * S, "10s"},
       {11.5 * S, S, 10 * S, "10s"},
       {10.5 * S, 100000, S, "1s"},
+      {1001.5e3, 100000, S, "1s"},
       {1000.5e3, 10000, 100000, "100ms"},
       {101.5e3, 10000, 100000, "100ms"},
       {100.5e3, 1000, 10000, "10ms"},
       {11.5e3, 1000, 10000, "10ms"},
       {10.5e3, 100, 1000, "1ms"},
+      {1001.5, 100, 1000, "1ms"},
       {1000.5, 10, 100, "100us"},
       {101.5, 10, 100, "100us"},
       {100.5, 1, 10, "10us"},
@@ -377,6 +380,39 @@ TEST(GraphMarkers, DragAndOToXEnergy) {
   for (const auto& op : scene.ops)
     label |= op.kind == qv::GraphOp::kText && op.text == " << O " && op.x == m.plotLeft;
   EXPECT_TRUE(label);
+}
+
+TEST(GraphMarkers, ReverseAndMixedCurrentBetweenTheMarkers) {
+  // 5 V: -1 A for the first second, +3 A for the second; the markers take the reverse second alone, then
+  // both (net +10 J), and with the current direction reversed the signs turn.
+  CCaptureStore store;
+  store.Clear();
+  for (int i = 0; i <= 200; ++i) {
+    CVbusInfo v;
+    v.time = static_cast<uint64_t>(i) * 10000;
+    v.vbusMv = 5000;
+    v.vbusMa = static_cast<int16_t>(i <= 100 ? -1000 : 3000);
+    store.AppendSample(v, v.time);
+  }
+  qv::CGraphModel m = Sized(&store);
+  struct Case {
+    int64_t o, x;
+    bool reverse;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1000000, false, " (-1.39[mWh] Ave=-5.00[W])"},
+      {0, 1000000, true, " (1.39[mWh] Ave=5.00[W])"},
+      {2000000, 0, false, " (2.75[mWh] Ave=4.95[W])"},
+      {2000000, 0, true, " (-2.75[mWh] Ave=-4.95[W])"},
+  };
+  for (const Case& c : cases) {
+    m.markerO = c.o;
+    m.markerX = c.x;
+    m.reverseCurrent = c.reverse;
+    const std::string line = m.MeasurementLines()[0].first;
+    EXPECT_EQ(line, "O to X : " + qv::FormatTimeSpan(c.x - c.o) + c.text);
+  }
 }
 
 TEST(GraphMarkers, LargeEnergyInWattHours) {

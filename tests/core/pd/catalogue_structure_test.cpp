@@ -63,6 +63,80 @@ TEST(CatalogueStructure, LayoutsHaveDisjointFieldsOfValidLengthWithExistingTable
   EXPECT_EQ(seen.size(), 112u);
 }
 
+TEST(CatalogueStructure, FieldsCoverTheirLayoutWithoutAGap) {
+  // A narrowed field leaves bits no field describes: every layout's fields tile [0, length) exactly, and
+  // every layout of one 32-bit data object is 32 bits long.
+  for (const FieldLayout* layout : catalogue::AllLayouts()) {
+    SCOPED_TRACE(layout->name);
+    std::vector<bool> covered(static_cast<size_t>(layout->BitLength()), false);
+    for (const FieldRecord& f : layout->fields)
+      for (int32_t b = f.bitOffset; b < f.bitOffset + f.bitLength; ++b) {
+        ASSERT_LT(b, layout->BitLength()) << f.name << " reaches past the layout";
+        covered[static_cast<size_t>(b)] = true;
+      }
+    for (size_t b = 0; b < covered.size(); ++b) EXPECT_TRUE(covered[b]) << "bit " << b << " has no field";
+  }
+  using namespace catalogue;
+  // Every layout is one 32-bit data object but the headers, lists and blocks named here: a new object layout
+  // is held to 32 bits without being listed.
+  const std::set<const FieldLayout*> notOneObject = {
+      &kSopHeaderRev20,
+      &kSopHeaderRev3x,
+      &kSopHeaderRev3xExtended,
+      &kCablePlugHeaderRev20,
+      &kCablePlugHeaderRev3x,
+      &kCablePlugHeaderRev3xExtended,
+      &kExtendedMessageHeader,
+      &kEprRequestObjects,
+      &kSvidList,
+      &kModeList,
+      &kTbt3DiscoverModesVdoSop,
+      &kTbt3DiscoverModesVdoCablePlug,
+      &kEnterModeObjects,
+      &kAttentionObjects,
+      &kSourceCapabilitiesExtendedDataBlock,
+      &kStatusDataBlockSop,
+      &kStatusDataBlockCablePlug,
+      &kGetBatteryCapabilitiesDataBlock,
+      &kGetBatteryStatusDataBlock,
+      &kBatteryCapabilitiesDataBlock,
+      &kGetManufacturerInfoDataBlock,
+      &kManufacturerInfoDataBlock,
+      &kSecurityRequestHeader,
+      &kSecurityRequestGetDigests,
+      &kSecurityRequestGetCertificate,
+      &kSecurityRequestChallenge,
+      &kSecurityResponseHeader,
+      &kSecurityResponseDigests,
+      &kSecurityResponseCertificate,
+      &kSecurityResponseChallengeAuth,
+      &kSecurityResponseError,
+      &kFirmwareUpdateRequestHeader,
+      &kFirmwareUpdateRequestPdfuInitiate,
+      &kFirmwareUpdateRequestPdfuData,
+      &kFirmwareUpdateRequestPdfuDataNr,
+      &kFirmwareUpdateRequestVendorSpecific,
+      &kFirmwareUpdateResponseHeader,
+      &kFirmwareUpdateResponseGetFwId,
+      &kFirmwareUpdateResponsePdfuInitiate,
+      &kFirmwareUpdateResponsePdfuData,
+      &kFirmwareUpdateResponsePdfuValidate,
+      &kFirmwareUpdateResponsePdfuDataPause,
+      &kFirmwareUpdateResponseVendorSpecific,
+      &kPpsStatusDataBlock,
+      &kCountryInfoDataBlock,
+      &kCountryCodesDataBlock,
+      &kSinkCapabilitiesExtendedDataBlock,
+      &kExtendedControlDataBlock,
+  };
+  for (const FieldLayout* layout : AllLayouts()) {
+    if (notOneObject.count(layout) == 0) {
+      EXPECT_EQ(layout->BitLength(), 32) << layout->name;
+    }
+  }
+  EXPECT_EQ(kExtendedMessageHeader.BitLength(), 16);
+}
+
 TEST(CatalogueStructure, ValueTablesAreNumberedAndFormatAtMostOneInteger) {
   for (int id = 1; id <= kValueTableCount; ++id) {
     const ValueTable& t = kValueTables[id];

@@ -83,6 +83,7 @@ TEST(SortKeys, EveryColumn) {
       -1,
       -1,
       -30000000,
+      0,
   };
   // idle time is the signed gap, stored unsigned
   for (int id = 0; id < qv::kColumnCount; ++id) {
@@ -120,7 +121,7 @@ namespace {
 
 TEST(SortKeys, WhichColumnsSortByKey) {
   // The list orders these by their key and every other column by its text.
-  const std::vector<int> byKey = {0, 1, 2, 3, 4, 5, 6, 7, 12, 14, 15, 22, 23, 26, 27, 28, 29, 30, 31, 37};
+  const std::vector<int> byKey = {0, 1, 2, 3, 4, 5, 6, 7, 12, 14, 15, 22, 23, 26, 27, 28, 29, 30, 31, 37, 38};
   std::vector<int> got;
   for (int id = 0; id < qv::kColumnCount; ++id)
     if (qv::SortsByKey(id)) got.push_back(id);

@@ -123,6 +123,7 @@ TEST_F(GoldenMessage, EveryColumn) {
       "61 17 2C 91 01 02",  //
       "a.,...",             //
       "7.500",              //
+      "",                   // recovered: only a message the tolerant path found
   };
   for (int id = 0; id < qv::kColumnCount; ++id) {
     EXPECT_EQ(qv::GetColumnText(p, id, false), expected[id]) << "column " << id;
@@ -189,10 +190,10 @@ TEST_F(GoldenMessage, CsvCellsInDisplayOrderWithoutReadings) {
       "\"[1]<Fixed> 5000[mV]/3000[mA] (Data-Role Data)(Peak Current=0) \"");
   // All columns: every non-reading column once, in the default order.
   const std::vector<int> ids = qv::GetCsvColumnIds(table, false);
-  EXPECT_EQ(ids.size(), 31u);
+  EXPECT_EQ(ids.size(), 32u);
   EXPECT_EQ(ids.front(), qv::kColNumber);
   EXPECT_EQ(ids[4], qv::kColChannel);  // after #, idle time, timestamp, packet length (readings left out)
-  EXPECT_EQ(ids.back(), qv::kColAsciiBytes);
+  EXPECT_EQ(ids.back(), qv::kColRecovered);
   for (int id : ids) EXPECT_FALSE(qv::IsReadingColumn(id)) << id;
 
   qv::ColumnTable hidden = table;
@@ -447,10 +448,11 @@ TEST(ColumnTable, TitlesAndDefaults) {
   EXPECT_STREQ(qv::GetColumnShortTitle(0), "#");
   EXPECT_STREQ(qv::GetColumnShortTitle(31), "CC2 Cur[A]");
   EXPECT_STREQ(qv::GetColumnLongTitle(24), "Data Objects (Extended=0) or Extended Data Bytes (Extended=1)");
-  EXPECT_STREQ(qv::GetColumnShortTitle(38), "");
+  EXPECT_STREQ(qv::GetColumnShortTitle(38), "Recovered");
+  EXPECT_STREQ(qv::GetColumnShortTitle(39), "");
   EXPECT_STREQ(qv::GetColumnShortTitle(-1), "");
   qv::ColumnInfo info{7, 8, 9};
-  EXPECT_FALSE(qv::GetColumnDefaults(38, info));
+  EXPECT_FALSE(qv::GetColumnDefaults(39, info));
   EXPECT_EQ(info, (qv::ColumnInfo{7, 8, 9}));
   ASSERT_TRUE(qv::GetColumnDefaults(16, info));
   EXPECT_EQ(info, (qv::ColumnInfo{0, 60, 27}));
@@ -514,13 +516,13 @@ TEST(ColumnTable, DisplayOrderAndTies) {
   t[qv::kColCrc].shown = t[qv::kColNumber].shown = t[qv::kColVbusPower].shown = 1;
   // Every order once: each id in reverse, with or without the readings, shown ones only on request.
   std::vector<int> all = qv::ColumnsInDisplayOrder(t, false);
-  ASSERT_EQ(all.size(), 38u);
-  EXPECT_EQ(all.front(), qv::kColVbusPower);
+  ASSERT_EQ(all.size(), 39u);
+  EXPECT_EQ(all.front(), qv::kColRecovered);
   EXPECT_EQ(all.back(), qv::kColNumber);
   EXPECT_EQ(qv::ColumnsInDisplayOrder(t, true),
             (std::vector<int>{qv::kColVbusPower, qv::kColCrc, qv::kColNumber}));
   EXPECT_EQ(qv::ColumnsInDisplayOrder(t, true, false), (std::vector<int>{qv::kColCrc, qv::kColNumber}));
-  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, false, false).size(), 31u);
+  EXPECT_EQ(qv::ColumnsInDisplayOrder(t, false, false).size(), 32u);
   // Columns sharing an order value: the list takes the first id, the export every one of them; a reading
   // left out makes room for the next id at that position.
   t[qv::kColNumber].order = t[qv::kColVbusPower].order = t[qv::kColCrc].order;

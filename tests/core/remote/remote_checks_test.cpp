@@ -35,6 +35,18 @@ TEST(RemoteChecks, ExternalNameMustBeAPlainFileName) {
       {"star*", false, ""},
       {"new\nline", false, ""},
       {"tab\tname", false, ""},
+      {"del\x7fname", false, ""},
+      {"invoice\u202Egpj.plc", false, ""},  // right-to-left override: shows as "invoicecplj.gpj"
+      {"a\u202Ab", false, ""},
+      {"a\u2066b\u2069", false, ""},  // isolates
+      {"zero\u200Bwidth", false, ""},
+      {"zw\u200Djoiner", false, ""},
+      {"bom\uFEFF", false, ""},
+      {"soft\u00ADhyphen", false, ""},
+      {"c1\u0085next", false, ""},
+      {"tag\U000E0041", false, ""},
+      {"Messung \u00FCber 5 V", true, "Messung \u00FCber 5 V"},  // letters of any script stay
+      {"\u6E2C\u5B9A-\u0394V", true, "\u6E2C\u5B9A-\u0394V"},
       {std::string(246, 'n'), true, std::string(246, 'n')},
       {std::string(247, 'n'), false, ""},
   };

@@ -87,7 +87,7 @@ TEST_F(AppSettingsTest, EmptyProfileGivesEveryDefault) {
   EXPECT_EQ(s.recordMaxVbusInfoCount, 9999999);
   EXPECT_FALSE(s.recordDoNotAskAgain || s.recordAppendTimestamp || s.recordMultiCaptureFile ||
                s.recordCaptureFullStop || s.recordPDPacketAutoRemove || s.recordVbusInfoAutoRemove ||
-               s.graphShowPlots || s.vbusCurrDirCfgDoNotAskAgain || s.vbusCurrDirReverse);
+               s.graphShowPlots || s.vbusCurrDirCfgDoNotAskAgain || s.vbusCurrDirReverse || s.decodeTolerant);
   EXPECT_TRUE(s.graphShowPDPackets && s.graphAutoScroll && s.pdMessageAutoScroll);
   EXPECT_EQ(s.ctrlViewHeight, 0);
   for (int32_t r : {s.calVbusVolRatio, s.calCC1VolRatio, s.calCC2VolRatio, s.calVbusCurrRatio,
@@ -116,6 +116,7 @@ TEST_F(AppSettingsTest, SavedSettingsComeBackExceptLimitsAndCalibration) {
   s.graphShowPDPackets = s.graphAutoScroll = s.pdMessageAutoScroll = false;
   s.ctrlViewHeight = 240;
   s.vbusCurrDirCfgDoNotAskAgain = s.vbusCurrDirReverse = true;
+  s.decodeTolerant = true;
   s.calVbusVolRatio = 999000;  // changed in memory; never written
   std::swap(s.columns[0], s.columns[5]);
   s.columns[3].width = 333;
@@ -180,10 +181,11 @@ TEST_F(AppSettingsTest, LoadAndSaveFollowTheirOrder) {
                                           "CalCC1CurrRatio",
                                           "CalCC2CurrRatio",
                                           "ProbeUsbIds",
-                                          "RecordMemoryLimitMB"};
+                                          "RecordMemoryLimitMB",
+                                          "DecodeTolerant"};
   std::vector<std::string> loadOrder = {"QuorvexAppSettings", "RecordFileFolder", "RecordFileCaption"};
   loadOrder.insert(loadOrder.end(), table.begin(), table.end());
-  for (int id = 0; id < 38; ++id) loadOrder.push_back("ColumnInfo" + std::to_string(id));
+  for (int id = 0; id < qv::kColumnCount; ++id) loadOrder.push_back("ColumnInfo" + std::to_string(id));
   loadOrder.push_back("GraphFont");
 
   const AppSettings s = Loaded();
@@ -200,10 +202,11 @@ TEST_F(AppSettingsTest, LoadAndSaveFollowTheirOrder) {
                                         "GraphAutoScroll",          "PDMessageAutoScroll",
                                         "CtrlViewHeight",           "VbusCurrDirCfgDoNotAskAgain",
                                         "VbusCurrDirReverse"};
-  for (int id = 0; id < 38; ++id) saveOrder.push_back("ColumnInfo" + std::to_string(id));
+  for (int id = 0; id < qv::kColumnCount; ++id) saveOrder.push_back("ColumnInfo" + std::to_string(id));
   saveOrder.push_back("GraphFont");
   saveOrder.push_back("ProbeUsbIds");
   saveOrder.push_back("RecordMemoryLimitMB");
+  saveOrder.push_back("DecodeTolerant");
   s.Save(backend);
   EXPECT_EQ(backend.writes, saveOrder);
 }
@@ -286,10 +289,10 @@ TEST_F(AppSettingsTest, StoredColumnRecordsReplaceTheCallersDefaults) {
   backend.WriteBinary("ColumnInfo2", record(0, 500, defaults[2].order));
   // Wrong size, order out of range: ignored. A width out of range is clamped.
   backend.WriteBinary("ColumnInfo3", std::vector<uint8_t>(11, 0));
-  backend.WriteBinary("ColumnInfo4", record(1, 50, 38));
+  backend.WriteBinary("ColumnInfo4", record(1, 50, qv::kColumnCount));
   backend.WriteBinary("ColumnInfo5", record(1, -1, defaults[5].order));
   backend.WriteBinary("ColumnInfo6", record(1, INT32_MAX, defaults[6].order));
-  backend.WriteBinary("ColumnInfo38", record(1, 1, 1));  // no such column
+  backend.WriteBinary("ColumnInfo" + std::to_string(qv::kColumnCount), record(1, 1, 1));  // no such column
   AppSettings s = Loaded();
   qv::ColumnTable expected = defaults;
   expected[2] = {0, 500, defaults[2].order};

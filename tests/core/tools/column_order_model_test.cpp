@@ -106,10 +106,11 @@ TEST(ColumnOrderModel, UpAndDown) {
   // Down with the last row selected keeps it last and puts the other selected rows just before it.
   CColumnOrderModel m;
   m.Open(FirstShown(qv::kColumnCount));
-  m.SetSelectedRows({3, 37});
+  m.SetSelectedRows({3, qv::kColumnCount - 1});
   m.Down();
   std::vector<int> rows = Rows(m);
-  EXPECT_EQ(std::vector<int>(rows.end() - 3, rows.end()), (std::vector<int>{36, 3, 37}));
+  EXPECT_EQ(std::vector<int>(rows.end() - 3, rows.end()),
+            (std::vector<int>{qv::kColumnCount - 2, 3, qv::kColumnCount - 1}));
   EXPECT_EQ(rows[3], 4);
 }
 

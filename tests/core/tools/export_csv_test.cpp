@@ -120,7 +120,7 @@ TEST(CsvExport, OptionsShapeHeaderAndRows) {
        },
        {},
        {"20000", "20000", "24000", "30000"},
-       {32, 1, 32, 1}},
+       {33, 1, 33, 1}},
   };
   for (const Case& c : cases) {
     qv::CsvExportOptions o;

@@ -7,6 +7,8 @@
 #include <set>
 #include <thread>
 
+#include "core/sim/sim_scenario.h"
+#include "core/util/thread_start.h"
 #include "export_fixture.h"
 
 namespace {
@@ -305,6 +307,50 @@ TEST(ExportModel, AnAbortLeavesNoFileUnderTheOutputName) {
   EXPECT_EQ(PollUntilFinished(m).messageBox, "Export Completed.");
   EXPECT_EQ(qv::test::ParseCsv(ReadFile(out)).size(), 400001u);
   EXPECT_FALSE(std::filesystem::exists(partial));
+}
+
+// A worker thread that cannot start (injected, as at a process's thread limit): the export fails at once
+// with the reason and writes nothing; the decode's read-ahead helper is left out and the file decodes whole.
+TEST(ExportModel, AThreadThatCannotStartFailsTheExportCleanly) {
+  std::string dir = qv::test::TempDir("nothread");
+  CPLDoc doc;
+  doc.pass.SetRecordFile(dir + "/small.plc");
+  for (uint64_t t = 0; t < 100; ++t) qv::test::AddSample(doc.store, t * 10, 5000, 100, 0, 0, 0, 0);
+  CExportModel m;
+  m.Prepare(&doc, [](const std::string&) { return false; });
+  m.InitDialog(false);
+  qv::gRefuseThreadStart = [] { return true; };
+  const bool started = m.StartExport();
+  qv::gRefuseThreadStart = nullptr;
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(m.failed.load());
+  EXPECT_NE(m.failureReason.find("worker thread could not start"), std::string::npos) << m.failureReason;
+  EXPECT_FALSE(m.exportInProgress.load());
+  EXPECT_FALSE(std::filesystem::exists(m.outputPath));
+  EXPECT_FALSE(std::filesystem::exists(m.outputPath + ".part"));
+  // The next start, with threads, runs as usual.
+  ASSERT_TRUE(m.StartExport());
+  EXPECT_EQ(PollUntilFinished(m).messageBox, "Export Completed.");
+
+  const std::string source = dir + "/capture.plc";
+  {
+    qv::sim::CSimSession session(qv::sim::MakeScenario("stress", 3));
+    qv::sim::RecordLimits limits;
+    limits.durationUs = 300000;
+    qv::sim::RecordResult result;
+    std::string error;
+    ASSERT_TRUE(qv::sim::WriteScenarioRecord(source, session, limits, result, error)) << error;
+  }
+  CPLDoc threaded;
+  ASSERT_TRUE(threaded.OpenDocument(source));
+  qv::gRefuseThreadStart = [] { return true; };
+  CPLDoc alone;
+  const bool opened = alone.OpenDocument(source);
+  qv::gRefuseThreadStart = nullptr;
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(alone.openNotice.Any());
+  EXPECT_EQ(alone.store.PacketCount(), threaded.store.PacketCount());
+  EXPECT_EQ(alone.store.SampleCount(), threaded.store.SampleCount());
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 
+#include "core/capture/frame_format.h"
 #include "core/capture/pl_doc.h"
 #include "core/sim/sim_scenario.h"
 #include "core/tools/export_model.h"
@@ -96,10 +100,35 @@ std::vector<Decoded> Messages(const CCaptureStore& store, int64_t from, int64_t 
 // Cuts of a synthetic capture, re-opened: every message of the range comes back with the same ordered set,
 // bytes and CRC verdict. The traffic of the two lines fills frames at different rates, so each range also
 // tests the cut's edges: the timing start of both lines and the end of the last runs.
+// Moves every sample frame to another place among the frames near it (within its 1 MiB read block), as a
+// probe that sends samples whenever its buffer allows does; the edge frames keep their order.
+void ShuffleSampleFrames(const std::string& path, uint32_t seed) {
+  std::string bytes = ReadFile(path);
+  const size_t first = 64, frames = (bytes.size() - first) / 64, blockFrames = (1u << 20) / 64;
+  std::mt19937 rng(seed);
+  for (size_t i = 0; i < frames; ++i) {
+    char* f = bytes.data() + first + i * 64;
+    if (qv::KindOf(reinterpret_cast<const uint8_t*>(f)) != qv::FrameKind::kSample) continue;
+    // Frame i goes to place j; the frames between move up or down by one.
+    const size_t lo = std::max<size_t>(i, 400) - 400, hi = std::min(frames - 1, i + 400);
+    size_t j = lo + rng() % (hi - lo + 1);
+    if (j / blockFrames != i / blockFrames) continue;
+    std::string frame(f, 64);
+    const size_t from = std::min(i, j), to = std::max(i, j);
+    char* base = bytes.data() + first;
+    if (j < i)
+      std::memmove(base + (from + 1) * 64, base + from * 64, (to - from) * 64);
+    else
+      std::memmove(base + from * 64, base + (from + 1) * 64, (to - from) * 64);
+    std::memcpy(base + j * 64, frame.data(), 64);
+  }
+  qv::test::WriteFile(path, bytes);
+}
+
 void CheckCuts(const char* scenario, int64_t durationUs, std::vector<std::pair<int, int>> ranges,
-               int randomRanges) {
-  SCOPED_TRACE(scenario);
-  std::string dir = qv::test::TempDir(std::string("roundtrip_") + scenario);
+               int randomRanges, bool shuffled = false) {
+  SCOPED_TRACE(std::string(scenario) + (shuffled ? " shuffled" : ""));
+  std::string dir = qv::test::TempDir(std::string("roundtrip_") + scenario + (shuffled ? "_shuffled" : ""));
   const std::string source = dir + "/source.plc";
   {
     qv::sim::CSimSession session(qv::sim::MakeScenario(scenario, 7));
@@ -108,6 +137,14 @@ void CheckCuts(const char* scenario, int64_t durationUs, std::vector<std::pair<i
     qv::sim::RecordResult result;
     std::string error;
     ASSERT_TRUE(qv::sim::WriteScenarioRecord(source, session, limits, result, error)) << error;
+  }
+  if (shuffled) {
+    CPLDoc plain;
+    ASSERT_TRUE(plain.OpenDocument(source));
+    ShuffleSampleFrames(source, 5);
+    CPLDoc again;
+    ASSERT_TRUE(again.OpenDocument(source));
+    ASSERT_EQ(again.store.PacketCount(), plain.store.PacketCount()) << "the shuffle keeps every message";
   }
   CPLDoc doc;
   ASSERT_TRUE(doc.OpenDocument(source));
@@ -146,12 +183,12 @@ void CheckCuts(const char* scenario, int64_t durationUs, std::vector<std::pair<i
 
     CPLDoc cut;
     ASSERT_TRUE(cut.OpenDocument(cutPath));
-    // The cut's capture origin is its first sample; shift its times back onto the source's.
-    uint64_t shift = 0;
+    // The cut's capture origin is its first sample frame; shift its times back onto the source's.
+    uint64_t shift = 0, firstOffset = UINT64_MAX;
     for (const CVbusInfo& s : doc.store.Samples()) {
-      if (s.frameOffset >= span.start) {
+      if (s.frameOffset >= span.start && s.frameOffset < firstOffset) {
+        firstOffset = s.frameOffset;
         shift = s.time;
-        break;
       }
     }
     // A reader derives a line's tick count from the µs time stamp of the frame where its timing starts, so
@@ -160,6 +197,15 @@ void CheckCuts(const char* scenario, int64_t durationUs, std::vector<std::pair<i
     auto got = Messages(cut.store, m.rangeStart - static_cast<int64_t>(shift) - 2,
                         m.rangeEnd - static_cast<int64_t>(shift) + 2, shift);
     ASSERT_EQ(got.size(), want.size());
+    // Every sample of the range is in the cut too, wherever its frame sat.
+    std::set<uint64_t> cutSamples;
+    for (const CVbusInfo& x : cut.store.Samples()) cutSamples.insert(x.time + shift);
+    for (const CVbusInfo& x : doc.store.Samples()) {
+      const int64_t t = doc.store.DisplayTime(x.time);
+      if (t >= m.rangeStart && t <= m.rangeEnd) {
+        EXPECT_EQ(cutSamples.count(x.time), 1u) << "sample at " << t;
+      }
+    }
     for (size_t i = 0; i < want.size(); ++i) {
       EXPECT_NEAR(static_cast<double>(got[i].time), static_cast<double>(want[i].time), 2.0) << i;
       EXPECT_EQ(got[i].line, want[i].line) << i;
@@ -173,6 +219,7 @@ void CheckCuts(const char* scenario, int64_t durationUs, std::vector<std::pair<i
 TEST(RecordExport, CutFileReopensToTheMessagesOfItsRange) {
   CheckCuts("stress", 400000, {{50, 120}, {0, 10}, {150, 151}}, 30);
   CheckCuts("long", 30000000, {{0, 5}}, 10);  // idle lines: frames of a line are far apart
+  CheckCuts("stress", 400000, {{50, 120}, {0, 10}, {150, 151}}, 30, true);
 }
 
 }  // namespace

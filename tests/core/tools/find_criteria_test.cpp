@@ -239,7 +239,7 @@ TEST(FindCriteria, EachTypeFlagDecidesAlone) {
                                                         : Header(flag.number, 1, 2, 1, 1, 1);
     msgs.push_back(Msg(qv::kTypeSop, h));
   }
-  for (int i : {FlagOf("FR_Swap"), FlagOf("PPS_Status"), FlagOf("Vendor_Defined"), FlagOf("Get_Revision")}) {
+  for (int i = 0; i < qv::kMessageTypeFlagCount; ++i) {
     CFindCriteria find;
     find.messageTypes[static_cast<size_t>(i)] = 1;
     CFindCriteria filter;
@@ -250,6 +250,50 @@ TEST(FindCriteria, EachTypeFlagDecidesAlone) {
       bool self = static_cast<int>(m) == i;
       EXPECT_EQ(find.MatchFind(msgs[m].get()), self ? qv::kColMessageType : -1) << i << " " << m;
       EXPECT_EQ(filter.PassFilter(msgs[m].get()), self) << i << " " << m;
+    }
+  }
+}
+
+TEST(FindCriteria, EachOrderedSetBoxDecidesAlone) {
+  // Every ordered set the record can hold, with its box; with one box checked alone, the filter shows that
+  // ordered set only and the find stops on it (at the type step for SOP-family messages, on the ordered-set
+  // column for the others), and with that box alone clear it is the one hidden.
+  struct Box {
+    uint32_t os;
+    int32_t CFindCriteria::*flag;
+  };
+  const Box boxes[] = {
+      {qv::kTypeSop, &CFindCriteria::sop},
+      {qv::kTypeSopPrime, &CFindCriteria::sopPrime},
+      {qv::kTypeSopDoublePrime, &CFindCriteria::sopDoublePrime},
+      {qv::kTypeHardReset, &CFindCriteria::hardReset},
+      {qv::kTypeCableReset, &CFindCriteria::cableReset},
+      {qv::kTypeSopPrimeDebug, &CFindCriteria::sopPrimeDebug},
+      {qv::kTypeSopDoublePrimeDebug, &CFindCriteria::sopDoublePrimeDebug},
+  };
+  // The ordered-set numbers run without a gap from SOP to SOP''_Debug: the table above must hold them all.
+  ASSERT_EQ(std::size(boxes), size_t{qv::kTypeSopDoublePrimeDebug - qv::kTypeSop + 1});
+  std::vector<std::unique_ptr<CCCPacket>> msgs;
+  for (uint32_t os = qv::kTypeSop; os <= qv::kTypeSopDoublePrimeDebug; ++os) {
+    ASSERT_EQ(boxes[os - qv::kTypeSop].os, os);
+    msgs.push_back(Msg(os, Header(1)));
+  }
+  for (size_t b = 0; b < std::size(boxes); ++b) {
+    CFindCriteria alone;
+    alone.SetAll(true);
+    alone.sop = alone.sopPrime = alone.sopDoublePrime = alone.hardReset = alone.cableReset =
+        alone.sopPrimeDebug = alone.sopDoublePrimeDebug = 0;
+    alone.*boxes[b].flag = 1;
+    CFindCriteria allBut;
+    allBut.SetAll(true);
+    allBut.*boxes[b].flag = 0;
+    for (size_t m = 0; m < msgs.size(); ++m) {
+      const bool self = m == b;
+      const bool sopFamily = msgs[m]->type <= qv::kTypeSopDoublePrime;
+      EXPECT_EQ(alone.PassFilter(msgs[m].get()), self) << "box " << b << ", message " << m;
+      EXPECT_EQ(allBut.PassFilter(msgs[m].get()), !self) << "box " << b << ", message " << m;
+      const int hit = self ? (sopFamily ? qv::kColMessageType : qv::kColOrderedSet) : -1;
+      EXPECT_EQ(alone.MatchFind(msgs[m].get()), hit) << "box " << b << ", message " << m;
     }
   }
 }

@@ -117,3 +117,32 @@ TEST(RecordSettingsModel, HiddenSwitchesPassThroughAndLoadDefaultClearsThem) {
 }
 
 }  // namespace
+
+// The window's decode memory limit: 0 (half of the machine's memory) or at least the smallest limit; a
+// refused text leaves the member as it was. It goes to RecordMemoryLimitMB and back.
+TEST(RecordSettingsModel, MemoryLimitChecksOnOk) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t mb;
+  } cases[] = {{"0", true, 0},   {"64", true, 64}, {" 2048 ", true, 2048}, {"63", false, 0},  {"1", false, 0},
+               {"-5", false, 0}, {"", false, 0},   {"1.5", false, 0},      {"lots", false, 0}};
+  for (const auto& c : cases) {
+    CRecordSettingsModel m;
+    m.memoryLimitMB = 777;
+    std::string message;
+    EXPECT_EQ(m.AcceptMemoryLimit(c.text, message), c.ok) << c.text;
+    EXPECT_EQ(m.memoryLimitMB, c.ok ? c.mb : 777) << c.text;
+    EXPECT_EQ(message.empty(), c.ok) << c.text;
+  }
+  qv::AppSettings s;
+  s.recordMemoryLimitMB = 512;
+  CRecordSettingsModel m;
+  m.LoadFrom(s);
+  EXPECT_EQ(m.memoryLimitMB, 512);
+  m.memoryLimitMB = 128;
+  m.StoreTo(s);
+  EXPECT_EQ(s.recordMemoryLimitMB, 128);
+  m.LoadDefault();
+  EXPECT_EQ(m.memoryLimitMB, 0);
+}

@@ -1,9 +1,11 @@
 #include "core/tools/stitch_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -163,7 +165,8 @@ TEST_F(StitchFolder, JoinsTheBytesInOrder) {
   abort = true;
   EXPECT_FALSE(
       qv::StitchFiles(m.SelectedInputs(), dir + "/stopped.plc", false, {abort, progress}, error, false));
-  EXPECT_EQ(fs::file_size(dir + "/stopped.plc"), qv::kStitchBufferSize);
+  EXPECT_FALSE(fs::exists(dir + "/stopped.plc"));  // nothing partial under the name, and no .part left
+  EXPECT_FALSE(fs::exists(dir + "/stopped.plc.part"));
 }
 
 TEST_F(StitchFolder, FailuresEndAborted) {
@@ -186,7 +189,8 @@ TEST_F(StitchFolder, FailuresEndAborted) {
   m.RequestAbort();
   r = RunToEnd(m);
   EXPECT_EQ(r.messageBox, "Stitch Files Aborted.");
-  EXPECT_LT(fs::file_size(m.outputPath), 1024ull << 20);  // the part written stays
+  EXPECT_FALSE(fs::exists(m.outputPath));  // never a partial file under the final name
+  EXPECT_FALSE(fs::exists(m.outputPath + ".part"));
 
   // Closing the dialog during a run: the model aborts and waits for its worker.
   {
@@ -229,6 +233,45 @@ TEST(StitchFiles, NeverWritesOverAnInput) {
   fs::remove_all(dir);
 }
 
+// A stitch that cannot finish leaves nothing under the name asked for, and no .part of its own: a full disk
+// (played by a file size limit), an input that vanished. A .part left by a killed run is not taken over.
+TEST(StitchFiles, PartialOutputsNeverStandUnderTheFinalName) {
+  const std::string dir = TempDir("stitch_part");
+  const std::string big(3 << 20, 'x');
+  WriteFile(dir + "/B_0001.plc", big);
+  WriteFile(dir + "/B_0002.plc", big);
+  const std::vector<std::string> in{dir + "/B_0001.plc", dir + "/B_0002.plc"};
+  std::atomic<bool> abort{false};
+  std::atomic<int32_t> progress{0};
+  std::string error;
+
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4 << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (bool kernel : {true, false}) {
+    EXPECT_FALSE(qv::StitchFiles(in, dir + "/full.plc", false, {abort, progress}, error, kernel)) << kernel;
+    EXPECT_NE(error.find("full.plc"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir + "/full.plc")) << kernel;
+    EXPECT_FALSE(fs::exists(dir + "/full.plc.part")) << kernel;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(
+      qv::StitchFiles({in[0], dir + "/gone.plc"}, dir + "/gone_out.plc", false, {abort, progress}, error));
+  EXPECT_FALSE(fs::exists(dir + "/gone_out.plc"));
+  EXPECT_FALSE(fs::exists(dir + "/gone_out.plc.part"));
+
+  WriteFile(dir + "/again.plc.part", "a killed run's");
+  EXPECT_TRUE(qv::StitchFiles(in, dir + "/again.plc", false, {abort, progress}, error)) << error;
+  EXPECT_EQ(ReadFile(dir + "/again.plc"), big + big);
+  EXPECT_EQ(ReadFile(dir + "/again.plc.part"), "a killed run's");
+  fs::remove_all(dir);
+}
+
 // The messages of one decoded record file, as bytes plus verdicts; with their times when asked (each part of
 // a series has a time origin of its own).
 std::vector<std::string> Messages(const std::string& path, bool withTimes = false) {
@@ -248,23 +291,24 @@ std::vector<std::string> Messages(const std::string& path, bool withTimes = fals
 TEST(Stitch, ASeriesFromTheRecordWriterDecodesAsItsParts) {
   const std::string dir = TempDir("stitch_series");
   // The traffic of a long capture, cut into numbered files by the capture's own writer (1 MB per file), in
-  // the 16 KiB reads the capture thread hands it.
+  // the 16 KiB reads the capture thread hands it; eleven of them, so the numbers pass from _0009 to _0010.
   qv::sim::GeneratorConfig base;
   qv::sim::CSimSession session(qv::sim::MakeScenario("long", 7), base);
   qv::sim::RecordLimits limits;
-  limits.maxBytes = 2'600'000;
+  limits.maxBytes = 10'600'000;
   qv::sim::RecordResult result;
   std::string error;
   ASSERT_TRUE(qv::sim::WriteScenarioRecord(dir + "/whole.bin", session, limits, result, error)) << error;
   const std::string frames = ReadFile(dir + "/whole.bin").substr(64);
-  ASSERT_EQ(qv::test::WriteCaptureSeries(dir, "Cap", frames).size(), 3u);
-  ASSERT_TRUE(fs::exists(dir + "/Cap_0003.plc"));
+  ASSERT_EQ(qv::test::WriteCaptureSeries(dir, "Cap", frames).size(), 11u);
+  ASSERT_TRUE(fs::exists(dir + "/Cap_0011.plc"));
 
   CStitchModel m;
   m.folder = dir;
   m.Open();
   m.SetStitchSelected(static_cast<int>(m.stitchItems.size()) - 1, true);
-  ASSERT_EQ(Name(m.outputPath), "Stitched_Cap_0001-0003.plc");
+  ASSERT_EQ(m.stitchItems.size(), 10u);
+  ASSERT_EQ(Name(m.outputPath), "Stitched_Cap_0001-0011.plc");
   ASSERT_TRUE(m.StartStitching());
   ASSERT_EQ(RunToEnd(m).messageBox, "Stitch Files Completed.");
 

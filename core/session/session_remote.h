@@ -1,21 +1,20 @@
 #pragma once
-// CFrameRemote: the main window as the target of other programs' requests (core/remote/remote_target.h).
-// The transport (the session bus on Linux) hands each request here and passes the answer back.
+// CSessionRemote: a session as the target of other programs' requests (core/remote/remote_target.h). The
+// transport (the session bus on Linux) hands each request here and passes the answer back.
 //
-// Threads: UI thread only.
-#include <functional>
+// Threads: the controller's thread only.
 #include <string>
 
 #include "core/remote/remote_target.h"
 
-class CMainFrame;
+class CSessionController;
 namespace qv {
 struct AppSettings;
 }
 
-class CFrameRemote final : public qv::RemoteTarget {
+class CSessionRemote final : public qv::RemoteTarget {
  public:
-  CFrameRemote(CMainFrame& frame, qv::AppSettings& settings);
+  CSessionRemote(CSessionController& session, qv::AppSettings& settings);
 
   qv::RemoteReply SetExternalRecordName(const std::string& name) override;
   qv::RemoteReply SetExternalRecordFolder(const std::string& folder) override;
@@ -28,6 +27,6 @@ class CFrameRemote final : public qv::RemoteTarget {
   int stopWaitMs = 3000;
 
  private:
-  CMainFrame& frame;
+  CSessionController& session;
   qv::AppSettings& settings;
 };

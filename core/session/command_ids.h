@@ -1,6 +1,9 @@
 #pragma once
-// The numbers of the main window's commands. They route menu, toolbar and accelerator commands, and cross
-// the boundary to other programs and to the views, so they keep their historic values.
+// The numbers of the commands the window shows (the session's and its own). They route menu, toolbar and
+// accelerator commands, and cross the boundary to other programs and to the views, so they keep their
+// historic values.
+#include "core/device/probe_protocol.h"
+
 namespace qv::cmd {
 
 enum CommandId : int {
@@ -31,6 +34,7 @@ enum CommandId : int {
   kCc1None = 32900,  // 32900..32905: CC1 None, Rp default, Rp 1.5 A, Rp 3.0 A, Rd, Ra
   kCc2None = 32906,  // 32906..32911: the same six for CC2
   kCalibration = 32919,
+  kDecodeTolerant = 32920,
 
   kFileNew = 57600,
   kFileOpen = 57601,
@@ -43,8 +47,9 @@ enum CommandId : int {
   kViewStatusBar = 59393,
 };
 
-// The six CC terminations in menu order; the value is the termination code of the device command.
+// The six CC terminations in menu order.
 inline constexpr int kCcTerminationCount = 6;
-inline constexpr int kCcTerminationCode[kCcTerminationCount] = {0, 3, 4, 5, 2, 1};
+inline constexpr int kCcTerminationCode[kCcTerminationCount] = {kTermNone,  kTermRpDefault, kTermRp1A5,
+                                                                kTermRp3A0, kTermRd,        kTermRa};
 
 }  // namespace qv::cmd
