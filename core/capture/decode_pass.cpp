@@ -454,7 +454,8 @@ bool CDecodePass::FileBatch(RunBatch& b, const uint8_t* buf, uint64_t limit, uin
     try {
       // A run from before the capture origin (or before any sample) has no time: it goes.
       if (origin != qv::kNone64 && p->absTime >= origin) {
-        if (const char* text = qv::FinishRun(*p, b.items[k].outcome, decoder, store, options)) outOfMemory = text;
+        if (const char* text = qv::FinishRun(*p, b.items[k].outcome, decoder, store, options))
+          outOfMemory = text;
         parser.edgeArrays.Return(std::move(p->edges));
         store.InsertPacket(std::move(p));
       } else {

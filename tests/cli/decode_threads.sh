@@ -10,7 +10,7 @@ files=("$tmp/stress.plc" "$here"/golden/*.plc)
 [ -d "$shared/captures" ] && files+=("$shared"/captures/*.plc)
 fail=0
 for f in "${files[@]}"; do
-  for args in "decode" "decode --format raw" "decode --format jsonl" "stats"; do
+  for args in "decode" "decode --format raw" "decode --format jsonl --tolerant" "stats"; do
     QV_DECODE_THREADS=1 "$cli" $args "$f" >"$tmp/one" 2>&1
     for n in 2 4; do
       QV_DECODE_THREADS=$n "$cli" $args "$f" >"$tmp/many" 2>&1

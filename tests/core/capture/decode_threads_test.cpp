@@ -57,11 +57,11 @@ void ExpectSameDecode(const CPLDoc& a, const CPLDoc& b) {
     ASSERT_EQ(std::tie(p.preambleStart, p.preambleLength, p.sopStart, p.eopBit, p.senderPort, p.durationTicks,
                        p.bitCount, p.firstOneEdge, p.halfCount, p.fullCount, p.ambiguousCount, p.shortCount,
                        p.longCount, p.repairedCount, p.symbolCount, p.hasVbus, p.vbusMv, p.vbusMa, p.cc1Mv,
-                       p.cc2Mv, p.cc1Ma, p.cc2Ma, p.marked),
+                       p.cc2Mv, p.cc1Ma, p.cc2Ma, p.marked, p.recovered),
               std::tie(q.preambleStart, q.preambleLength, q.sopStart, q.eopBit, q.senderPort, q.durationTicks,
                        q.bitCount, q.firstOneEdge, q.halfCount, q.fullCount, q.ambiguousCount, q.shortCount,
                        q.longCount, q.repairedCount, q.symbolCount, q.hasVbus, q.vbusMv, q.vbusMa, q.cc1Mv,
-                       q.cc2Mv, q.cc1Ma, q.cc2Ma, q.marked));
+                       q.cc2Mv, q.cc1Ma, q.cc2Ma, q.marked, q.recovered));
     ASSERT_EQ(std::memcmp(&p.unitInterval, &q.unitInterval, sizeof p.unitInterval), 0);
     ASSERT_EQ(p.edges == nullptr, q.edges == nullptr);
     ASSERT_EQ(p.bits == nullptr, q.bits == nullptr);
@@ -80,13 +80,14 @@ void ExpectSameDecode(const CPLDoc& a, const CPLDoc& b) {
     ASSERT_EQ(IndexOf(a.store, p.sourceCapsRef), IndexOf(b.store, q.sourceCapsRef));
   }
   for (int64_t i = 0; i < a.store.SampleCount(); ++i)
-    ASSERT_EQ(0, std::memcmp(&a.store.Samples()[static_cast<size_t>(i)], &b.store.Samples()[static_cast<size_t>(i)],
-                             sizeof(CVbusInfo)))
+    ASSERT_EQ(0, std::memcmp(&a.store.Samples()[static_cast<size_t>(i)],
+                             &b.store.Samples()[static_cast<size_t>(i)], sizeof(CVbusInfo)))
         << i;
 }
 
-void OpenWith(CPLDoc& doc, const std::string& path, int threads) {
+void OpenWith(CPLDoc& doc, const std::string& path, int threads, bool tolerant = false) {
   doc.pass.SetDecodeThreads(threads);
+  doc.pass.SetOptions(qv::DecodeOptions{tolerant});
   ASSERT_TRUE(doc.OpenDocument(path));
 }
 
@@ -113,15 +114,19 @@ TEST_F(DecodeThreads, EveryScenarioDecodesAsOnOneThread) {
 
 TEST_F(DecodeThreads, HostileFilesDecodeAsOnOneThread) {
   using Shape = qv::sim::HostileShape;
-  for (Shape shape : {Shape::kFarApartBases, Shape::kFlippedStampBit, Shape::kDenseShortRuns,
-                      Shape::kAmbiguousRuns}) {
+  for (Shape shape :
+       {Shape::kFarApartBases, Shape::kFlippedStampBit, Shape::kDenseShortRuns, Shape::kAmbiguousRuns}) {
     SCOPED_TRACE(static_cast<int>(shape));
     const std::string path = Path("hostile.plc");
     ASSERT_TRUE(qv::sim::WriteHostileRecord(path, shape, 12000));
-    CPLDoc one, many;
-    OpenWith(one, path, 1);
-    OpenWith(many, path, 4);
-    ExpectSameDecode(one, many);
+    // The tolerant reading follows the trial of doubtful cells where that runs on the calling thread.
+    for (bool tolerant : {false, true}) {
+      SCOPED_TRACE(tolerant);
+      CPLDoc one, many;
+      OpenWith(one, path, 1, tolerant);
+      OpenWith(many, path, 4, tolerant);
+      ExpectSameDecode(one, many);
+    }
   }
 }
 
