@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -38,6 +39,17 @@ int CoresAvailable() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   return CPU_COUNT(&set);
+}
+
+// The cores of ours that other programs leave idle, by the last minute's load. Workers on cores that are
+// busy anyway only add the cost of handing runs between cores: a loaded machine decodes faster on one.
+int CoresIdle(int cores) {
+  double load[1] = {0.0};
+  if (::getloadavg(load, 1) != 1) return cores;
+  const int online = std::max(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1);
+  // The load is the whole machine's; a process held to some cores sees its share of it.
+  const double busy = load[0] * cores / std::max(online, cores);
+  return std::max(0, cores - static_cast<int>(busy + 0.5));
 }
 
 // Up to `want` bytes at offset `at`; fewer at the end of the file or on an error.
@@ -119,7 +131,7 @@ void CDecodePass::RunToEnd(bool live, qv::StatusSink& sink) {
 void CDecodePass::StartWorkers(uint64_t fileLength) {
   int count = decodeThreads - 1;
   if (decodeThreads == 0) {
-    const int cores = CoresAvailable();
+    const int cores = CoresIdle(CoresAvailable());
     // On two or three cores the calling thread, the read-ahead helper and a worker would take turns: the
     // one-thread decode stays.
     count = cores < kMinCoresForWorkers

@@ -58,7 +58,8 @@ TEST(SmallBytes, ThreadsMakeAndFreeAtOnce) {
       }
       for (int i = 0; i < 20000; ++i) {
         const size_t n = static_cast<size_t>(1 + (i * 7 + t) % 300);
-        if (mine[static_cast<size_t>(i)] && !Holds(mine[static_cast<size_t>(i)].get(), n, static_cast<uint8_t>(t + i)))
+        if (mine[static_cast<size_t>(i)] &&
+            !Holds(mine[static_cast<size_t>(i)].get(), n, static_cast<uint8_t>(t + i)))
           ++bad[static_cast<size_t>(t)];
       }
     });
