@@ -20,11 +20,17 @@ namespace {
 constexpr char kUsage[] = "remote [--window BUSNAME] name FILE | folder DIR | run | stop | export | watch";
 constexpr char kHelperName[] = "quorvane-cli-remote";
 
+// Beside the program in the build tree; once installed, in the program's private folder (libexec).
 std::filesystem::path HelperPath() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  return self.parent_path() / kHelperName;
+  const std::filesystem::path beside = self.parent_path() / kHelperName;
+#ifdef QV_INSTALLED_HELPER_DIR
+  if (!std::filesystem::exists(beside, ec))
+    return (self.parent_path() / QV_INSTALLED_HELPER_DIR / kHelperName).lexically_normal();
+#endif
+  return beside;
 }
 
 int RunRemote(const Args& args) {

@@ -290,6 +290,7 @@ void CMainFrame::ApplyInitialSizes() {
     needs.graph = true;
     const int chrome = std::max(graphPane->height() - graphView->height(), 0);
     needs.graphMin = graphView->HeightForPlot(qv::CGraphModel::kUsablePlotHeight) + chrome;
+    needs.graphAreas = graphView->HeightForPlot(graphView->Model().UsablePlotHeight()) + chrome;
     needs.graphFull = graphView->HeightForPlot(qv::CGraphModel::kFullButtonPlotHeight) + chrome;
     plan = qv::PlanPaneHeights(needs);
     withGraph = plan.graphShown;
@@ -356,6 +357,8 @@ void CMainFrame::ShowMessage(const std::string& text) { Message(QString::fromStd
 void CMainFrame::Post(std::function<void()> task) {
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
+
+int64_t CMainFrame::DisplayedMessages() const { return displayFiltersOn ? logView->RowCount() : -1; }
 
 QString CMainFrame::StatusText() const { return statusLabel->text(); }
 

@@ -252,10 +252,12 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   void ShowStatus(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   void Opened(const std::string& path, bool ok) override;
+  void OpenRefused(const std::string& path) override;
   qv::SessionAnswer Ask(const qv::SessionQuestion& question) override;
   std::string ChooseSavePath(const std::string& suggested) override;
   bool EditRecordFileSettings() override;
   std::string TakeRecordName(bool refresh) override;
+  int64_t DisplayedMessages() const override;
   void DriverPromptDue() override;
   bool StartAutomaticExport(std::string& reason) override;
   void EndAutomaticExport() override;
@@ -272,6 +274,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   void UpdateTitle();
   void UpdateRecentMenu();
   void AddToRecent(const QString& path);
+  void ForgetRecent(const QString& path);   // a file that can no longer be opened leaves the list
   void SetStatusText(const QString& text);  // a text of the window's own
   void ShowStatusLine(const QString& text);
   void Message(const QString& text);

@@ -101,7 +101,7 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   f.graphShowPlots = settings.graphShowPlots;
   f.graphShowPDPackets = settings.graphShowPDPackets;
   f.graphAutoScroll = settings.graphAutoScroll;
-  f.ccSettable = session->CcTerminationSettable();
+  f.probeTakesCommands = session->ProbeTakesCommands();
   for (int line = 0; line < 2; ++line) f.ccTermination[line] = session->CcTerminationState(line);
   f.recentCount = static_cast<int>(recentFiles.Files().size());
   return f;
@@ -135,6 +135,7 @@ void CMainFrame::OnToggleDisplayFilters() {
   if (IsLoading()) return;
   displayFiltersOn = !displayFiltersOn;
   logView->SetDisplayFilter(displayFiltersOn ? &filterCriteria : nullptr);
+  SetStatusText(IdleStatusText());  // the count of messages shown changed
 }
 
 void CMainFrame::OnListFontSettings() {

@@ -112,18 +112,23 @@ void CMainFrame::RestoreList() {
   listStandIn = nullptr;
 }
 
+void CMainFrame::ForgetRecent(const QString& path) {
+  const int stale = recentFiles.Files().indexOf(QFileInfo(path).absoluteFilePath());
+  if (stale >= 0) {
+    recentFiles.Remove(stale);
+    UpdateRecentMenu();
+  }
+}
+
+void CMainFrame::OpenRefused(const std::string& file) { ForgetRecent(QString::fromStdString(file)); }
+
 void CMainFrame::Opened(const std::string& file, bool ok) {
   RestoreList();
   const QString path = QString::fromStdString(file);
-  if (ok) {
+  if (ok)
     AddToRecent(path);
-  } else {
-    const int stale = recentFiles.Files().indexOf(QFileInfo(path).absoluteFilePath());
-    if (stale >= 0) {
-      recentFiles.Remove(stale);
-      UpdateRecentMenu();
-    }
-  }
+  else
+    ForgetRecent(path);
   logView->AppendNewRows();
   graphView->Attach(&session->Document());
   // The detail panes show the first message at once.

@@ -29,6 +29,7 @@ void CMainFrame::OnDisplayFilterSettings() {
   if (!ok) return;
   displayFiltersOn = true;
   logView->SetDisplayFilter(&filterCriteria);
+  SetStatusText(IdleStatusText());  // the count of messages shown changed
 }
 
 void CMainFrame::OnColumnSettings() {

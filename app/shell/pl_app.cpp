@@ -1,6 +1,9 @@
 #include "app/shell/pl_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QProcess>
 #include <QSettings>
 #include <cstdio>
 
@@ -35,9 +38,17 @@ QString ScenarioList() {
 
 }  // namespace
 
-CPLApp::CPLApp(const QString& iniPath) {
+CPLApp::CPLApp(const QString& iniPath) : settingsFile(iniPath) {
+  startWindow = [](const QStringList& arguments) {
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+  };
   QCoreApplication::setOrganizationName(QString::fromLatin1(qv::keys::kSettingsOrganisation));
   QCoreApplication::setApplicationName(QString::fromLatin1(qv::keys::kSettingsApplication));
+  // The theme's icon once installed, the built-in one otherwise; the desktop entry's name lets a Wayland
+  // desktop match the window to its menu entry and icon.
+  QGuiApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("quorvane"), QIcon(QStringLiteral(":/icons/quorvane-128.png"))));
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
   if (iniPath.isEmpty()) {
     backend = std::make_unique<CQtSettingsBackend>();
     profile = std::make_unique<QSettings>(QString::fromLatin1(qv::keys::kSettingsOrganisation),
@@ -54,6 +65,7 @@ CPLApp::~CPLApp() {
 
 bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
   QString file;
+  QStringList moreFiles;
   bool simulate = false;
   QString scenario = QStringLiteral("live");
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -81,8 +93,8 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
       return false;
     }
     if (!file.isEmpty()) {
-      if (error) *error = QStringLiteral("only one record file can be opened");
-      return false;
+      moreFiles << arg;
+      continue;
     }
     file = arg;
   }
@@ -104,6 +116,13 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
   PublishRemote();
   if (!file.isEmpty()) frame->OpenDocumentFile(file);
   frame->show();
+  for (const QString& more : moreFiles) {
+    QStringList arguments;
+    if (!settingsFile.isEmpty()) arguments << QStringLiteral("--settings") << settingsFile;
+    arguments << more;
+    if (!startWindow || !startWindow(arguments))
+      std::fprintf(stderr, "quorvane: no window could be started for %s\n", more.toLocal8Bit().constData());
+  }
   return true;
 }
 

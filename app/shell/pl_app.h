@@ -5,6 +5,7 @@
 // Threads: UI thread only.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "app/shell/recent_file_list.h"
@@ -25,8 +26,9 @@ class CPLApp {
 
   // Start-up: settings, the recently-used list, the main window with its probe (`--simulate [SCENARIO]`:
   // the simulated probe, scenario "live" by default; otherwise the USB probe), the record file named on the
-  // command line (`arguments` without the program name), then the window is shown. False on a usage error,
-  // with the text in `error`.
+  // command line (`arguments` without the program name), then the window is shown. Further files (a desktop
+  // opening several at once) each get a window of their own: the program started again for each, through
+  // `startWindow`. False on a usage error, with the text in `error`.
   bool InitInstance(const QStringList& arguments, QString* error = nullptr);
   // Shut-down: the window goes (writing its layout into the settings), then the settings are saved.
   // Returns `code`, or 1 when it was 0 and the settings could not be written.
@@ -35,11 +37,14 @@ class CPLApp {
   CMainFrame* MainFrame() const { return frame.get(); }
   const CRecentFileList& RecentFiles() const { return recentFiles; }
   qv::AppSettings settings;
+  // Starts the program with these arguments as a process of its own; true when it started.
+  std::function<bool(const QStringList& arguments)> startWindow;
 
  private:
   // The window's requests from other programs (the session bus where there is one).
   void PublishRemote();
 
+  QString settingsFile;  // the INI file given at construction, passed on to the further windows
   std::unique_ptr<CQtSettingsBackend> backend;
   std::unique_ptr<QSettings> profile;  // the same profile, for the sections the backend does not cover
   CRecentFileList recentFiles;

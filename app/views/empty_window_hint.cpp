@@ -1,8 +1,10 @@
 #include "app/views/empty_window_hint.h"
 
 #include <QCommandLinkButton>
+#include <QGridLayout>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 CEmptyWindowHint::CEmptyWindowHint(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("emptyWindowHint"));
@@ -32,12 +34,10 @@ CEmptyWindowHint::CEmptyWindowHint(QWidget* parent) : QFrame(parent) {
           [this] { probeConnected ? emit runRequested() : emit deviceAccessRequested(); });
   connect(simulateButton, &QCommandLinkButton::clicked, this, &CEmptyWindowHint::simulateRequested);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QGridLayout(this);
   layout->setContentsMargins(16, 12, 16, 12);
-  layout->addWidget(title);
-  layout->addWidget(openButton);
-  layout->addWidget(probeButton);
-  layout->addWidget(simulateButton);
+  layout->addWidget(title, 0, 0, 1, 3);
+  Arrange(false);
   SetProbeState(false, false);
 }
 
@@ -55,4 +55,45 @@ void CEmptyWindowHint::SetProbeState(bool connected, bool simulated) {
   }
   simulateButton->setVisible(!simulated);
   adjustSize();
+}
+
+void CEmptyWindowHint::Arrange(bool sideBySide) {
+  if (arranged == static_cast<int>(sideBySide)) return;
+  arranged = sideBySide;
+  auto* grid = static_cast<QGridLayout*>(layout());
+  int k = 0;
+  for (QCommandLinkButton* b : {openButton, probeButton, simulateButton}) {
+    grid->removeWidget(b);
+    if (sideBySide)
+      grid->addWidget(b, 1, k, Qt::AlignTop);
+    else
+      grid->addWidget(b, 1 + k, 0, 1, 3);
+    ++k;
+  }
+  for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, sideBySide ? 1 : 0);
+}
+
+void CEmptyWindowHint::resizeEvent(QResizeEvent* event) {
+  Arrange(width() >= kSideBySideWidth);
+  QFrame::resizeEvent(event);
+}
+
+int CEmptyWindowHint::heightForWidth(int width) const {
+  const QMargins m = layout()->contentsMargins();
+  const auto* grid = static_cast<const QGridLayout*>(layout());
+  const int inner = width - m.left() - m.right() - 2 * frameWidth();
+  const int gap = std::max(grid->verticalSpacing(), 0);
+  std::vector<QCommandLinkButton*> shown;
+  for (QCommandLinkButton* b : {openButton, probeButton, simulateButton})
+    if (!b->isHidden()) shown.push_back(b);
+  int h = m.top() + m.bottom() + 2 * frameWidth() + title->sizeHint().height();
+  if (width >= kSideBySideWidth && !shown.empty()) {
+    const int n = static_cast<int>(shown.size());
+    const int column = (inner - (n - 1) * std::max(grid->horizontalSpacing(), 0)) / n;
+    int tallest = 0;
+    for (QCommandLinkButton* b : shown) tallest = std::max(tallest, b->heightForWidth(column));
+    return h + gap + tallest;
+  }
+  for (QCommandLinkButton* b : shown) h += gap + b->heightForWidth(inner);
+  return h;
 }

@@ -23,16 +23,26 @@ class CEmptyWindowHint : public QFrame {
   QCommandLinkButton* ProbeButton() const { return probeButton; }
   QCommandLinkButton* SimulateButton() const { return simulateButton; }
 
+  // From this width on the ways sit side by side (a low pane beside the graph), below it one under another.
+  static constexpr int kSideBySideWidth = 900;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
  signals:
   void openRequested();
   void runRequested();
   void deviceAccessRequested();
   void simulateRequested();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void Arrange(bool sideBySide);
   QLabel* title = nullptr;
   QCommandLinkButton* openButton = nullptr;
   QCommandLinkButton* probeButton = nullptr;
   QCommandLinkButton* simulateButton = nullptr;
   bool probeConnected = false;
+  int arranged = -1;  // 1 side by side, 0 one under another, -1 not yet
 };

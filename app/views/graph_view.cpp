@@ -180,6 +180,10 @@ int CGraphView::HeightForPlot(int plotHeight) const {
 }
 
 void CGraphView::DoLayout() {
+  const QFontMetrics fm(font);
+  model.SetTextMetrics(fm.height(), [fm](const std::string& text) {
+    return fm.horizontalAdvance(QString::fromStdString(text));
+  });
   if (model.Layout(width(), height(), FontHeightOf(font))) {
     for (const qv::GraphButton& b : model.Buttons()) Button(b.id)->setGeometry(b.x, b.y, b.w, b.h);
   }
@@ -249,16 +253,9 @@ void CGraphView::paintEvent(QPaintEvent*) {
       }
       case qv::GraphOp::kText: {
         const QString text = QString::fromStdString(op.text);
-        const int w = fm.horizontalAdvance(text), h = fm.height();
-        int x = op.x, top = op.y;
-        if (op.align & qv::GraphOp::kHCenter)
-          x -= w / 2;
-        else if (op.align & qv::GraphOp::kRight)
-          x -= w;
-        if (op.align & qv::GraphOp::kBottom)
-          top -= h;
-        else if (op.align & qv::GraphOp::kBaseline)
-          top -= fm.ascent();
+        const qv::GraphRect r =
+            qv::TextRect(op.x, op.y, op.align, fm.horizontalAdvance(text), fm.height(), fm.ascent());
+        const int x = r.x, top = r.y, w = r.w, h = r.h;
         if (op.bg >= 0) p.fillRect(x, top, w, h, Q(static_cast<uint32_t>(op.bg)));
         p.setPen(Q(op.color));
         p.drawText(x, top + fm.ascent(), text);
@@ -384,6 +381,8 @@ void CGraphView::wheelEvent(QWheelEvent* e) {
     wheelZoomed = true;
     model.rubberBand = false;
     up ? model.ZoomIn() : model.ZoomOut();
+  } else if (e->modifiers() & Qt::ControlModifier) {
+    model.ZoomAt(static_cast<int>(e->position().x()), up);
   } else {
     up ? model.ScrollForward() : model.ScrollBack();
   }

@@ -83,7 +83,7 @@ void CPLLogView::SetListFont(const QFont& f) {
     const int scaled = static_cast<int>(std::lround(header->sectionSize(i) * ratio));
     header->resizeSection(i, std::max(scaled, header->sectionSizeHint(i)));
   }
-  fittedTextLength.fill(0);
+  fittedWidth.fill(0);
   FitTimeColumns();
   viewport()->update();
 }
@@ -92,13 +92,17 @@ void CPLLogView::FitTimeColumns() {
   QHeaderView* header = horizontalHeader();
   const QFontMetrics metrics(font());
   const int ids[] = {qv::kColTimestamp, qv::kColIdleTime};
-  for (size_t k = 0; k < fittedTextLength.size(); ++k) {
+  for (size_t k = 0; k < fittedWidth.size(); ++k) {
     const int logical = listModel->ListColumnOf(ids[k]);
     if (logical < 0) continue;
+    // Widths, not lengths: " 9s" and "16s" have as many characters, but a digit is wider than the pad.
     const QString text = QString::fromStdString(qv::FormatTimeSpan(listModel->WidestTimeSpan(ids[k])));
-    if (text.size() <= fittedTextLength[k]) continue;
-    fittedTextLength[k] = text.size();
-    const int need = metrics.horizontalAdvance(text) + CPLLogDelegate::kCellSlack + 2;
+    const int slack =
+        header->visualIndex(logical) == 0 ? CPLLogDelegate::kFirstCellSlack : CPLLogDelegate::kCellSlack;
+    const int need = metrics.horizontalAdvance(text) + slack + 2;
+    // A column is widened once for each wider text, so a user may still narrow it by hand.
+    if (need <= fittedWidth[k]) continue;
+    fittedWidth[k] = need;
     if (header->sectionSize(logical) < need) header->resizeSection(logical, need);
   }
 }
@@ -122,7 +126,7 @@ void CPLLogView::RebuildColumns() {
   }
   built = true;
   contextRow = -1;
-  fittedTextLength.fill(0);
+  fittedWidth.fill(0);
   AppendNewRows();
   ReapplySort();
   ShowSortIndicator();
@@ -132,7 +136,7 @@ void CPLLogView::RebuildColumns() {
 void CPLLogView::ResetRows() {
   sortedColumnId = -1;
   ShowSortIndicator();
-  fittedTextLength.fill(0);
+  fittedWidth.fill(0);
   DropRows();
 }
 

@@ -147,7 +147,7 @@ class CPLLogView : public QTableView {
   // The sort the rows are in now (-1: store order); shown by the header's indicator.
   int sortedColumnId = -1;
   bool sortedDescending = false;
-  std::array<qsizetype, 2> fittedTextLength{};  // Timestamp, Idle Time
+  std::array<int, 2> fittedWidth{};  // the width each time column was last fitted to: Timestamp, Idle Time
   int autoScrollSeen = 0;
   bool built = false;
 };

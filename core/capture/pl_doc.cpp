@@ -54,6 +54,10 @@ void CPLDoc::ForgetRecordFile() {
   pass.SetRecordFile({});
 }
 
+qv::RecordFileCheck CPLDoc::CheckBeforeOpen(const std::string& path) {
+  return qv::LooksLikeSigrokSession(path) ? qv::CheckRecordPath(path) : qv::CheckRecordFile(path);
+}
+
 bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   ClearDocument();
   documentPath = path;

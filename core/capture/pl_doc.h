@@ -28,6 +28,10 @@ class CPLDoc {
   // into a private temporary record file first (importedFrom, importReport), which lives until the document
   // is cleared; its channels are chosen by `importOptions`.
   bool OpenDocument(const std::string& path, bool force = false);
+  // The check an open runs, without touching the document: a refused file can be turned away while the
+  // open document stays. A sigrok session is only checked as a path here (its content is known once it is
+  // converted).
+  static qv::RecordFileCheck CheckBeforeOpen(const std::string& path);
   // One step of reading: at most one 1 MiB block from the decode position. Callers repeat while it returns
   // true and endReached stays false.
   bool DecodePass(bool& endReached);

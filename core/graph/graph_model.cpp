@@ -15,7 +15,6 @@ namespace {
 
 constexpr int64_t kMs = 1000, kS = 1000000, kMin = 60 * kS, kH = 60 * kMin, kDay = 24 * kH;
 constexpr uint32_t kBlack = 0;
-constexpr uint32_t kGrey = Rgb(150, 150, 150);
 
 int ScaleOf(int32_t v, float scale) { return ClampPixel(static_cast<float>(v) * scale); }
 
@@ -29,33 +28,60 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 // ---- tables ---------------------------------------------------------------------------------------------
 
+const std::array<TimeAxisStep, 14> kTimeAxisSteps = {{
+    {241 * kH, kDay, 10 * kDay, kDay, "day"},
+    {25 * kH, 6 * kH, kDay, kDay, "day"},
+    {11 * kH, kH, 10 * kH, kH, "h"},
+    {61 * kMin, 10 * kMin, kH, kH, "h"},
+    {11 * kMin, kMin, 10 * kMin, kMin, "min"},
+    {101 * kS, 10 * kS, 100 * kS, kS, "s"},
+    {11 * kS, kS, 10 * kS, kS, "s"},
+    {1001 * kMs, 100 * kMs, kS, kS, "s"},
+    {101 * kMs, 10 * kMs, 100 * kMs, kMs, "ms"},
+    {11 * kMs, kMs, 10 * kMs, kMs, "ms"},
+    {1001, 100, kMs, kMs, "ms"},
+    {101, 10, 100, 1, "us"},
+    {11, 1, 10, 1, "us"},
+    {0, 1, 1, 1, "us"},
+}};
+
 TimeAxisStep ChooseTimeAxisStep(float zoom) {
-  const int64_t span = static_cast<int64_t>(640.0 / static_cast<double>(zoom));
-  const int64_t h = span / kH, min = span / kMin, s = span / kS, ms = span / kMs;
-  auto step = [](int64_t tick, int64_t label, int64_t unit, const char* f, bool frac = false) {
-    return TimeAxisStep{tick, label, unit, f, frac};
-  };
-  if (h > 240) return step(kDay, 10 * kDay, kDay, "%lldday");
-  if (h >= 25) return step(6 * kH, kDay, kDay, "%lldday");
-  if (h >= 11) return step(kH, 10 * kH, kH, "%lldh");
-  if (min > 60) return step(10 * kMin, kH, kH, "%lldh");
-  if (min >= 11) return step(kMin, 10 * kMin, kMin, "%lldmin");
-  if (s > 100) return step(10 * kS, 100 * kS, kS, "%llds");
-  if (s >= 11) return step(kS, 10 * kS, kS, "%llds");
-  if (ms > 1000) return step(100 * kMs, kS, kS, "%llds");
-  if (ms >= 101) return step(10 * kMs, 100 * kMs, kMs, "%1.0fms", true);
-  if (ms >= 11) return step(kMs, 10 * kMs, kMs, "%1.0fms", true);
-  if (span > 1000) return step(100, kMs, kMs, "%1.0fms", true);
-  if (span >= 101) return step(10, 100, 1, "%lldus");
-  if (span >= 11) return step(1, 10, 1, "%lldus");
-  return step(1, 1, 1, "%lldus");
+  const auto span = static_cast<int64_t>(640.0 / static_cast<double>(zoom));
+  for (const TimeAxisStep& row : kTimeAxisSteps)
+    if (span >= row.minSpan) return row;
+  return kTimeAxisSteps.back();
+}
+
+TimeAxisStep LabelEveryTick(const TimeAxisStep& step) {
+  TimeAxisStep st = step;
+  st.label = st.tick;
+  st.decimals = 0;
+  // Seconds and below divide by ten; days, hours and minutes do not, so there a smaller unit names the tick.
+  const bool decimalUnit = st.unit <= kS;
+  for (int64_t scaled = st.tick; scaled % st.unit != 0 && decimalUnit && st.decimals < 3; scaled *= 10)
+    ++st.decimals;
+  if (st.tick % st.unit != 0 && !decimalUnit) {
+    static constexpr std::pair<int64_t, const char*> kUnits[] = {{kH, "h"}, {kMin, "min"}, {kS, "s"}};
+    for (const auto& [unit, suffix] : kUnits)
+      if (st.tick % unit == 0) {
+        st.unit = unit, st.suffix = suffix;
+        break;
+      }
+  }
+  return st;
 }
 
 std::string TimeAxisLabel(const TimeAxisStep& step, int64_t t) {
-  const char* sign = t < 0 ? "-" : "";
-  const int64_t a = t < 0 ? -t : t;
-  if (step.fractionalMs) return sign + Format("%1.0fms", static_cast<double>(a) / 1000.0);
-  return sign + Format(step.format, static_cast<long long>(a / step.unit));
+  const uint64_t a = t < 0 ? 0 - static_cast<uint64_t>(t) : static_cast<uint64_t>(t);
+  const auto unit = static_cast<uint64_t>(step.unit);
+  std::string text = (t < 0 ? "-" : "") + std::to_string(a / unit);
+  if (step.decimals > 0) {
+    uint64_t scale = 1;
+    for (int d = 0; d < step.decimals; ++d) scale *= 10;
+    const std::string frac = std::to_string(a % unit * scale / unit);
+    text += "." + std::string(static_cast<size_t>(step.decimals) - frac.size(), '0') + frac;
+  }
+  return text + step.suffix;
 }
 
 static int LabelStepOf(int minor, int major, float scale, int fontHeight, int maxI, int maxValue) {
@@ -208,15 +234,21 @@ bool CGraphModel::Layout(int widgetWidth, int widgetHeight, int fontH) {
   fontHeight = fontH;
   if (changed) {
     windowWidth = w, windowHeight = h;
-    plotLeft = 150, plotTop = 64;
+    plotLeft = 150, plotTop = kPlotTop;
     plotWidth = std::max(1, w - 300);
-    plotHeight = std::max(1, h - 64 - bottomMargin);
+    plotHeight = std::max(1, h - kPlotTop - bottomMargin);
   }
   ClipBounds();
   return changed;
 }
 
-int CGraphModel::WidgetHeightForPlot(int plotH, int fontH) { return plotH + 64 + BottomMarginFor(fontH) - 1; }
+int CGraphModel::WidgetHeightForPlot(int plotH, int fontH) {
+  return plotH + kPlotTop + BottomMarginFor(fontH) - 1;
+}
+
+int CGraphModel::UsablePlotHeight() const {
+  return std::max(kUsablePlotHeight, kMinAreaHeight * AreaCount());
+}
 
 void CGraphModel::ClipBounds() {
   const int bottom = plotTop + plotHeight;
@@ -238,6 +270,8 @@ void CGraphModel::ClipBounds() {
     pdTop = clipBottom[2] + 34;
   else
     pdTop = plotTop + plotHeight / 2;
+  // However an area was zoomed or moved, the message bars stay inside the plot.
+  pdTop = std::max(plotTop, std::min(pdTop, plotTop + plotHeight - ClampPixel(16.0f * pdScale)));
   measureWidth = plotLeft + plotWidth / 2 - 136;
 }
 
@@ -401,11 +435,16 @@ bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x2 - x1 <= 10 || y2 - y1 <= 10) return false;
-  const float factor = static_cast<float>(plotHeight) / static_cast<float>(y2 - y1);
-  const int m = (y1 + y2) / 2 - plotTop;
+  // Only the areas the band was drawn over zoom, each within its own share of the plot: the others keep
+  // their scale and place, so they stay in view.
+  const int bottom = plotTop + plotHeight, mid = (y1 + y2) / 2;
   for (int a = 0; a < 3; ++a) {
+    if (!areaOn[a] || y2 < clipTop[a] || y1 > clipBottom[a]) continue;
+    int base = 0, h = 0;
+    AreaSpan(a, base, h);
+    const float factor = static_cast<float>(h) / static_cast<float>(y2 - y1);
     scale[a] *= factor;
-    offset[a] = plotHeight / 2 - ClampPixel(static_cast<float>(plotHeight - m - offset[a]) * factor);
+    offset[a] = base + h / 2 - ClampPixel(static_cast<float>(bottom - offset[a] - mid) * factor);
   }
   const int64_t t1 = TimeAtX(x1), t2 = TimeAtX(x2);
   zoom = std::clamp(static_cast<float>(plotWidth) / static_cast<float>(std::max<int64_t>(1, t2 - t1)),
@@ -413,6 +452,18 @@ bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
   centre = t1 + (t2 - t1) / 2;
   SetVisibleFromCentre();
   ClipBounds();
+  return true;
+}
+
+bool CGraphModel::ZoomAt(int x, bool in) {
+  const int64_t t = TimeAtX(x);
+  if (!(in ? ZoomIn() : ZoomOut())) return false;
+  // The time under the pointer stays under it.
+  if (x >= plotLeft && x <= plotLeft + plotWidth) {
+    centre = t - static_cast<int64_t>(static_cast<float>(x - plotLeft) / zoom) +
+             static_cast<int64_t>(static_cast<float>(plotWidth) / zoom / 2.0f);
+    SetVisibleFromCentre();
+  }
   return true;
 }
 
@@ -698,6 +749,9 @@ int CGraphModel::ValueY(int area, int32_t value) const {
 void CGraphModel::BuildScene(GraphScene& s, const CCCPacket* selected) {
   s.Clear();
   ClipBounds();
+  labelPlacer.Reset();
+  for (const GraphButton& b : Buttons())
+    if (b.visible) labelPlacer.Block({b.x, b.y, b.w, b.h});
   const int pr = plotLeft + plotWidth, pb = plotTop + plotHeight;
   s.Fill(plotLeft - 86, plotTop - 28, plotWidth + 172, plotHeight + 28, look.colorGraph);
   s.Fill(plotLeft, plotTop, plotWidth, plotHeight, look.colorGraphBG);
@@ -748,31 +802,52 @@ void CGraphModel::BuildVrdBands(GraphScene& s) const {
   s.NoClip();
 }
 
-void CGraphModel::BuildTimeAxis(GraphScene& s) const {
+void CGraphModel::BuildTimeAxis(GraphScene& s) {
   s.Fill(plotLeft, plotTop - 28, plotWidth, 28, look.colorGraph);
-  const TimeAxisStep st = ChooseTimeAxisStep(zoom);
+  TimeAxisStep st = ChooseTimeAxisStep(zoom);
+  // Ticks far enough apart carry a label each, with the decimals that tell them apart.
+  if (static_cast<float>(st.tick) * zoom > static_cast<float>(kTimeLabelGap)) st = LabelEveryTick(st);
   int64_t t = FloorDiv(visibleStart, st.tick) * st.tick;
   if (t < visibleStart) t += st.tick;
-  int prevX = plotLeft;
-  std::vector<std::pair<int, std::string>> labels;
+  std::vector<std::pair<int, int64_t>> labels;
   s.BeginLines(look.colorTimeAxis, 1);
   for (; t <= visibleEnd; t += st.tick) {
     const int x = plotLeft + ClampPixel(static_cast<float>(t - visibleStart) * zoom);
     if (x < plotLeft) continue;
     if (x > plotLeft + plotWidth) break;
     const bool isLabel = t % st.label == 0;
-    const bool far = x - prevX > 50;
-    prevX = x;
-    if (look.timeAxisEnabled || isLabel || far) s.Segment(x, plotTop, x, plotTop + plotHeight);
-    if (isLabel || far) labels.emplace_back(x, TimeAxisLabel(st, t));
+    if (look.timeAxisEnabled || isLabel) s.Segment(x, plotTop, x, plotTop + plotHeight);
+    if (isLabel) labels.emplace_back(x, t);
   }
   s.EndBatch();
-  for (auto& [x, text] : labels)
-    s.Text(x, plotTop - 1, GraphOp::kHCenter | GraphOp::kBottom, look.colorTimeAxis, look.colorGraph,
-           std::move(text));
+  const int left = std::max(0, plotLeft - 86), right = std::min(windowWidth - 1, plotLeft + plotWidth + 86);
+  const GraphRect bounds{left, plotTop - 28, right - left, 28};
+  for (auto& [x, when] : labels)
+    PlaceLabel(s, x, plotTop - 1, GraphOp::kHCenter | GraphOp::kBottom, look.colorTimeAxis, look.colorGraph,
+               TimeAxisLabel(st, when), bounds);
 }
 
-void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
+void CGraphModel::PlaceLabel(GraphScene& s, int x, int y, uint8_t align, uint32_t color, int64_t bg,
+                             std::string text, const GraphRect& bounds) {
+  const GraphRect r = TextRect(x, y, align, TextWidth(text), textHeight, textHeight);
+  if (!labelPlacer.Place(r, bounds)) return;
+  s.Text(x, y, align, color, bg, std::move(text));
+  s.ops.back().axisLabel = true;
+}
+
+int CGraphModel::TextWidth(const std::string& text) const {
+  if (textWidth) return textWidth(text);
+  // Without the widget's font: a generous average advance per character (UTF-8 continuation bytes skipped).
+  const auto chars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  return static_cast<int>(chars) * (textHeight * 5 + 7) / 8;
+}
+
+void CGraphModel::SetTextMetrics(int height, std::function<int(const std::string&)> width) {
+  textHeight = height;
+  textWidth = std::move(width);
+}
+
+void CGraphModel::BuildValueAxis(GraphScene& s, int a) {
   const float sc = scale[a];
   if (a == kAreaVoltage) s.Fill(plotLeft - 86, plotTop, 86, plotHeight, look.colorGraph);
   s.Clip(plotLeft - 86, clipTop[a], plotWidth + 172, std::max(0, clipBottom[a] - clipTop[a]));
@@ -799,10 +874,10 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
     s.BeginLines(look.colorVolAxis, 1);
     for (int y : minor) s.Segment(plotLeft, y, plotLeft + plotWidth, y);
     s.EndBatch();
-    for (auto& [y, t] : labels)
-      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVolAxis, look.colorGraph,
-             std::move(t));
     s.NoClip();
+    for (auto& [y, t] : labels)
+      PlaceLabel(s, plotLeft - 1, y, GraphOp::kRight | GraphOp::kVCenter, look.colorVolAxis, look.colorGraph,
+                 std::move(t), LabelBounds(a));
     return;
   }
   const bool curr = a == kAreaCurrent;
@@ -812,7 +887,10 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
   const uint32_t lineColor = curr ? look.colorCurrAxis : look.colorWattAxis;
   const bool allLines = (curr ? look.currAxisEnabled : look.wattAxisEnabled) && ScaleOf(st.minor, sc) >= 3;
   std::vector<int> minor;
-  int zeroLine = zeroY[a];
+  const int zeroLine = zeroY[a];
+  // The zero line's label first: it wins a place over its neighbours.
+  labels.emplace_back(zeroLine,
+                      st.milli ? Format(curr ? "%dmA" : "%dmW", 0) : Format(curr ? "%1.1fA" : "%.1fW", 0.0));
   for (int k = st.minor; k <= limit; k += st.minor) {
     int d = ScaleOf(k, sc);
     if (flipped) d = -d;
@@ -826,23 +904,31 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) const {
       labels.emplace_back(zeroY[a] + d, "-" + v);
     }
   }
-  labels.emplace_back(zeroLine,
-                      st.milli ? Format(curr ? "%dmA" : "%dmW", 0) : Format(curr ? "%1.1fA" : "%.1fW", 0.0));
   s.BeginLines(lineColor, 2);
   s.Segment(plotLeft, zeroLine, plotLeft + plotWidth, zeroLine);
   s.EndBatch();
   s.BeginLines(lineColor, 1);
   for (int y : minor) s.Segment(plotLeft, y, plotLeft + plotWidth, y);
   s.EndBatch();
+  s.NoClip();
   for (auto& [y, t] : labels) {
     if (curr)
-      s.Text(plotLeft + plotWidth + 1, y, GraphOp::kLeft | GraphOp::kBaseline, look.colorCurrAxis,
-             look.colorGraph, std::move(t));
+      PlaceLabel(s, plotLeft + plotWidth + 1, y, GraphOp::kLeft | GraphOp::kVCenter, look.colorCurrAxis,
+                 look.colorGraph, std::move(t), LabelBounds(a));
     else
-      s.Text(plotLeft - 1, y, GraphOp::kRight | GraphOp::kBaseline, look.colorVBusWatt, look.colorGraph,
-             std::move(t));
+      PlaceLabel(s, plotLeft - 1, y, GraphOp::kRight | GraphOp::kVCenter, look.colorVBusWatt, look.colorGraph,
+                 std::move(t), LabelBounds(a));
   }
-  s.NoClip();
+}
+
+GraphRect CGraphModel::LabelBounds(int a) const {
+  // Beside the plot, within the area's band: a label that would reach past it is left out rather than cut.
+  const int top = clipTop[a], height = std::max(0, clipBottom[a] - clipTop[a]);
+  if (a == kAreaCurrent) {
+    const int x = plotLeft + plotWidth + 1;
+    return {x, top, std::max(0, windowWidth - 1 - x), height};
+  }
+  return {0, top, plotLeft, height};
 }
 
 void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
@@ -1088,10 +1174,12 @@ void CGraphModel::BuildCursor(GraphScene& s) const {
 
 void CGraphModel::BuildMeasurements(GraphScene& s) const {
   const int top = plotTop + plotHeight + 15;
-  s.Fill(0, top, measureWidth, windowHeight - top, kGrey);
+  // The readout sits on the plot's background, each line in its marker's colour where that reads on it.
+  const uint32_t bg = look.colorGraphBG;
+  s.Fill(0, top, measureWidth, windowHeight - top, bg);
   int y = top;
   for (auto& [text, color] : MeasurementLines()) {
-    s.Text(0, y, GraphOp::kLeft | GraphOp::kTop, color, kGrey, text);
+    s.Text(0, y, GraphOp::kLeft | GraphOp::kTop, ReadableOn(color, bg), bg, text);
     y += fontHeight;
   }
 }

@@ -9,6 +9,7 @@
 // caller (the widget holds it only while the scene is built).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +23,21 @@ namespace qv {
 
 enum GraphAreaId : int { kAreaVoltage = 0, kAreaCurrent = 1, kAreaWattage = 2 };
 
-// Tick and label steps of the time axis for a zoom (pixels per µs).
+// One row of the time axis's step table: a zoom whose 640 pixels span at least `minSpan` µs gets a tick
+// every `tick` µs and a label every `label` µs, written in `unit`s with `decimals` decimals.
 struct TimeAxisStep {
+  int64_t minSpan = 0;
   int64_t tick = 1, label = 1;  // µs
-  int64_t unit = 1;             // divisor of a label
-  const char* format = "%lldus";
-  bool fractionalMs = false;  // "%1.0fms": value / 1000 in floating point
+  int64_t unit = 1;             // µs of one `suffix`
+  const char* suffix = "us";
+  int decimals = 0;
 };
+// The step table, widest spans first; ChooseTimeAxisStep takes the first row a zoom reaches.
+extern const std::array<TimeAxisStep, 14> kTimeAxisSteps;
 TimeAxisStep ChooseTimeAxisStep(float zoom);
+// The same step labelling every tick (ticks far enough apart for a label each): the labels get the decimals
+// the tick needs, or a smaller unit where the tick is not a decimal part of it ("6h", not "0.25day").
+TimeAxisStep LabelEveryTick(const TimeAxisStep& step);
 std::string TimeAxisLabel(const TimeAxisStep& step, int64_t t);
 
 // Grid steps of a value axis; labelStep 0 = labels only at 0.
@@ -127,6 +135,12 @@ class CGraphModel {
   // first one with full-size buttons and their full images.
   static constexpr int kUsablePlotHeight = 150;
   static constexpr int kFullButtonPlotHeight = 301;
+  // Each area shown gets at least this much of the plot by default; areas switched off leave theirs to the
+  // others.
+  static constexpr int kMinAreaHeight = 80;
+  int UsablePlotHeight() const;
+  // Room above the plot for the time axis's labels.
+  static constexpr int kPlotTop = 32;
   int AreaCount() const { return areaOn[0] + areaOn[1] + areaOn[2]; }
   int AreaHeight() const { return AreaCount() == 0 ? 0 : plotHeight / AreaCount(); }
 
@@ -153,6 +167,8 @@ class CGraphModel {
   void BeginDrag(int x, int y);
   void DragTo(int x, int y);
   bool RubberBandZoom(int x1, int y1, int x2, int y2);
+  // Zooms the time in or out keeping the time at x (window pixels) in place when x is over the plot.
+  bool ZoomAt(int x, bool in);
 
   // Buttons.
   std::array<GraphButton, kGraphButtonCount> Buttons() const;
@@ -178,6 +194,14 @@ class CGraphModel {
   // none); outside the plot it does nothing and gives nullopt. Store lock held.
   std::optional<int64_t> DoubleClickAt(int x, int y);
 
+  // The size of a text for label layout: the widget gives its font's; without it, an estimate from the
+  // height.
+  void SetTextMetrics(int height, std::function<int(const std::string&)> width);
+  int TextWidth(const std::string& text) const;
+  int TextHeight() const { return textHeight; }
+  // Ticks of the time axis at least this far apart (pixels) are labelled each.
+  static constexpr int kTimeLabelGap = 50;
+
   // One paint. `selected` is the message selected in the list (may be null). Store lock held.
   void BuildScene(GraphScene& scene, const CCCPacket* selected);
 
@@ -189,7 +213,7 @@ class CGraphModel {
   bool highlightO = false, highlightX = false;
   std::array<bool, 3> areaOn{true, true, true};
   int windowWidth = 0, windowHeight = 0;
-  int plotLeft = 150, plotTop = 64, plotWidth = 1, plotHeight = 1;
+  int plotLeft = 150, plotTop = kPlotTop, plotWidth = 1, plotHeight = 1;
   int bottomMargin = 74;
   std::array<int, 3> zeroY{}, clipTop{}, clipBottom{};
   int pdTop = 0;
@@ -226,8 +250,11 @@ class CGraphModel {
   void ClipBounds();
   void AreaSpan(int area, int& base, int& height) const;
   int ValueY(int area, int32_t value) const;  // y of a series value in an area (flip applied)
-  void BuildTimeAxis(GraphScene& s) const;
-  void BuildValueAxis(GraphScene& s, int area) const;
+  void BuildTimeAxis(GraphScene& s);
+  void BuildValueAxis(GraphScene& s, int area);
+  GraphRect LabelBounds(int area) const;
+  void PlaceLabel(GraphScene& s, int x, int y, uint8_t align, uint32_t color, int64_t bg, std::string text,
+                  const GraphRect& bounds);
   void BuildVrdBands(GraphScene& s) const;
   void BuildPdBars(GraphScene& s, const CCCPacket* selected) const;
   void BuildSeries(GraphScene& s);
@@ -235,6 +262,9 @@ class CGraphModel {
   void BuildCursor(GraphScene& s) const;
   void BuildMeasurements(GraphScene& s) const;
   std::vector<GraphColumn> columns;  // scratch of the series walk
+  CLabelPlacer labelPlacer;          // the axis labels of one scene
+  int textHeight = 16;
+  std::function<int(const std::string&)> textWidth;
 };
 
 }  // namespace qv

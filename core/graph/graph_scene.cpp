@@ -1,8 +1,55 @@
 #include "core/graph/graph_scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qv {
+
+namespace {
+
+double Luminance(uint32_t c) {
+  auto channel = [](uint32_t v) {
+    const double s = static_cast<double>(v & 0xFF) / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c >> 16);
+}
+
+}  // namespace
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t ReadableOn(uint32_t fg, uint32_t bg) {
+  if (ContrastRatio(fg, bg) >= kReadableContrast) return fg;
+  constexpr uint32_t kBlackText = 0, kWhiteText = 0xFFFFFF;
+  return ContrastRatio(kBlackText, bg) >= ContrastRatio(kWhiteText, bg) ? kBlackText : kWhiteText;
+}
+
+GraphRect TextRect(int x, int y, uint8_t align, int w, int h, int ascent) {
+  if (align & GraphOp::kHCenter)
+    x -= w / 2;
+  else if (align & GraphOp::kRight)
+    x -= w;
+  if (align & GraphOp::kBottom)
+    y -= h;
+  else if (align & GraphOp::kBaseline)
+    y -= ascent;
+  else if (align & GraphOp::kVCenter)
+    y -= h / 2;
+  return {x, y, w, h};
+}
+
+bool CLabelPlacer::Place(const GraphRect& r, const GraphRect& bounds) {
+  if (!bounds.Contains(r)) return false;
+  for (const GraphRect& t : taken)
+    if (t.Intersects(r)) return false;
+  taken.push_back(r);
+  return true;
+}
 
 void GraphScene::Fill(int x, int y, int w, int h, uint32_t color) {
   if (w <= 0 || h <= 0) return;

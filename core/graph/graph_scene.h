@@ -18,12 +18,21 @@ struct GraphOp {
     kClip,     // clip to rect (x, y, w, h)
     kNoClip,
   };
-  enum Align : uint8_t { kLeft = 1, kHCenter = 2, kRight = 4, kTop = 8, kBottom = 16, kBaseline = 32 };
+  enum Align : uint8_t {
+    kLeft = 1,
+    kHCenter = 2,
+    kRight = 4,
+    kTop = 8,
+    kBottom = 16,
+    kBaseline = 32,
+    kVCenter = 64
+  };
   Kind kind = kFill;
   uint8_t align = kLeft | kTop;
   int x = 0, y = 0, w = 0, h = 0;
   uint32_t color = 0;  // 0x00BBGGRR
   int64_t bg = -1;
+  bool axisLabel = false;  // a text placed clear of the other labels (CLabelPlacer)
   int width = 1;
   size_t first = 0, count = 0;
   std::string text;
@@ -59,8 +68,39 @@ struct GraphScene {
   void EndBatch();
 };
 
+struct GraphRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Intersects(const GraphRect& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
+  bool Contains(const GraphRect& o) const {
+    return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+  }
+};
+
+// The box of a text w × h anchored at (x, y) with `align` (kBaseline: `ascent` above y).
+GraphRect TextRect(int x, int y, uint8_t align, int w, int h, int ascent);
+
+// Keeps labels readable: a label is placed only when it lies wholly inside its bounds and clear of everything
+// placed or blocked before, so a label that does not fit is left out rather than cut or drawn over another.
+class CLabelPlacer {
+ public:
+  void Reset() { taken.clear(); }
+  void Block(const GraphRect& r) { taken.push_back(r); }
+  bool Place(const GraphRect& r, const GraphRect& bounds);
+
+ private:
+  std::vector<GraphRect> taken;
+};
+
 constexpr uint32_t Rgb(int r, int g, int b) {
   return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
 }
+
+// WCAG contrast ratio of two colours (1 to 21); text is readable from 4.5 on.
+double ContrastRatio(uint32_t a, uint32_t b);
+inline constexpr double kReadableContrast = 4.5;
+// `fg` where it reads on `bg`, else black or white, whichever reads better.
+uint32_t ReadableOn(uint32_t fg, uint32_t bg);
 
 }  // namespace qv

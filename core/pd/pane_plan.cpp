@@ -38,8 +38,8 @@ PaneHeights PlanPaneHeights(const PaneNeeds& needs) {
   const int graphFull = needs.graph ? needs.graphFull : 0;
 
   // First what each pane needs to be read and worked (the graph's buttons scale with its plot), then the
-  // user's stored sizes, then full-size graph buttons and a long list, then comfort. The rest goes to the
-  // list.
+  // graph's areas their default share, then the user's stored sizes, then full-size graph buttons and a long
+  // list, then comfort. The rest goes to the list.
   enum { kCtrl, kList, kDetail, kGraph };
   std::array<int, 4> size{};
   int left = needs.total;
@@ -53,6 +53,7 @@ PaneHeights PlanPaneHeights(const PaneNeeds& needs) {
   grow(kDetail, detailLines(kMinDetailLinesBesideGraph));
   grow(kGraph, graphMin);
   const bool fits = size[kGraph] == graphMin && left > 0;
+  grow(kGraph, needs.graph ? needs.graphAreas : 0);
   grow(kList, listRows(kMinListRows));
   grow(kCtrl, storedCtrl);
   grow(kList, storedList);

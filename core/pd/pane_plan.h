@@ -22,6 +22,8 @@ struct PaneNeeds {
   bool graph = false;
   int graphMin = 0;   // the graph pane's height for a plot whose buttons can be worked
   int graphFull = 0;  // ... and for full-size buttons
+  // ... and for each shown area's default share of the plot, given before the list's longer rows
+  int graphAreas = 0;
 };
 
 struct PaneHeights {

@@ -26,7 +26,7 @@ struct CommandFacts {
   bool graphShowPlots = false;
   bool graphShowPDPackets = false;
   bool graphAutoScroll = false;
-  bool ccSettable = false;          // the CC terminations can be sent
+  bool probeTakesCommands = false;  // a probe is connected: CC terminations and firmware mode can be sent
   int ccTermination[2] = {-1, -1};  // the termination code each CC line has; -1 unknown
   int recentCount = 0;              // entries in the recently-used list
 };

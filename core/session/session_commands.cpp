@@ -28,7 +28,7 @@ using qv::CommandFacts;
 bool CanRun(const CommandFacts& f, int id) { return IdleNotCapturing(f, id) && f.connected; }
 bool Capturing(const CommandFacts& f, int) { return f.captureActive; }
 bool HasSamples(const CommandFacts& f, int) { return f.hasSamples; }
-bool CcSettable(const CommandFacts& f, int) { return f.ccSettable; }
+bool ProbeAnswers(const CommandFacts& f, int) { return f.probeTakesCommands; }
 // A CC termination command's line (0 or 1) and its place in the line's six.
 int CcLine(int id) { return id >= kCc2None ? 1 : 0; }
 int CcIndex(int id) { return id - (CcLine(id) == 0 ? kCc1None : kCc2None); }
@@ -60,21 +60,21 @@ std::span<const qv::CommandRow<CSessionController>> CSessionController::CommandT
       {{kClear, "&Clear\tCtrl+D", "Ctrl+D", "Clear Recorded Data", "Clear", HasSamples, nullptr},
        [](S& s, int) { s.Clear(); },
        kProbe},
-      {{kCc1None + 0, "CC1 None", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc1None + 1, "CC1 Rp (Default USB Power)", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs},
+      {{kCc1None + 0, "CC1 None", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc1None + 1, "CC1 Rp (Default USB Power)", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs},
        kCc},
-      {{kCc1None + 2, "CC1 Rp (1.5A @ 5V)", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc1None + 3, "CC1 Rp (3.0A @ 5V)", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc1None + 4, "CC1 Rd", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc1None + 5, "CC1 Ra", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc2None + 0, "CC2 None", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc2None + 1, "CC2 Rp (Default USB Power)", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs},
+      {{kCc1None + 2, "CC1 Rp (1.5A @ 5V)", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc1None + 3, "CC1 Rp (3.0A @ 5V)", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc1None + 4, "CC1 Rd", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc1None + 5, "CC1 Ra", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc2None + 0, "CC2 None", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc2None + 1, "CC2 Rp (Default USB Power)", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs},
        kCc},
-      {{kCc2None + 2, "CC2 Rp (1.5A @ 5V)", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc2None + 3, "CC2 Rp (3.0A @ 5V)", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc2None + 4, "CC2 Rd", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kCc2None + 5, "CC2 Ra", nullptr, nullptr, nullptr, CcSettable, CcTerminationIs}, kCc},
-      {{kFirmwareUpdateMode, "Enter FW Update Mode", nullptr, nullptr, nullptr, nullptr, nullptr},
+      {{kCc2None + 2, "CC2 Rp (1.5A @ 5V)", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc2None + 3, "CC2 Rp (3.0A @ 5V)", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc2None + 4, "CC2 Rd", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kCc2None + 5, "CC2 Ra", nullptr, nullptr, nullptr, ProbeAnswers, CcTerminationIs}, kCc},
+      {{kFirmwareUpdateMode, "Enter FW Update Mode", nullptr, nullptr, nullptr, ProbeAnswers, nullptr},
        [](S& s, int) { s.EnterFirmwareUpdateMode(); }},
   };
   return kTable;

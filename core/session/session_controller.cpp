@@ -8,6 +8,7 @@
 #include "core/device/record_writer.h"
 #include "core/device/sim_probe_link.h"
 #include "core/pd/pd_format.h"
+#include "core/session/session_status_text.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/capture_limits.h"
 
@@ -25,6 +26,10 @@ std::string AbsolutePath(const std::string& path) {
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   if (ec) return path;
   return p.lexically_normal().string();
+}
+
+std::string OpenRefusal(const std::string& path, const std::string& why) {
+  return "Cannot open the record file \"" + path + "\"." + (why.empty() ? "" : "\n" + why);
 }
 
 }  // namespace
@@ -92,9 +97,17 @@ bool CSessionController::NewDocument() {
 }
 
 bool CSessionController::OpenDocumentFile(const std::string& path) {
-  if (loading || path.empty() || !SaveModified()) return false;
-  listener.EndAutomaticExport();
+  if (loading || path.empty()) return false;
   const std::string absolute = AbsolutePath(path);
+  // A refused file leaves the open document as it was: the check runs before anything is closed or saved.
+  const qv::RecordFileCheck check = CPLDoc::CheckBeforeOpen(absolute);
+  if (!check.Ok()) {
+    listener.OpenRefused(absolute);
+    listener.ShowMessage(OpenRefusal(absolute, check.reason));
+    return false;
+  }
+  if (!SaveModified()) return false;
+  listener.EndAutomaticExport();
   std::error_code ec;
   const auto status = std::filesystem::status(absolute, ec);
   if (backgroundOpenBytes >= 0 && !ec && std::filesystem::is_regular_file(status)) {
@@ -140,8 +153,7 @@ void CSessionController::FinishOpen(const std::string& path, bool ok) {
     doc.ForgetRecordFile();
   }
   listener.Opened(path, ok);
-  if (!ok)
-    listener.ShowMessage("Cannot open the record file \"" + path + "\"." + (why.empty() ? "" : "\n" + why));
+  if (!ok) listener.ShowMessage(OpenRefusal(path, why));
   if (ok && doc.openNotice.Any()) listener.ShowMessage("\"" + path + "\": " + doc.openNotice.text);
   if (closeAfterLoad) {
     closeAfterLoad = false;
@@ -406,8 +418,17 @@ void CSessionController::DriverPromptClosed(bool doNotAskAgain) {
 }
 
 std::string CSessionController::IdleStatusText() const {
-  if (Recording()) return capture->CapturingStatusText();
-  return qv::ConnectionStatusText(connected);
+  qv::SessionStatusFacts f;
+  f.recording = Recording();
+  if (f.recording) f.capturingText = capture->CapturingStatusText();
+  f.connected = connected;
+  if (!loading) {
+    const CCaptureStore& store = doc.store;
+    f.messages = static_cast<uint64_t>(store.PacketCount());
+    f.samples = static_cast<uint64_t>(store.SampleCount());
+    f.displayed = listener.DisplayedMessages();
+  }
+  return qv::SessionStatusText(f);
 }
 
 void CSessionController::CaptureTick() {
@@ -427,7 +448,7 @@ void CSessionController::CaptureTick() {
   if (!report.statusText.empty()) {
     // An early end stays on the status line until the next Run or a change of the connection.
     const bool idle = !capture->thread.capturing.load();
-    Status(idle && !captureFailure.empty() ? captureFailure : report.statusText);
+    Status(idle && !captureFailure.empty() ? captureFailure : IdleStatusText());
   }
   // A rotation has moved the document to the next record file: the title follows.
   unsigned changes = SessionListener::kRows | SessionListener::kCommands | SessionListener::kReadouts;

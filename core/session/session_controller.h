@@ -98,7 +98,8 @@ class CSessionController {
   // Connected, capture thread running, no exit requested, capturing, no stop requested.
   bool CaptureActive() const;
   bool Recording() const;
-  // What the status line says when no progress is shown: the capture's line, or the connection's.
+  // What the status line says when no progress is shown: the capture's line, what the document holds, or
+  // the connection's (qv::SessionStatusText).
   std::string IdleStatusText() const;
   // The connection without a probe (tests); false when not set.
   std::function<bool()> checkConnection;
@@ -108,7 +109,8 @@ class CSessionController {
   void DriverPromptClosed(bool doNotAskAgain);
 
   // ---- Probe commands.
-  bool CcTerminationSettable() const { return capture != nullptr; }
+  // A probe answers: the commands below reach it (without one they would do nothing, so they are disabled).
+  bool ProbeTakesCommands() const { return capture != nullptr && capture->IsConnected(); }
   // The termination code a CC line has; -1 unknown or no probe.
   int CcTerminationState(int line) const;
   bool SetCcTermination(int line, int code);

@@ -4,6 +4,7 @@
 //
 // Threads: every call comes on the thread that drives the controller (the UI thread), except
 // ConnStateChanged, which comes from the capture thread.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,8 @@ class SessionListener {
   virtual void ShowMessage(const std::string& /*text*/) {}
   // An open has ended (on the controller's thread, also after a background open).
   virtual void Opened(const std::string& /*path*/, bool /*ok*/) {}
+  // An open was refused by the record-file check before anything was closed: the document is as it was.
+  virtual void OpenRefused(const std::string& /*path*/) {}
   virtual SessionAnswer Ask(const SessionQuestion& /*question*/) { return SessionAnswer::kCancel; }
   // Save As: the target chosen (empty: cancelled).
   virtual std::string ChooseSavePath(const std::string& /*suggested*/) { return {}; }
@@ -54,6 +57,8 @@ class SessionListener {
   // base name it holds (`refresh`: the name time becomes now).
   virtual bool EditRecordFileSettings() { return false; }
   virtual std::string TakeRecordName(bool /*refresh*/) { return {}; }
+  // How many messages the view's display filter lets through; -1 while it shows every message.
+  virtual int64_t DisplayedMessages() const { return -1; }
   // The first tick's driver-install prompt is due; the view answers with DriverPromptClosed.
   virtual void DriverPromptDue() {}
   // The automatic export's view: start it (false with the reason), or abort a running one and wait.

@@ -155,7 +155,8 @@ class CLiveCaptureTest : public QObject {
     Tick();  // the final decode of what was written after the last tick
     QVERIFY(Finished(path));
     Tick();
-    QCOMPARE(frame->StatusText(), QString::fromLatin1(kConnected));
+    // What the capture holds, and that the probe is ready for the next one.
+    QCOMPARE(frame->StatusText(), Counts() + QStringLiteral("    ") + QString::fromLatin1(kConnected));
     QVERIFY(frame->Action(kRun)->isEnabled());
     QVERIFY(strip->Button(qv::kIdcRun)->isEnabled());
     CPLDoc reread;
@@ -347,8 +348,8 @@ class CLiveCaptureTest : public QObject {
     QVERIFY(!frame->Capture()->thread.capturing.load());
     QVERIFY(!frame->CaptureActive());
     QVERIFY(Finished(dir->filePath(QStringLiteral("PDCapture.plc"))));
-    Tick();  // the stop's final decode took the last tick
-    QCOMPARE(frame->StatusText(), QString::fromLatin1(kDisconnected));
+    Tick();                                   // the stop's final decode took the last tick
+    QCOMPARE(frame->StatusText(), Counts());  // the capture is what there is to say now
     QVERIFY(!frame->Action(kRun)->isEnabled());
     QVERIFY(frame->CtrlView()->Label(qv::kIdcVbusVoltage)->text().isEmpty());
 
@@ -575,6 +576,14 @@ class CLiveCaptureTest : public QObject {
   }
 
   // One timer step after a fifth of a second (more than a second of device time).
+  // The idle status line of a document: its message and sample counts.
+  QString Counts() const {
+    const CCaptureStore& store = frame->Document().store;
+    return QStringLiteral("%1 PD messages, %2 VBUS samples")
+        .arg(store.PacketCount())
+        .arg(store.SampleCount());
+  }
+
   void Tick() {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     frame->OnTimer();

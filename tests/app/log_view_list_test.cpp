@@ -444,6 +444,30 @@ class LogViewListTest : public QObject {
     Shoot(*f.view, "list-large-font");
   }
 
+  // During a live capture the times grow past ten seconds, minutes and hours a few messages at a time: the
+  // Timestamp column widens with them and the newest text is read whole (" 9s" and "16s" have as many
+  // characters, not the same width).
+  void timestampColumnWidensAsLiveTimesGrow() {
+    Fixture f(capture);
+    CCaptureStore& store = f.doc.store;
+    std::vector<std::unique_ptr<CCCPacket>> later = CCaptureStoreTestAccess::TakeNewest(store, 4);
+    f.view->ResetRows();
+    f.view->AppendNewRows();
+    QHeaderView* header = f.view->horizontalHeader();
+    const int column = ListColumn(*f.view, qv::kColTimestamp);
+    QVERIFY(column >= 0);
+    const uint64_t shifts[] = {9706586, 16706586, 754706586, uint64_t{2} * 3600 * 1000000 + 16706586};
+    for (size_t k = 0; k < later.size(); ++k) {
+      later[k]->time += shifts[k];
+      store.InsertPacket(std::move(later[k]));
+      f.view->AppendNewRows();
+      const QString text = f.view->CellText(f.view->RowCount() - 1, qv::kColTimestamp);
+      QCOMPARE(qv::FitText(QFontMetrics(f.view->font()), text, header->sectionSize(column),
+                           CPLLogDelegate::kCellSlack),
+               text);
+    }
+  }
+
   void markersAndOriginChangeTimesAndAreSaved() {
     Fixture f(capture);
     CCaptureStore& store = f.doc.store;

@@ -88,7 +88,12 @@ class CMainFrameCommandsTest : public QObject {
     QTest::newRow("cc2 rp 1.5 A: line 2 has it") << int(kCc2None + 2) << "cc cc2rp15" << true << true << true;
     QTest::newRow("cc1 rp 1.5 A: line 2 has it")
         << int(kCc1None + 2) << "cc cc2rp15" << true << true << false;
-    QTest::newRow("cc: cannot send") << int(kCc1None) << "" << true << false << false;
+    QTest::newRow("cc: no probe answers") << int(kCc1None) << "" << true << false << false;
+    QTest::newRow("cc2 ra: no probe answers") << int(kCc2None + 5) << "capture" << true << false << false;
+    QTest::newRow("fw update mode: probe answers")
+        << int(kFirmwareUpdateMode) << "cc" << true << true << false;
+    QTest::newRow("fw update mode: no probe answers")
+        << int(kFirmwareUpdateMode) << "path samples" << true << false << false;
     QTest::newRow("install driver: connected")
         << int(kInstallDriver) << "connected" << true << false << false;
   }
@@ -108,7 +113,7 @@ class CMainFrameCommandsTest : public QObject {
     f.hasSamples = on.contains(QLatin1String("samples"));
     f.displayFiltersOn = on.contains(QLatin1String("filters"));
     f.graphShowPlots = on.contains(QLatin1String("plots"));
-    f.ccSettable = on.contains(QLatin1String("cc"));
+    f.probeTakesCommands = on.contains(QLatin1String("cc"));
     if (on.contains(QLatin1String("cc2rp15"))) f.ccTermination[1] = qv::kTermRp1A5;
     f.recentCount = on.contains(QLatin1String("recent2")) ? 2 : on.contains(QLatin1String("recent1")) ? 1 : 0;
     const qv::CommandSpec* command = qv::FindCommand(id);
@@ -198,9 +203,10 @@ class CMainFrameCommandsTest : public QObject {
         if (frame.Action(id)->isEnabled()) on << id;
       return on;
     };
-    const std::initializer_list<int> watched = {kFileNew,  kFileOpen,      kFileSave, kFileSaveAs,  kExport,
-                                                kRun,      kStop,          kClear,    kCalibration, kFind,
-                                                kFindNext, kInstallDriver, kCc1None,  kAppAbout};
+    const std::initializer_list<int> watched = {
+        kFileNew,  kFileOpen,      kFileSave, kFileSaveAs,         kExport,
+        kRun,      kStop,          kClear,    kCalibration,        kFind,
+        kFindNext, kInstallDriver, kCc1None,  kFirmwareUpdateMode, kAppAbout};
     // Nothing open, no probe, nothing behind the capture commands yet.
     QCOMPARE(enabled(watched),
              (QList<int>{kFileNew, kFileOpen, kFind, kFindNext, kInstallDriver, kAppAbout}));
@@ -213,6 +219,10 @@ class CMainFrameCommandsTest : public QObject {
     settings.recordFileFolder = dir.path().toStdString();
     settings.recordDoNotAskAgain = true;
     frame.AttachProbe(std::make_unique<CSimProbeLink>());
+    // Attached but not found yet: the probe commands would reach nothing.
+    QVERIFY(!frame.IsConnected());
+    QVERIFY(!frame.Action(kCc1None)->isEnabled());
+    QVERIFY(!frame.Action(kFirmwareUpdateMode)->isEnabled());
     for (int i = 0; i < 200 && !frame.IsConnected(); ++i) {
       QTest::qWait(10);
       frame.OnTimer();
@@ -220,7 +230,7 @@ class CMainFrameCommandsTest : public QObject {
     QVERIFY(frame.IsConnected());
     frame.Action(kCc1None + 4)->trigger();  // the probe takes CC1 Rd
     QCOMPARE(enabled(watched), (QList<int>{kFileNew, kFileOpen, kFileSave, kFileSaveAs, kExport, kRun, kClear,
-                                           kFind, kFindNext, kCc1None, kAppAbout}));
+                                           kFind, kFindNext, kCc1None, kFirmwareUpdateMode, kAppAbout}));
     QVERIFY(frame.Action(kCc1None + 4)->isChecked());  // CC1 Rd
     QVERIFY(frame.Action(kCc2None)->isChecked());      // CC2 None
     QVERIFY(!frame.Action(kCc1None)->isChecked());

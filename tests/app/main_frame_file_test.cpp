@@ -36,6 +36,12 @@ bool WriteNegotiateCapture(const QString& path) {
          result.messages > 0;
 }
 
+// The idle status line with a file open and no probe.
+QString Counts(CMainFrame& frame) {
+  const CCaptureStore& store = frame.Document().store;
+  return QStringLiteral("%1 PD messages, %2 VBUS samples").arg(store.PacketCount()).arg(store.SampleCount());
+}
+
 // Rows in store order, one per message.
 void VerifyListMatchesStore(CMainFrame& frame) {
   const CCaptureStore& store = frame.Document().store;
@@ -75,8 +81,8 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
     QVERIFY(frame.Action(qv::cmd::kFileSave)->isEnabled());
     QVERIFY(frame.Action(qv::cmd::kFileSaveAs)->isEnabled());
-    // The list's progress is over: the status line is the window's own again.
-    QCOMPARE(frame.StatusText(), QStringLiteral("Disconnected.  (Connect Quorvane Device to USB port.)"));
+    // The list's progress is over: the status line says what the file holds (no probe: nothing on that).
+    QCOMPARE(frame.StatusText(), Counts(frame));
     QVERIFY(messages.isEmpty());
   }
 
@@ -137,7 +143,7 @@ class CMainFrameFileTest : public QObject {
     QVERIFY(statuses.indexOf(QStringLiteral("Building PD Messages... 100%")) >
             statuses.indexOf(QStringLiteral("Decode completed.")));
     // The timer left the status line to the decode; it is the window's own again once the list is built.
-    const QString idle = QStringLiteral("Disconnected.  (Connect Quorvane Device to USB port.)");
+    const QString idle = Counts(frame);
     const int built = statuses.indexOf(QStringLiteral("Building PD Messages... 100%"));
     for (int i = statuses.indexOf(QStringLiteral("Decoding... 0%")); i < built; ++i)
       QVERIFY(statuses[i] != idle);
@@ -264,31 +270,38 @@ class CMainFrameFileTest : public QObject {
         messages[0].startsWith(
             QStringLiteral("Cannot open the record file \"%1\".").arg(QDir::toNativeSeparators(missing))),
         qPrintable(messages[0]));
-    QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
-    QCOMPARE(frame.LogView()->RowCount(), 0);
-    QVERIFY(!frame.Action(qv::cmd::kFileSave)->isEnabled());
+    // The refusal leaves the open capture as it was; the file that is gone leaves the list.
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
+    VerifyListMatchesStore(frame);
     QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
-    QVERIFY(frame.Document().RecordFilePath().empty());
   }
 
   // What the window says for a file that is no record file, holds no capture or was cut short: the file's
-  // name and the reason. A refused file leaves the window empty; a cut one shows what it holds.
+  // name and the reason. A refused file leaves the open capture as it was; a cut one shows what it holds.
   void refusalsNameTheFileAndTheReason_data() {
+    QTest::addColumn<bool>("background");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("text") << "text" << false
-                          << "Not a record file: it does not begin with a record-file header block";
-    QTest::newRow("random") << "random" << false
-                            << "Not a record file: it does not begin with a record-file header block";
-    QTest::newRow("empty") << "empty" << false << "The file is empty; it holds no capture";
-    QTest::newRow("header only") << "header" << false
-                                 << "The file holds no capture: no probe frame follows its header block";
-    QTest::newRow("fifo") << "fifo" << false << "Is a pipe or FIFO, not a file";
-    QTest::newRow("cut short") << "cut" << true << "The file was cut short: it ends 23 bytes into a frame";
+    const QString notRecord =
+        QStringLiteral("Not a record file: it does not begin with a record-file header block");
+    for (const bool background : {false, true}) {
+      const char* where = background ? " (worker)" : "";
+      const auto row = [&](const char* name) -> QTestData& {
+        return QTest::addRow("%s%s", name, where) << background;
+      };
+      row("text") << "text" << false << notRecord;
+      row("random") << "random" << false << notRecord;
+      row("empty") << "empty" << false << "The file is empty; it holds no capture";
+      row("header only") << "header" << false
+                         << "The file holds no capture: no probe frame follows its header block";
+      row("fifo") << "fifo" << false << "Is a pipe or FIFO, not a file";
+      row("cut short") << "cut" << true << "The file was cut short: it ends 23 bytes into a frame";
+    }
   }
 
   void refusalsNameTheFileAndTheReason() {
+    QFETCH(bool, background);
     QFETCH(QString, kind);
     QFETCH(bool, opens);
     QFETCH(QString, reason);
@@ -317,9 +330,14 @@ class CMainFrameFileTest : public QObject {
       out.write(bytes);
     }
 
+    // A capture is open first; a refused file must leave it as it was, in place or on the worker.
     CMainFrame frame(settings, recent);
     Hook(frame);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    if (background) frame.backgroundOpenBytes = 0;
+    QSignalSpy opened(&frame, &CMainFrame::documentOpened);
     QCOMPARE(frame.OpenDocumentFile(path), opens);
+    if (opens && background) QVERIFY(opened.wait(20000));
     QCOMPARE(messages.size(), 1);
     const QString name = QDir::toNativeSeparators(path);
     const QString expected =
@@ -330,9 +348,10 @@ class CMainFrameFileTest : public QObject {
       VerifyListMatchesStore(frame);
       QCOMPARE(frame.ShownTitle(), QStringLiteral("cut.plc - Quorvane App"));
     } else {
-      QCOMPARE(frame.LogView()->RowCount(), 0);
-      QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
-      QVERIFY(recent.Files().isEmpty());
+      QVERIFY(!frame.IsLoading());
+      VerifyListMatchesStore(frame);
+      QCOMPARE(frame.ShownTitle(), QStringLiteral("negotiate.plc - Quorvane App"));
+      QCOMPARE(recent.Files(), QStringList{QFileInfo(capture).absoluteFilePath()});
     }
   }
 

@@ -126,12 +126,22 @@ class CMainFrameFindTest : public QObject {
     QVERIFY(!frame.Action(kDisableDisplayFilters)->isChecked());
     QCOMPARE(frame.LogView()->RowCount(), errors);
     for (int r = 0; r < frame.LogView()->RowCount(); ++r) QVERIFY(IsError(*frame.LogView()->PacketAtRow(r)));
+    // The status line says how many the filter lets through, at once and after the next tick.
+    const QString displayed = QStringLiteral("Displayed %1 of %2 PD messages, %3 VBUS samples")
+                                  .arg(errors)
+                                  .arg(store.PacketCount())
+                                  .arg(store.SampleCount());
+    QCOMPARE(frame.StatusText(), displayed);
+    frame.OnTimer();
+    QCOMPARE(frame.StatusText(), displayed);
     QCOMPARE(frame.FilterCriteria().statistics, &store.Statistics());
     QCOMPARE(frame.LogView()->SelectedPacket(), chosen);
 
     frame.Action(kDisableDisplayFilters)->trigger();
     QCOMPARE(frame.LogView()->RowCount(), static_cast<int>(store.PacketCount()));
     QCOMPARE(frame.LogView()->SelectedPacket(), chosen);
+    QVERIFY2(frame.StatusText().startsWith(QStringLiteral("%1 PD messages").arg(store.PacketCount())),
+             qPrintable(frame.StatusText()));
     // On again: the criteria last stored.
     frame.Action(kDisableDisplayFilters)->trigger();
     QCOMPARE(frame.LogView()->RowCount(), errors);

@@ -79,13 +79,14 @@ class CMainFrameLayoutTest : public QObject {
   // where the window has room), a tree that shows its lines whole, a field list whose titles are not
   // clipped, a strip at least its minimum, and a list without an empty band at the right. A window too low
   // for the graph and a list of a few rows starts with the graph hidden (minPlot 0). At 1200 x 700 the
-  // detail row gives way to the graph and the list's rows down to three tree lines.
+  // graph's three areas get 80 pixels each; the list gives way to four rows and the detail row to three tree
+  // lines.
   void defaultLayoutIsUsable_data() {
     QTest::addColumn<QSize>("window");
     QTest::addColumn<int>("minPlot");
     QTest::addColumn<int>("minRows");
     QTest::addColumn<int>("treeLines");
-    QTest::newRow("1200x700") << QSize(1200, 700) << qv::CGraphModel::kUsablePlotHeight << 8 << 3;
+    QTest::newRow("1200x700") << QSize(1200, 700) << 3 * qv::CGraphModel::kMinAreaHeight << 4 << 3;
     QTest::newRow("1600x1000") << QSize(1600, 1000) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 4;
     QTest::newRow("1920x1200") << QSize(1920, 1200) << qv::CGraphModel::kFullButtonPlotHeight << 15 << 6;
     QTest::newRow("800x500") << QSize(800, 500) << 0 << 8 << 4;
@@ -110,6 +111,7 @@ class CMainFrameLayoutTest : public QObject {
     if (graph) {
       const qv::CGraphModel& plot = frame.GraphView()->Model();
       QVERIFY2(plot.plotHeight >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.plotHeight)));
+      QVERIFY(plot.AreaHeight() >= qv::CGraphModel::kMinAreaHeight);
       QCOMPARE(plot.ButtonHeight() == 32, minPlot >= qv::CGraphModel::kFullButtonPlotHeight);
     }
     const int rows = VisibleListRows(list);

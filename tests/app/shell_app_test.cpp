@@ -1,6 +1,7 @@
 // The application object on a real settings file: a record file named on the command line opens, and the
 // window layout, the list font, the view switches and the recently-used list come back after a restart.
 #include <QApplication>
+#include <QImage>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,13 +53,32 @@ class CShellAppTest : public QObject {
     QVERIFY(frame->Document().store.PacketCount() > 0);
     QCOMPARE(frame->LogView()->RowCount(), static_cast<int>(frame->Document().store.PacketCount()));
     QCOMPARE(frame->ShownTitle(), QStringLiteral("start.plc - Quorvane App"));
+    // The window carries the application icon: the theme's once installed, else the built-in one.
+    QVERIFY(!frame->windowIcon().isNull());
+    QCOMPARE(QImage(QStringLiteral(":/icons/quorvane-128.png")).size(), QSize(128, 128));
+    QCOMPARE(app.ExitInstance(0), 0);
+  }
+
+  void furtherFilesOpenInWindowsOfTheirOwn() {
+    CPLApp app(ini);
+    QList<QStringList> started;
+    app.startWindow = [&started](const QStringList& arguments) {
+      started << arguments;
+      return true;
+    };
+    const QString second = dir->filePath(QStringLiteral("second.plc"));
+    const QString third = dir->filePath(QStringLiteral("third.sr"));
+    QVERIFY(app.InitInstance({capture, second, third}));
+    QVERIFY(app.MainFrame()->Document().store.PacketCount() > 0);
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started[0], (QStringList{QStringLiteral("--settings"), ini, second}));
+    QCOMPARE(started[1], (QStringList{QStringLiteral("--settings"), ini, third}));
     QCOMPARE(app.ExitInstance(0), 0);
   }
 
   void usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")};
-    QTest::newRow("two files") << QStringList{QStringLiteral("a.plc"), QStringLiteral("b.plc")};
   }
 
   void usageErrors() {

@@ -162,8 +162,8 @@ class ViewsGraphTest : public QObject {
     // Plot background where no area, band or grid line is: just inside the plot's top right corner.
     QCOMPARE(img.pixelColor(m.plotLeft + m.plotWidth - 3, m.plotTop + 1), QColor(0, 0, 0));
     // The window around the plot and the measurement area below it.
-    QCOMPARE(img.pixelColor(m.plotLeft - 80, m.plotTop - 20), QColor(255, 255, 255));
-    QCOMPARE(img.pixelColor(m.measureWidth - 2, img.height() - 2), QColor(150, 150, 150));
+    QCOMPARE(img.pixelColor(m.plotLeft - 80, m.plotTop + 5), QColor(255, 255, 255));
+    QCOMPARE(img.pixelColor(m.measureWidth - 2, img.height() - 2), QColor(0, 0, 0));
   }
 
   void appearanceKeysAndAreaSwitchesWrittenBack() {

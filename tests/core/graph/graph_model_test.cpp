@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "core/capture/pl_doc.h"
 #include "core/capture/test_frames.h"
@@ -77,15 +79,179 @@ TEST(GraphTimeAxis, StepTableAtEachBoundary) {
   }
 }
 
+// The texts of the time axis's labels in a scene.
+std::vector<std::string> TimeLabels(const qv::CGraphModel& m, const qv::GraphScene& s) {
+  std::vector<std::string> texts;
+  for (const qv::GraphOp& op : s.ops)
+    if (op.axisLabel && op.y == m.plotTop - 1) texts.push_back(op.text);
+  return texts;
+}
+
+TEST(GraphTimeAxis, LabelsShowTheDecimalsOfTheirStepAndNeverRepeat) {
+  // Ticks labelled each carry the decimals (or the unit) that name them.
+  const int64_t S = 1000000, H = 3600 * S;
+  const std::tuple<double, int64_t, const char*> named[] = {
+      {1.5 * S, S / 10, "0.1s"}, {1.5 * S, 2 * S / 10, "0.2s"}, {1.5 * S, 12 * S / 10, "1.2s"},
+      {5e3, 1500, "1.5ms"},      {30.0 * H, 30 * H, "30h"},     {2.0 * H, H + 20 * 60 * S, "80min"},
+  };
+  for (const auto& [span, t, text] : named)
+    EXPECT_EQ(
+        qv::TimeAxisLabel(qv::LabelEveryTick(qv::ChooseTimeAxisStep(static_cast<float>(640.0 / span))), t),
+        text)
+        << span;
+
+  // Every row of the step table, at its narrowest, middle and widest span, over plots of several widths and
+  // times far from zero: no two labels alike.
+  CCaptureStore store;
+  for (size_t r = 0; r < qv::kTimeAxisSteps.size(); ++r) {
+    const double lo = static_cast<double>(std::max<int64_t>(qv::kTimeAxisSteps[r].minSpan, 2));
+    const double hi = r == 0 ? 4 * lo : static_cast<double>(qv::kTimeAxisSteps[r - 1].minSpan - 1);
+    for (const double span : {lo * 1.001 + 0.5, std::sqrt(lo * hi), hi * 0.999}) {
+      for (const int width : {700, 1100, 1500, 1900}) {
+        qv::CGraphModel m;
+        m.Layout(width, 400, 16);
+        m.zoom = static_cast<float>(640.0 / span);
+        ASSERT_EQ(qv::ChooseTimeAxisStep(m.zoom).minSpan, qv::kTimeAxisSteps[r].minSpan) << span;
+        m.CentreOn(static_cast<int64_t>(span * 3.3));
+        qv::GraphScene scene;
+        m.BuildScene(scene, nullptr);
+        const std::vector<std::string> texts = TimeLabels(m, scene);
+        EXPECT_GE(texts.size(), 1u) << span << " " << width;
+        const std::set<std::string> distinct(texts.begin(), texts.end());
+        EXPECT_EQ(distinct.size(), texts.size()) << span << " " << width << " " << texts.front();
+      }
+    }
+  }
+}
+
+// Store of a busy minute: 5 to 20 V, -3 to 3 A.
+void FillBusyStore(CCaptureStore& s) {
+  s.Clear();
+  for (int i = 0; i < 6000; ++i) {
+    CVbusInfo v;
+    v.time = static_cast<uint64_t>(i) * 10000;
+    v.vbusMv = static_cast<uint16_t>(5000 + (i * 37) % 15000);
+    v.vbusMa = static_cast<int16_t>((i * 53) % 6000 - 3000);
+    v.cc1Mv = 1700;
+    s.AppendSample(v, v.time);
+  }
+}
+
+// Graph panes of the three window sizes a user meets (their default pane heights and the whole window), each
+// at several zooms of the areas: every axis label lies whole inside the graph, inside the band of its area,
+// clear of the buttons and of every other label, and each shown area keeps its zero label.
+TEST(GraphLabels, NeverClippedNorOverlapping) {
+  CCaptureStore store;
+  FillBusyStore(store);
+  const std::pair<int, int> panes[] = {{1200, 377},  {1200, 700}, {1600, 440},
+                                       {1600, 1000}, {800, 300},  {800, 500}};
+  for (const auto& [w, h] : panes) {
+    for (int areaZoom = -3; areaZoom <= 6; areaZoom += 3) {
+      qv::CGraphModel m = Sized(&store, w, h);
+      for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < std::abs(areaZoom); ++k) m.ZoomArea(a, areaZoom > 0);
+      qv::GraphScene scene;
+      m.BuildScene(scene, nullptr);
+      std::vector<qv::GraphRect> placed;
+      for (const auto& b : m.Buttons())
+        if (b.visible) placed.push_back({b.x, b.y, b.w, b.h});
+      const size_t buttons = placed.size();
+      const qv::GraphRect window{0, 0, m.windowWidth - 1, m.windowHeight - 1};
+      int valueLabels = 0;
+      for (const qv::GraphOp& op : scene.ops) {
+        if (!op.axisLabel) continue;
+        const qv::GraphRect r = qv::TextRect(op.x, op.y, op.align, m.TextWidth(op.text), m.TextHeight(), 0);
+        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " " + op.text;
+        EXPECT_TRUE(window.Contains(r)) << where;
+        for (size_t i = 0; i < placed.size(); ++i)
+          EXPECT_FALSE(placed[i].Intersects(r))
+              << where << (i < buttons ? " over a button" : " over a label");
+        placed.push_back(r);
+        if (op.y == m.plotTop - 1) continue;
+        ++valueLabels;
+        const bool inSomeArea = (m.clipTop[0] <= r.y && r.y + r.h <= m.clipBottom[0]) ||
+                                (m.clipTop[1] <= r.y && r.y + r.h <= m.clipBottom[1]) ||
+                                (m.clipTop[2] <= r.y && r.y + r.h <= m.clipBottom[2]);
+        EXPECT_TRUE(inSomeArea) << where;
+      }
+      if (areaZoom <= 0) {
+        EXPECT_GE(valueLabels, 3) << w << "x" << h;
+      }
+    }
+  }
+}
+
+// A rubber band drawn over the voltage area zooms the time and that area: the power and current areas keep
+// their place and the message bars stay in the plot (they went black and vanished until Home).
+TEST(GraphNavigation, RubberBandOverOneAreaKeepsTheOthers) {
+  CCaptureStore store;
+  FillBusyStore(store);
+  auto message = std::make_unique<CCCPacket>();
+  message->time = 5000000;
+  message->edgeCount = 100;
+  message->durationTicks = 48 * 1000;
+  message->tickDivider = 1;
+  const CCCPacket* p = message.get();
+  store.InsertPacket(std::move(message));
+  qv::CGraphModel m = Sized(&store, 1200, 377);
+  const auto clipTop = m.clipTop, clipBottom = m.clipBottom;
+  const auto scale = m.scale;
+  const int x = m.plotLeft + 10;
+  ASSERT_TRUE(m.RubberBandZoom(x, m.clipTop[0] + 5, x + m.plotWidth / 3, m.clipTop[0] + 25));
+  EXPECT_GT(m.scale[0], scale[0]);
+  for (int a : {qv::kAreaCurrent, qv::kAreaWattage}) {
+    EXPECT_EQ(m.scale[a], scale[a]) << a;
+    EXPECT_EQ(m.clipTop[a], clipTop[a]) << a;
+    EXPECT_EQ(m.clipBottom[a], clipBottom[a]) << a;
+  }
+  EXPECT_GE(m.pdTop, m.plotTop);
+  EXPECT_LE(m.pdTop + 16, m.plotTop + m.plotHeight);
+  qv::GraphScene scene;
+  m.BuildScene(scene, nullptr);
+  const uint32_t bar = qv::PdBarColor(*p, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(std::any_of(scene.ops.begin(), scene.ops.end(), [&](const qv::GraphOp& op) {
+    return op.kind == qv::GraphOp::kFill && op.color == bar && op.y == m.pdTop;
+  }));
+}
+
+// Each shown area gets its share of the plot a window plans for, switched-off areas leave theirs; the O-X
+// readout reads like the list's text (WCAG AA), whatever colour the markers were given.
+TEST(GraphLayout, AreaHeightsAndReadableReadout) {
+  qv::CGraphModel m;
+  for (const std::array<bool, 3>& on :
+       {std::array<bool, 3>{true, true, true}, {true, false, true}, {false, false, true}}) {
+    m.areaOn = on;
+    m.Layout(1200, qv::CGraphModel::WidgetHeightForPlot(m.UsablePlotHeight(), 16), 16);
+    EXPECT_GE(m.AreaHeight(), qv::CGraphModel::kMinAreaHeight);
+  }
+  CCaptureStore store;
+  FillBusyStore(store);
+  for (const uint32_t marker : {m.look.colorMarkerX, qv::Rgb(40, 40, 40), qv::Rgb(150, 150, 150)}) {
+    qv::CGraphModel r = Sized(&store, 1200, 377);
+    r.look.colorMarkerX = marker;
+    qv::GraphScene scene;
+    r.BuildScene(scene, nullptr);
+    int readout = 0;
+    for (const qv::GraphOp& op : scene.ops)
+      if (op.kind == qv::GraphOp::kText && op.text.rfind("O to X", 0) == 0) {
+        ++readout;
+        EXPECT_GE(qv::ContrastRatio(op.color, static_cast<uint32_t>(op.bg)), qv::kReadableContrast) << marker;
+      }
+    EXPECT_EQ(readout, 1);
+  }
+  EXPECT_EQ(qv::ReadableOn(qv::Rgb(0, 255, 255), 0), qv::Rgb(0, 255, 255));  // cyan on black stays
+  EXPECT_NEAR(qv::ContrastRatio(0, 0xFFFFFF), 21.0, 1e-9);
+}
+
 TEST(GraphLayout, MarginsPlotAndPdBand) {
   qv::CGraphModel m;
   m.Layout(1099, 599, 18);
   EXPECT_EQ(m.bottomMargin, 74);
   EXPECT_EQ(m.plotWidth, 800);
-  EXPECT_EQ(m.plotHeight, 600 - 64 - 74);
+  EXPECT_EQ(m.plotHeight, 600 - qv::CGraphModel::kPlotTop - 74);
   EXPECT_TRUE(m.Layout(1099, 599, 19));  // a taller font moves the plot's bottom
   EXPECT_EQ(m.bottomMargin, 95);
-  EXPECT_EQ(m.plotHeight, 600 - 64 - 95);
+  EXPECT_EQ(m.plotHeight, 600 - qv::CGraphModel::kPlotTop - 95);
   EXPECT_FALSE(m.Layout(1099, 599, 19));
   EXPECT_EQ(m.measureWidth, 150 + 400 - 136);
 
@@ -191,14 +357,14 @@ TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
   EXPECT_TRUE(m.ScrollForward());
   EXPECT_EQ(m.centre, m.dataFirst + static_cast<int64_t>((m.plotWidth / 8) / m.zoom));
 
-  // A band over the left quarter of the plot, 100 pixels high, becomes the whole plot.
+  // A band over the left quarter of the plot, 100 pixels high, becomes the whole of its area's share.
   m.FitAll();
   const int x1 = m.plotLeft, x2 = m.plotLeft + m.plotWidth / 4;
   const int64_t t1 = m.TimeAtX(x1), t2 = m.TimeAtX(x2);
   const float s0 = m.scale[0];
   EXPECT_FALSE(m.RubberBandZoom(x1, 100, x1 + 10, 300));  // too narrow
   ASSERT_TRUE(m.RubberBandZoom(x1, 100, x2, 200));
-  EXPECT_NEAR(m.scale[0], s0 * m.plotHeight / 100.0f, 1e-6);
+  EXPECT_NEAR(m.scale[0], s0 * m.AreaHeight() / 100.0f, 1e-6);
   EXPECT_NEAR(static_cast<double>(m.visibleStart), static_cast<double>(t1), 2.0 / m.zoom + 1);
   EXPECT_NEAR(static_cast<double>(m.visibleEnd), static_cast<double>(t2), 2.0 / m.zoom + 1);
 
@@ -226,7 +392,7 @@ TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
 
 TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
   qv::CGraphModel m;
-  m.Layout(1000, 64 + 74 + 150 - 1, 16);  // plot 150 pixels high
+  m.Layout(1000, qv::CGraphModel::WidgetHeightForPlot(150, 16), 16);  // plot 150 pixels high
   ASSERT_EQ(m.plotHeight, 150);
   EXPECT_TRUE(m.Compact());
   EXPECT_EQ(m.ButtonHeight(), 16);

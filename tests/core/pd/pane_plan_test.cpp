@@ -9,7 +9,7 @@
 namespace {
 
 qv::PaneNeeds Needs(int windowHeight, int listFrame, int total, bool graph, int storedCtrl = 0,
-                    int storedList = 100) {
+                    int storedList = 100, int graphAreas = 0) {
   qv::PaneNeeds n;
   n.rowHeight = 18;
   n.listFrame = listFrame;
@@ -22,6 +22,7 @@ qv::PaneNeeds Needs(int windowHeight, int listFrame, int total, bool graph, int 
   n.graph = graph;
   n.graphMin = 306;
   n.graphFull = 457;
+  n.graphAreas = graphAreas;
   return n;
 }
 
@@ -44,6 +45,10 @@ TEST(PanePlan, SharesTheWindowHeight) {
       {"stored kept", Needs(1000, 2, 906, true, 150, 300), {150, 300, 74, 382, true}},
       {"stored huge", Needs(1200, 2, 1106, true, 16384, 16384), {200, 544, 56, 306, true}},
       {"stored below eight rows", Needs(700, 2, 606, true, 15, 100), {80, 146, 74, 306, true}},
+      // The graph's areas get their default share before the list's longer rows, as much of it as the
+      // window has: a window too low for all of it keeps the graph.
+      {"1200x700 areas", Needs(700, 20, 606, true, 0, 100, 396), {80, 92, 56, 378, true}},
+      {"1200x700 areas, list scrolls", Needs(700, 34, 606, true, 0, 100, 396), {80, 106, 56, 364, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,6 +34,7 @@ class CRecordingListener : public SessionListener {
   void ShowStatus(const std::string& text) override { status = text; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void Opened(const std::string& path, bool ok) override { opened.emplace_back(path, ok); }
+  void OpenRefused(const std::string& path) override { refused.push_back(path); }
   SessionAnswer Ask(const SessionQuestion& q) override {
     questions.push_back(q);
     return answer;
@@ -80,6 +81,7 @@ class CRecordingListener : public SessionListener {
   std::string status;
   std::vector<std::string> messages;
   std::vector<std::pair<std::string, bool>> opened;
+  std::vector<std::string> refused;
   std::vector<SessionQuestion> questions;
   SessionAnswer answer = SessionAnswer::kCancel;
   std::string savePath;
@@ -173,18 +175,34 @@ TEST_F(SessionControllerTest, OpensInPlaceAndReportsTheFile) {
   EXPECT_TRUE(view.messages.empty());
 }
 
-TEST_F(SessionControllerTest, RefusedOpenSaysWhyAndLeavesNoRecordFile) {
+// A refused file is turned away before anything is closed: the open capture stays, in place or on the
+// worker, and a modified document is not even offered for saving.
+TEST_F(SessionControllerTest, RefusedOpenSaysWhyAndKeepsTheDocument) {
   const std::string junk = dir + "/junk.plc";
   std::ofstream(junk) << std::string(4096, 'x');
   CSessionController& s = Make();
-  EXPECT_FALSE(s.OpenDocumentFile(junk));
-  ASSERT_EQ(view.opened.size(), 1u);
-  EXPECT_FALSE(view.opened[0].second);
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].rfind("Cannot open the record file \"" + junk + "\".", 0), 0u)
-      << view.messages[0];
-  EXPECT_TRUE(s.Document().documentPath.empty());
-  EXPECT_TRUE(s.Document().RecordFilePath().empty());
+  ASSERT_TRUE(s.OpenDocumentFile(capture));
+  const size_t packets = s.Document().store.PacketCount();
+  ASSERT_GT(packets, 0u);
+  s.Document().NoteMarkersChanged();
+  for (const int64_t background : {int64_t{8} << 20, int64_t{0}}) {
+    view.messages.clear();
+    view.refused.clear();
+    s.backgroundOpenBytes = background;
+    EXPECT_FALSE(s.OpenDocumentFile(junk));
+    EXPECT_FALSE(s.IsLoading());
+    EXPECT_TRUE(view.questions.empty());
+    EXPECT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.refused, std::vector<std::string>{junk});
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].rfind("Cannot open the record file \"" + junk + "\".\nNot a record file", 0),
+              0u)
+        << view.messages[0];
+    EXPECT_EQ(s.Document().documentPath, capture);
+    EXPECT_EQ(s.Document().RecordFilePath(), capture);
+    EXPECT_EQ(s.Document().store.PacketCount(), packets);
+    EXPECT_TRUE(s.Document().Modified());
+  }
 }
 
 TEST_F(SessionControllerTest, BackgroundOpenEndsOnTheControllersThread) {
