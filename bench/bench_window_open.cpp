@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
   QEventLoop loop;
   // Done when the list has built every row (the status line then goes back to the window's own text).
   auto check = [&] {
-    if (!ok || (opened && built && frame.LogView()->RowCount() >= frame.Document().store.PacketCount())) loop.quit();
+    if (!ok || (opened && built && frame.LogView()->RowCount() >= frame.Document().store.PacketCount()))
+      loop.quit();
   };
   QObject::connect(&frame, &CMainFrame::documentOpened, &loop, [&](bool good) {
     ok = good;
