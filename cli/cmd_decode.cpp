@@ -7,6 +7,7 @@
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
 #include "cli/message_list_output.h"
+#include "cli/message_stream.h"
 #include "core/pd/pd_format.h"
 #include "core/tools/message_json.h"
 #include "core/util/strfmt.h"
@@ -44,7 +45,7 @@ std::string TextLine(const CCCPacket& p) {
 
 constexpr char kUsage[] =
     "decode FILE.plc [--format text|csv|raw|jsonl] [--columns default|all|COLUMN,...] [--time display|us|s] "
-    "[--filter EXPR] [--from WHEN] [--to WHEN] [-c N] [--force] [--tolerant]";
+    "[--filter EXPR] [--from WHEN] [--to WHEN] [-c N] [--no-stream] [--force] [--tolerant]";
 
 int RunDecode(const Args& args) {
   CCommandOptions o("decode", kUsage,
@@ -57,6 +58,8 @@ int RunDecode(const Args& args) {
   o.Add()("columns", "the list columns: default, all, or columns by id, key or title", Text(), "COLUMNS");
   o.Add()("time", "the Timestamp cells: display (as the window), us or s (numbers from the time origin)",
           Text(), "FORM");
+  o.Add()("no-stream",
+          "write only once the whole file is decoded (lines otherwise go out as soon as they are final)");
   o.Add()("force", "decode a file that does not look like a record file, or holds no capture, all the same");
   AddMessageSelectionOptions(o);
   AddDecodeOptions(o);
@@ -79,31 +82,39 @@ int RunDecode(const Args& args) {
   std::vector<int> columns;
   std::string columnError;
   if (!ParseColumnSelection(columnSpec, columns, columnError)) return UsageError("decode: " + columnError);
+  CMessageStream::RowFn row;
+  std::string header;
+  if (format == "text" || format == "csv") {  // the message list as the window shows it
+    const ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;
+    header = MessageListHeader(columns, f);
+    row = [columns, f, timeForm](std::string& out, const CCCPacket& p) {
+      AppendMessageListRow(out, p, columns, f, false, timeForm);
+    };
+  } else {
+    const bool json = format == "jsonl";
+    row = [json](std::string& out, const CCCPacket& p) {
+      if (json)
+        AppendMessageJson(out, p);
+      else
+        out += TextLine(p);
+      out += '\n';
+    };
+  }
+  auto write = [](const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  };
+  CMessageStream stream(std::move(header), row, write, &selection);
   CPLDoc doc(limits);
   doc.pass.SetOptions(DecodeOptionsOf(o));
+  if (!o.Has("no-stream"))
+    doc.pass.SetFiledHook([&](uint64_t finalBefore) { return stream.Advance(doc.store, finalBefore); });
   if (int rc = OpenRecordFile(doc, path, o.Has("force"), "--force"); rc != 0) return rc;
-  if (format == "text" || format == "csv") {  // the message list as the window shows it
-    ListFormat f = format == "csv" ? ListFormat::kCsv : ListFormat::kText;
-    return WriteMessageList(stdout, doc.store, columns, f, false, &selection, timeForm)
-               ? 0
-               : IoError("cannot write the output");
-  }
-  std::string out;
-  for (const auto& p : doc.store.Packets()) {
-    if (selection.Done()) break;
-    if (!selection.Take(*p)) continue;
-    if (format == "jsonl")
-      AppendMessageJson(out, *p);
-    else
-      out += TextLine(*p);
-    out += '\n';
-    if (out.size() > (1 << 16)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      out.clear();
-    }
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  if (std::fflush(stdout) != 0) return IoError("cannot write the output");
+  if (!stream.Finish(doc.store)) return IoError("cannot write the output");
+  if (stream.Diverged())
+    std::fprintf(stderr,
+                 "quorvane-cli: %s: lines went out before the list settled (the file's times jump back, or "
+                 "a time origin is set inside it); `decode --no-stream` writes the finished list\n",
+                 path.c_str());
   return 0;
 }
 

@@ -1,10 +1,8 @@
 #include "cli/message_list_output.h"
 
 #include <charconv>
-#include <mutex>
 
 #include "cli/cli_command.h"
-#include "core/pd/idle_time.h"
 #include "core/pd/pd_columns.h"
 #include "core/util/strfmt.h"
 
@@ -60,52 +58,47 @@ std::string ColumnListHelp() {
   return s;
 }
 
-bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<int>& columns,
-                      ListFormat format, bool reverseCurrent, CMessageSelection* selection, TimeForm time) {
-  FillIdleTimes(store);
-  std::lock_guard<std::recursive_mutex> guard(store.Lock());
+namespace {
+// Shortens `text` in place for the text form.
+void AppendCell(std::string& out, std::string& text, bool first, ListFormat format) {
   const bool csv = format == ListFormat::kCsv;
-  const char* lineEnd = csv ? "\r\n" : "\n";
-  std::string buf;
-  std::string cell;
-  auto put = [&](std::string& text, bool first) {  // shortens `text` in place for the text form
-    if (!first) buf += csv ? ',' : '\t';
-    if (csv) {
-      AppendCsvQuoted(buf, text);
-    } else {
-      ShortenListText(text);
-      buf += text;
-    }
-  };
+  if (!first) out += csv ? ',' : '\t';
+  if (csv) {
+    AppendCsvQuoted(out, text);
+  } else {
+    ShortenListText(text);
+    out += text;
+  }
+}
+const char* LineEnd(ListFormat format) { return format == ListFormat::kCsv ? "\r\n" : "\n"; }
+}  // namespace
+
+std::string MessageListHeader(const std::vector<int>& columns, ListFormat format) {
+  std::string out, cell;
   for (size_t i = 0; i < columns.size(); ++i) {
     cell = GetColumnShortTitle(columns[i]);
-    put(cell, i == 0);
+    AppendCell(out, cell, i == 0, format);
   }
-  buf += lineEnd;
-  for (const auto& p : store.Packets()) {
-    if (!p || (selection && selection->Done())) break;
-    if (selection && !selection->Take(*p)) continue;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      cell.clear();
-      if (columns[i] == kColTimestamp && time != TimeForm::kDisplay) {
-        const auto us = static_cast<int64_t>(p->time - store.TimeOrigin());
-        if (time == TimeForm::kMicroseconds)
-          AppendFormat(cell, "%lld", static_cast<long long>(us));
-        else
-          AppendFormat(cell, "%.6f", static_cast<double>(us) / 1e6);
-      } else {
-        AppendColumnText(cell, *p, columns[i], reverseCurrent);
-      }
-      put(cell, i == 0);
+  return out + LineEnd(format);
+}
+
+void AppendMessageListRow(std::string& out, const CCCPacket& p, const std::vector<int>& columns,
+                          ListFormat format, bool reverseCurrent, TimeForm time) {
+  std::string cell;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    cell.clear();
+    if (columns[i] == kColTimestamp && time != TimeForm::kDisplay) {
+      const auto us = static_cast<int64_t>(p.time - (p.store != nullptr ? p.store->TimeOrigin() : 0));
+      if (time == TimeForm::kMicroseconds)
+        AppendFormat(cell, "%lld", static_cast<long long>(us));
+      else
+        AppendFormat(cell, "%.6f", static_cast<double>(us) / 1e6);
+    } else {
+      AppendColumnText(cell, p, columns[i], reverseCurrent);
     }
-    buf += lineEnd;
-    if (buf.size() >= (1 << 16)) {
-      if (std::fwrite(buf.data(), 1, buf.size(), out) != buf.size()) return false;
-      buf.clear();
-    }
+    AppendCell(out, cell, i == 0, format);
   }
-  if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), out) != buf.size()) return false;
-  return std::fflush(out) == 0;
+  out += LineEnd(format);
 }
 
 }  // namespace qv::cli

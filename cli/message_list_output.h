@@ -1,12 +1,10 @@
 #pragma once
 // The message list as the window's list shows it, printed for `decode --format text|csv`: the chosen
-// columns in their order, every message of the store, idle times filled by the list's rule.
-#include <cstdio>
+// columns in their order, a line per message.
 #include <string>
 #include <vector>
 
 #include "core/capture/capture_store.h"
-#include "core/tools/message_filter.h"
 
 namespace qv::cli {
 
@@ -23,11 +21,11 @@ bool ParseColumnSelection(const std::string& selection, std::vector<int>& column
 
 // Text: tab-separated cells (shortened as in the list), a header line of the short titles, LF line ends.
 // CSV: every cell quoted with inner quotes doubled, CR LF line ends, texts whole.
-// Fills idleTime of every message first (idle times are those of the whole list, whatever `selection`
-// leaves out). Only the messages `selection` takes are written (all without one). False when writing fails.
-bool WriteMessageList(std::FILE* out, CCaptureStore& store, const std::vector<int>& columns,
-                      ListFormat format, bool reverseCurrent, CMessageSelection* selection = nullptr,
-                      TimeForm time = TimeForm::kDisplay);
+std::string MessageListHeader(const std::vector<int>& columns, ListFormat format);
+// One message's line; its idleTime is filled already (idle times are those of the whole list, whatever a
+// selection leaves out).
+void AppendMessageListRow(std::string& out, const CCCPacket& p, const std::vector<int>& columns,
+                          ListFormat format, bool reverseCurrent, TimeForm time);
 // The lines of `help decode`: every column with its id, key and title, in the default display order.
 std::string ColumnListHelp();
 

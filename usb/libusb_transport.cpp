@@ -47,13 +47,15 @@ class CLibusbTransport final : public UsbTransport {
     libusb_device** list = nullptr;
     ssize_t n = libusb_get_device_list(ctx, &list);
     libusb_device_handle* dh = nullptr;
+    int result = LIBUSB_ERROR_NO_DEVICE;
     for (ssize_t i = 0; i < n; ++i) {
       if (PathOf(list[i]) != path) continue;
-      if (libusb_open(list[i], &dh) != 0) dh = nullptr;
+      result = libusb_open(list[i], &dh);
+      if (result != 0) dh = nullptr;
       break;
     }
     if (list != nullptr) libusb_free_device_list(list, 1);
-    if (dh == nullptr) return -1;
+    if (dh == nullptr) return result == LIBUSB_ERROR_ACCESS ? kAccessDenied : -1;
     libusb_set_auto_detach_kernel_driver(dh, 1);
     std::lock_guard<std::mutex> g(lock);
     Handle h = next++;

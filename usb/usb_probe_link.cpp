@@ -67,6 +67,7 @@ ProbeOpenResult CUsbProbeLink::Open(int index) {
   if (index < 0 || static_cast<size_t>(index) >= probes.size()) return ProbeOpenResult::kNoDevice;
   const UsbDeviceInfo& d = probes[static_cast<size_t>(index)];
   UsbTransport::Handle h = transport->Open(d.path);
+  if (h == UsbTransport::kAccessDenied) return ProbeOpenResult::kNoAccess;
   if (h < 0) return ProbeOpenResult::kInUse;
   int iface = known[d.path].interfaceNumber;
   switch (transport->Claim(h, iface)) {

@@ -19,7 +19,8 @@ enum class ClaimResult { kClaimed, kBusy, kFailed };
 
 class UsbTransport {
  public:
-  using Handle = int;  // < 0: none
+  using Handle = int;                          // < 0: none
+  static constexpr Handle kAccessDenied = -2;  // Open: the device is there, but this user may not open it
   virtual ~UsbTransport() = default;
 
   virtual std::vector<UsbDeviceInfo> ListDevices() = 0;

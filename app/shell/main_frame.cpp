@@ -279,6 +279,7 @@ void CMainFrame::ApplyInitialSizes() {
   needs.detailFrame = 2 * treeView->frameWidth();
   needs.storedCtrlHeight = settings.ctrlViewHeight;
   needs.storedListHeight = settings.layout.listRowHeight;
+  needs.storedWindowHeight = settings.layout.windowHeight;
   needs.windowHeight = height();
   const int handles = 2 * mainSplitter->handleWidth();
 
@@ -314,8 +315,9 @@ void CMainFrame::ApplyInitialSizes() {
   const int treeNeed = treeMetrics.horizontalAdvance(QString::fromLatin1(kWidestTreeLine)) +
                        2 * treeView->indentation() + 2 * treeView->frameWidth() +
                        2 * treeMetrics.averageCharWidth();
-  const int treeWidth =
-      std::min(std::max(Bound(settings.layout.treeColumnWidth, 0, width), treeNeed), width * 2 / 5);
+  const int storedTree =
+      qv::ScaleStoredSize(settings.layout.treeColumnWidth, settings.layout.windowWidth, this->width());
+  const int treeWidth = std::min(std::max(Bound(storedTree, 0, width), treeNeed), width * 2 / 5);
   detailSplitter->setSizes({treeWidth, std::max(width - treeWidth, 1)});
   UpdateEmptyHint();
 }
@@ -326,14 +328,17 @@ void CMainFrame::SaveLayout() {
   logView->SaveColumnLayout();
   if (!sizesApplied) return;  // never shown: the stored sizes stay
   const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
-  if (size.width() > 0 && size.height() > 0) {
-    settings.layout.windowWidth = size.width();
-    settings.layout.windowHeight = size.height();
-  }
+  if (size.width() <= 0 || size.height() <= 0) return;
+  settings.layout.windowWidth = size.width();
+  settings.layout.windowHeight = size.height();
+  // Pane sizes are kept for the window size stored with them (a maximized window's panes are scaled to its
+  // normal size); the next start scales them to the window it opens.
   const QList<int> rows = mainSplitter->sizes();
-  if (rows.size() == 3 && rows[1] > 0) settings.layout.listRowHeight = rows[1];
+  if (rows.size() == 3 && rows[1] > 0)
+    settings.layout.listRowHeight = qv::ScaleStoredSize(rows[1], height(), size.height());
   const QList<int> columns = detailSplitter->sizes();
-  if (columns.size() == 2 && columns[0] > 0) settings.layout.treeColumnWidth = columns[0];
+  if (columns.size() == 2 && columns[0] > 0)
+    settings.layout.treeColumnWidth = qv::ScaleStoredSize(columns[0], width(), size.width());
 }
 
 void CMainFrame::Changed(unsigned changes) {

@@ -258,6 +258,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   bool EditRecordFileSettings() override;
   std::string TakeRecordName(bool refresh) override;
   int64_t DisplayedMessages() const override;
+  bool DialogOpen() const override;
   void DriverPromptDue() override;
   bool StartAutomaticExport(std::string& reason) override;
   void EndAutomaticExport() override;

@@ -1,8 +1,10 @@
 // The main window's dialogs: export (from the menu, and automatic on another program's request), the VBUS
 // current direction, the About box with the firmware-update command, and the driver-install prompt.
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/dialogs/about_dlg.h"
 #include "app/dialogs/export_dlg.h"
@@ -86,6 +88,15 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::OnFirmwareUpdateMode() { session->EnterFirmwareUpdateMode(); }
+
+bool CMainFrame::DialogOpen() const {
+  if (QApplication::activeModalWidget() != nullptr) return true;
+  // A modeless one (the automatic export, a box opened with open()) counts as well.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [this](const QWidget* w) {
+    return w != this && w->isVisible() && qobject_cast<const QDialog*>(w) != nullptr;
+  });
+}
 
 void CMainFrame::DriverPromptDue() {
   if (!driverInstallPrompt) {

@@ -84,6 +84,7 @@ void CDecodePass::Reset() {
   outOfMemory = nullptr;
   stopKind = qv::OpenNotice::Kind::None;
   stopOffset = 0;
+  hookDeclined = false;
 }
 
 void CDecodePass::Stop(qv::OpenNotice::Kind kind, uint64_t offset) {
@@ -119,7 +120,7 @@ void CDecodePass::RunToEnd(bool live, qv::StatusSink& sink) {
       StartWorkers(static_cast<uint64_t>(st.st_size));
   }
   bool end = false;
-  while (Step(end, live, sink) && !end) {
+  while (Step(end, live, sink) && !end && !hookDeclined) {
   }
   workers.clear();
   parser.edgeArrays.SetSpareLimit(kSpareEdgeArrays);
@@ -219,6 +220,7 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   DecodeFrames(readBuffer.get(), frames, pos);
   position = pos + frames * qv::kFrameSize;
   store.Settle();  // a view reads the list (and the packets' numbers) after each pass
+  if (filedHook && !hookDeclined && !filedHook(FinalBefore())) hookDeclined = true;
   endReached = got < kBlockSize;
   if (stopKind != qv::OpenNotice::Kind::None) {
     position = stopOffset;
@@ -492,6 +494,52 @@ bool CDecodePass::FileBatch(RunBatch& b, const uint8_t* buf, uint64_t limit, uin
     }
   }
   return true;
+}
+
+uint64_t CDecodePass::FinalBefore() const {
+  if (parser.captureOrigin == qv::kNone64) return 0;  // nothing is filed before the first sample
+  uint64_t bound = UINT64_MAX;
+  for (const qv::LineState& ls : parser.line) {
+    uint64_t next = 0;
+    if (ls.open) {
+      next = ls.open->absTime;  // filed with its start time once it closes
+    } else {
+      // A line's raw stamps never go back (a wrap extends them), and a run starts either at the time its
+      // ticks have reached or, re-synchronised, at a later frame's stamp. A line with no frame yet has
+      // stamp 0 and so holds everything back.
+      next = ls.timeExtension + ls.lastRawTime;
+      if (ls.currentTime != qv::kNone64) next = std::min(next, ls.currentTime);
+    }
+    bound = std::min(bound, next);
+  }
+  // The first chunk of an extended message shows the whole block, which later chunks still fill.
+  if (decoder.reassembly) bound = std::min(bound, decoder.reassemblyFrom);
+  return bound > parser.captureOrigin ? bound - parser.captureOrigin : 0;
+}
+
+bool CDecodePass::TrailerTimeOrigin(uint64_t& origin) const {
+  CFd file(::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Whole frames from offset 0, as the pass reads them; a torn last frame is never read.
+  uint64_t end = static_cast<uint64_t>(st.st_size) / qv::kFrameSize * qv::kFrameSize;
+  // Back over the tag blocks the file ends in (a trailer is a few); the last origin among them is final.
+  constexpr int kMostBlocks = 4096;
+  uint8_t block[qv::kFrameSize];
+  bool found = false;
+  for (int n = 0; n < kMostBlocks && end >= qv::kFrameSize && !found; ++n) {
+    end -= qv::kFrameSize;
+    if (ReadAt(file.fd, block, qv::kFrameSize, end) != qv::kFrameSize) return false;
+    if (qv::KindOf(block) != qv::FrameKind::kTagBlock) break;
+    qv::ForEachTag(block, [&](uint8_t tag, int len, const uint8_t* value) {
+      if (tag == qv::kTagTimeOrigin && len == 8) {
+        origin = qv::ReadU64(value);  // the last in this block wins
+        found = true;
+      }
+      return true;
+    });
+  }
+  return found;
 }
 
 void CDecodePass::ReadTagBlock(const uint8_t* block) {

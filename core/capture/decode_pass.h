@@ -11,6 +11,7 @@
 // else, the filing in file order included, stays on the calling thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,25 @@ class CDecodePass {
   void ReadTagBlock(const uint8_t* block);
   // Hands what the tags named to the store (time origin, markers, bookmarks).
   void ApplyMarks();
+
+  // Streaming readers: every message with a time (µs from the capture origin) before FinalBefore() is
+  // filed, settled and final: no later run can be filed before it, nor change what it shows (an extended
+  // message waits for the chunks that complete its block). 0 while nothing is. The bound assumes each
+  // line's stamps and tick divider run on as they do in every probe's files; a file that breaks that is
+  // caught by the reader (the list then moved under it).
+  uint64_t FinalBefore() const;
+  // Whether `p` is final at `finalBefore`: its own time and that of the offer it refers to are before it (a
+  // file whose stamps jump back can make a request refer to an offer filed later in the list).
+  static bool IsFinal(const CCCPacket& p, uint64_t finalBefore) {
+    return p.time < finalBefore && (p.sourceCapsRef == nullptr || p.sourceCapsRef->time < finalBefore);
+  }
+  // Called after each step with FinalBefore() (the store settled, under its lock); returning false ends
+  // RunToEnd early (a reader that has all it wants). Empty: no calls.
+  void SetFiledHook(std::function<bool(uint64_t finalBefore)> hook) { filedHook = std::move(hook); }
+  bool HasFiledHook() const { return static_cast<bool>(filedHook); }
+  // The time origin a trailer at the end of the record file names (the last one in the file wins, so that
+  // one is final); false when the file does not end in one that names it.
+  bool TrailerTimeOrigin(uint64_t& origin) const;
 
   uint64_t Position() const { return position; }
   const qv::ParserState& Parser() const { return parser; }
@@ -118,6 +138,9 @@ class CDecodePass {
   const char* outOfMemory = nullptr;  // the text of a decoded run that could not get its bits or symbols
   qv::OpenNotice::Kind stopKind = qv::OpenNotice::Kind::None;
   uint64_t stopOffset = 0;
+
+  std::function<bool(uint64_t)> filedHook;
+  bool hookDeclined = false;  // the hook has all it wants: RunToEnd stops
 
   std::unique_ptr<uint8_t[]> readBuffer;  // up to one 1 MiB block, kept between passes
   uint64_t readBufferSize = 0;

@@ -31,6 +31,7 @@ struct DecoderState {
   int32_t expectedChunk = -1;
   uint32_t reassemblyTotal = 0;
   uint32_t reassemblyReceived = 0;
+  uint64_t reassemblyFrom = 0;  // absTime of the chunk that started the open reassembly (its block grows)
   int32_t chunksTaken = 0;
   // Work of the trials of doubtful cells over the file: a start, and more with every cell decoded.
   static constexpr uint64_t kSearchStepsAtStart = uint64_t{1} << 22;

@@ -144,6 +144,7 @@ void Reassemble(CCCPacket& p, DecoderState& d) {
     d.reassemblyTotal = dataSize;
     d.reassemblyReceived = 0;
     d.expectedChunk = 0;
+    d.reassemblyFrom = p.absTime;
     copied = std::max(payload, 0);
     std::memcpy(d.reassembly->data(), p.data.data() + 4, static_cast<size_t>(copied));
     p.ownsChunkBuffer = true;

@@ -80,6 +80,10 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   const bool readable = openCheck.Ok() || (force && openCheck.ContentRefused());
   if (!readable) lastError = openCheck.reason;
   if (readable) {
+    // A streaming reader shows times from the origin as it goes: the trailer's origin is final (the last
+    // in the file), so it holds from the start.
+    if (uint64_t origin = 0; pass.HasFiledHook() && pass.TrailerTimeOrigin(origin))
+      store.ApplyFileMarks({}, origin);
     pass.ReserveFor(record);
     DecodeToEnd();
     NoteStop();

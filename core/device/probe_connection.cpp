@@ -48,6 +48,7 @@ bool CProbeConnection::CheckConnection(uint32_t sampleIntervalMs) {
   if (linkOpen) CloseLink();
 
   bool opened = false;
+  accessDenied = false;
   for (int index = 0; index < kMaxProbeIndex && !opened; ++index) {
     switch (link.Open(index)) {
       case ProbeOpenResult::kOpened:
@@ -55,6 +56,9 @@ bool CProbeConnection::CheckConnection(uint32_t sampleIntervalMs) {
         break;
       case ProbeOpenResult::kInUse:
         continue;  // another copy holds it; try the next
+      case ProbeOpenResult::kNoAccess:
+        accessDenied = true;
+        continue;
       case ProbeOpenResult::kNoDevice:
       case ProbeOpenResult::kFailed:
         ClearIdentity();
@@ -65,6 +69,7 @@ bool CProbeConnection::CheckConnection(uint32_t sampleIntervalMs) {
     ClearIdentity();
     return false;
   }
+  accessDenied = false;
   linkOpen = true;
   devicePath = link.DevicePath();
 

@@ -51,6 +51,10 @@ class CProbeConnection {
   // Capture thread: one bulk read of up to `size` bytes while connected; -1 when not connected or failed.
   int Read(uint8_t* buf, int size);
 
+  // The last search found a probe this user may not open (and opened none): its driver or device rule is
+  // what is missing.
+  bool AccessDenied() const { return accessDenied; }
+
   const qv::ProbeIdentity& Identity() const { return identity; }
   bool FirmwareRefused() const { return firmwareRefused; }
   int CcTerminationState(int line) const { return ccTermination[line & 1]; }
@@ -68,6 +72,7 @@ class CProbeConnection {
   std::mutex readMutex;  // held by the capture thread around link.Read; taken by CloseLink before Close
   bool linkOpen = false;
   bool firmwareRefused = false;
+  bool accessDenied = false;
   qv::ProbeIdentity identity;
   std::string devicePath;
   int ccTermination[2] = {0, 0};

@@ -15,6 +15,7 @@ enum class ProbeOpenResult {
   kOpened,
   kNoDevice,  // fewer probes than index + 1 are present, or enumeration failed
   kInUse,     // present but cannot be claimed (typically another copy of the program holds it)
+  kNoAccess,  // present, but this user may not open it (on Linux: no device rule grants it yet)
   kFailed,    // claimed but could not be set up
 };
 

@@ -51,6 +51,7 @@ void CSimProbeLink::StartStream() {
 ProbeOpenResult CSimProbeLink::Open(int index) {
   std::lock_guard<std::mutex> g(lock);
   if (index != 0 || !plugged || !scenarioKnown) return ProbeOpenResult::kNoDevice;
+  if (noAccess) return ProbeOpenResult::kNoAccess;
   if (inUse) return ProbeOpenResult::kInUse;
   if (!isOpen) {
     isOpen = true;
@@ -185,6 +186,11 @@ bool CSimProbeLink::Plugged() const {
 void CSimProbeLink::SetInUse(bool u) {
   std::lock_guard<std::mutex> g(lock);
   inUse = u;
+}
+
+void CSimProbeLink::SetNoAccess(bool denied) {
+  std::lock_guard<std::mutex> g(lock);
+  noAccess = denied;
 }
 
 void CSimProbeLink::SetFirmware(const std::string& text) {

@@ -51,7 +51,8 @@ class CSimProbeLink final : public qv::ProbeLink {
   // next Open starts a fresh stream.
   void SetPlugged(bool plugged);
   bool Plugged() const;
-  void SetInUse(bool inUse);  // another program holds it: Open reports kInUse
+  void SetInUse(bool inUse);        // another program holds it: Open reports kInUse
+  void SetNoAccess(bool noAccess);  // this user may not open it: Open reports kNoAccess
   void SetFirmware(const std::string& text);
   // Codes of the commands the probe accepted, in order.
   std::vector<uint32_t> CommandLog() const;
@@ -72,6 +73,7 @@ class CSimProbeLink final : public qv::ProbeLink {
   std::condition_variable wake;
   bool plugged = true;
   bool inUse = false;
+  bool noAccess = false;
   bool isOpen = false;
   bool firmwareUpdateMode = false;
   std::atomic<bool> aborting{false};

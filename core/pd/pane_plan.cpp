@@ -1,6 +1,7 @@
 #include "core/pd/pane_plan.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/pd/ctrl_readouts.h"
 
@@ -22,6 +23,11 @@ constexpr int kMinDetailLinesBesideGraph = 3;
 
 }  // namespace
 
+int ScaleStoredSize(int stored, int storedWindow, int window) {
+  if (storedWindow <= 0 || window <= 0 || stored <= 0) return stored;
+  return static_cast<int>(std::min<int64_t>(int64_t{stored} * window / storedWindow, INT32_MAX));
+}
+
 PaneHeights PlanPaneHeights(const PaneNeeds& needs) {
   const int rowHeight = std::max(needs.rowHeight, 1);
   const auto listRows = [&](int rows) { return needs.listFrame + rows * rowHeight; };
@@ -31,7 +37,9 @@ PaneHeights PlanPaneHeights(const PaneNeeds& needs) {
   // Bounded first: a stored height may be anything. A stored list height below the list's rows (the old
   // default showed four) is no wish.
   const int storedCtrl = ClampCtrlViewHeight(needs.storedCtrlHeight);
-  const int storedListHeight = std::max(std::min(needs.storedListHeight, std::max(needs.windowHeight, 0)), 0);
+  const int scaledList =
+      ScaleStoredSize(needs.storedListHeight, needs.storedWindowHeight, needs.windowHeight);
+  const int storedListHeight = std::max(std::min(scaledList, std::max(needs.windowHeight, 0)), 0);
   const int storedList = storedListHeight >= listRows(kMinListRows) ? storedListHeight : 0;
   const int autoCtrl = AutoCtrlHeight(needs.windowHeight);
   const int graphMin = needs.graph ? needs.graphMin : 0;
@@ -56,7 +64,9 @@ PaneHeights PlanPaneHeights(const PaneNeeds& needs) {
   grow(kGraph, needs.graph ? needs.graphAreas : 0);
   grow(kList, listRows(kMinListRows));
   grow(kCtrl, storedCtrl);
-  grow(kList, storedList);
+  // The user's list height, but not at the cost of the detail row's comfortable lines.
+  grow(kList, std::min(storedList,
+                       size[kList] + std::max(left - (detailLines(kMinDetailLines) - size[kDetail]), 0)));
   grow(kDetail, detailLines(kMinDetailLinesBesideGraph + 1));
   grow(kGraph, graphFull);
   grow(kList, listRows(kLongListRows));

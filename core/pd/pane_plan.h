@@ -11,12 +11,13 @@ inline constexpr int kDetailRowMinimum = 50;
 
 // What the window measured before sharing its height.
 struct PaneNeeds {
-  int rowHeight = 1;         // one list row
-  int listFrame = 0;         // the list's header, frames and (when the columns scroll) its scroll bar
-  int detailLineHeight = 0;  // one tree line
-  int detailFrame = 0;       // the tree's frames
-  int storedCtrlHeight = 0;  // the strip's stored height as read (0: automatic)
-  int storedListHeight = 0;  // the list's stored height as read
+  int rowHeight = 1;           // one list row
+  int listFrame = 0;           // the list's header, frames and (when the columns scroll) its scroll bar
+  int detailLineHeight = 0;    // one tree line
+  int detailFrame = 0;         // the tree's frames
+  int storedCtrlHeight = 0;    // the strip's stored height as read (0: automatic)
+  int storedListHeight = 0;    // the list's stored height as read
+  int storedWindowHeight = 0;  // the height of the window it was stored with (0: this window's)
   int windowHeight = 0;
   int total = 0;  // the height shared: the splitter's panes, and the graph pane when it is asked for
   bool graph = false;
@@ -31,6 +32,10 @@ struct PaneHeights {
   // False when the graph was asked for but the window is too low for it beside a list of a few rows.
   bool graphShown = false;
 };
+
+// A pane size stored with a window of `storedWindow` pixels, for a window of `window` pixels: panes keep
+// their share of the window they are restored into.
+int ScaleStoredSize(int stored, int storedWindow, int window);
 
 // The heights grown in steps, each step's wishes in order, until `total` runs out.
 PaneHeights PlanPaneHeights(const PaneNeeds& needs);

@@ -394,7 +394,7 @@ void CSessionController::Tick() {
     return;
   }
   CheckConnectionStep();
-  FirstTickStep();
+  DriverPromptStep();
   Status(IdleStatusText());
   listener.Changed(SessionListener::kRows | SessionListener::kCommands);
 }
@@ -408,9 +408,16 @@ void CSessionController::CheckConnectionStep() {
   if (connected != was) listener.Changed(SessionListener::kViews);
 }
 
-void CSessionController::FirstTickStep() {
-  // Every tick: a probe seen switches the prompt off for good; the prompt itself belongs to the first tick.
-  if (driverPrompt.OnTick(connected, settings, driverInstalled)) listener.DriverPromptDue();
+void CSessionController::DriverPromptStep() {
+  // Every tick: a probe seen switches the prompt off for good; one present but closed to this user is what
+  // the prompt is for.
+  qv::ProbeAccess access = qv::ProbeAccess::kAbsent;
+  if (connected)
+    access = qv::ProbeAccess::kAccessible;
+  else if (capture && capture->connection.AccessDenied())
+    access = qv::ProbeAccess::kDenied;
+  if (driverPrompt.OnTick(access, listener.DialogOpen(), settings, driverInstalled))
+    listener.DriverPromptDue();
 }
 
 void CSessionController::DriverPromptClosed(bool doNotAskAgain) {
@@ -442,7 +449,7 @@ void CSessionController::CaptureTick() {
     captureFailure.clear();  // the connection line says more now
     listener.Changed(SessionListener::kViews);
   }
-  FirstTickStep();
+  DriverPromptStep();
 
   if (!report.failure.empty()) captureFailure = "Recording stopped: " + report.failure;
   if (!report.statusText.empty()) {

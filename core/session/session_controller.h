@@ -105,7 +105,7 @@ class CSessionController {
   std::function<bool()> checkConnection;
   // Whether the probe's driver is installed already (no prompt then).
   std::function<bool()> driverInstalled;
-  // The view's answer to DriverPromptDue.
+  // The view's answer to DriverPromptDue (the prompt is due at most once per run, see CDriverPromptModel).
   void DriverPromptClosed(bool doNotAskAgain);
 
   // ---- Probe commands.
@@ -128,7 +128,7 @@ class CSessionController {
   bool StartRun(std::string* unattendedFailure);
   bool ChooseFreeRecordName(std::string* unattendedFailure, std::string& note);
   void CheckConnectionStep();
-  void FirstTickStep();
+  void DriverPromptStep();
   void CaptureTick();
   void StartBackgroundOpen(const std::string& path);
   void FinishOpen(const std::string& path, bool ok);

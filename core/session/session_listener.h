@@ -59,7 +59,9 @@ class SessionListener {
   virtual std::string TakeRecordName(bool /*refresh*/) { return {}; }
   // How many messages the view's display filter lets through; -1 while it shows every message.
   virtual int64_t DisplayedMessages() const { return -1; }
-  // The first tick's driver-install prompt is due; the view answers with DriverPromptClosed.
+  // Whether a dialog or message box of the view is up (the driver prompt waits for it to close).
+  virtual bool DialogOpen() const { return false; }
+  // The driver-install prompt is due; the view answers with DriverPromptClosed.
   virtual void DriverPromptDue() {}
   // The automatic export's view: start it (false with the reason), or abort a running one and wait.
   virtual bool StartAutomaticExport(std::string& reason) {

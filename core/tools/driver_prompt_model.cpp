@@ -2,17 +2,31 @@
 
 #include "core/settings/app_settings.h"
 
-bool CDriverPromptModel::OnTick(bool connected, qv::AppSettings& settings,
+namespace qv {
+
+DriverPromptStep DecideDriverPrompt(const DriverPromptFacts& f) {
+  // Without a probe, or with one that answers, installing has nothing to mend.
+  if (f.probe != ProbeAccess::kDenied || !f.launchSetting || f.askedThisRun || f.driverInstalled)
+    return DriverPromptStep::kNone;
+  // Over another box it would hide that box's text: it waits for the box to close.
+  return f.dialogOpen ? DriverPromptStep::kLater : DriverPromptStep::kShow;
+}
+
+}  // namespace qv
+
+bool CDriverPromptModel::OnTick(qv::ProbeAccess probe, bool dialogOpen, qv::AppSettings& settings,
                                 const std::function<bool()>& driverInstalled) {
-  const bool first = !firstTickDone;
-  firstTickDone = true;
-  if (connected) {
-    // Any tick, not only the first: a probe seen later in the run proves the driver as well.
+  if (probe == qv::ProbeAccess::kAccessible) {
+    // A probe seen at any tick proves its driver.
     settings.launchDriverInstaller = false;
     return false;
   }
-  if (!first || !settings.launchDriverInstaller) return false;
-  return !(driverInstalled && driverInstalled());
+  qv::DriverPromptFacts facts{probe, settings.launchDriverInstaller, asked, dialogOpen, false};
+  if (qv::DecideDriverPrompt(facts) != qv::DriverPromptStep::kShow) return false;
+  facts.driverInstalled = driverInstalled && driverInstalled();
+  if (qv::DecideDriverPrompt(facts) != qv::DriverPromptStep::kShow) return false;
+  asked = true;
+  return true;
 }
 
 void CDriverPromptModel::OnPromptClosed(bool doNotAskAgain, qv::AppSettings& settings) {

@@ -2,6 +2,7 @@
 // texts, keys, prompts and tooltips, the toolbar order, the enabling rules and check marks, the keys
 // reaching the list, and the timer's status line and first-tick driver prompt.
 #include <QDockWidget>
+#include <QMessageBox>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -311,23 +312,32 @@ class CMainFrameCommandsTest : public QObject {
     QVERIFY(messages.isEmpty());
   }
 
+  // The timer's status line and the driver prompt: only for a probe that is there but closed to this user,
+  // once per run, and never over another box.
   void timerStatusAndDriverPrompt_data() {
-    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("probe");  // none, connected (the seam), denied (a simulated probe)
     QTest::addColumn<bool>("launch");
     QTest::addColumn<bool>("doNotAskAgain");
+    QTest::addColumn<bool>("boxOpen");  // a message box is up during the first ticks
     QTest::addColumn<int>("prompts");
     QTest::addColumn<bool>("launchAfter");
     QTest::addColumn<QString>("status");
-    QTest::newRow("no probe, ask") << false << true << false << 1 << true << kDisconnected;
-    QTest::newRow("no probe, do not ask again") << false << true << true << 1 << false << kDisconnected;
-    QTest::newRow("no probe, switched off") << false << false << false << 0 << false << kDisconnected;
-    QTest::newRow("probe at first tick") << true << true << false << 0 << false << kConnected;
+    QTest::newRow("no probe") << "none" << true << false << false << 0 << true << kDisconnected;
+    QTest::newRow("probe answers") << "connected" << true << false << false << 0 << false << kConnected;
+    QTest::newRow("probe denied") << "denied" << true << false << false << 1 << true << kDisconnected;
+    QTest::newRow("probe denied, do not ask again")
+        << "denied" << true << true << false << 1 << false << kDisconnected;
+    QTest::newRow("probe denied, switched off")
+        << "denied" << false << false << false << 0 << false << kDisconnected;
+    QTest::newRow("probe denied, box open")
+        << "denied" << true << false << true << 1 << true << kDisconnected;
   }
 
   void timerStatusAndDriverPrompt() {
-    QFETCH(bool, connected);
+    QFETCH(QString, probe);
     QFETCH(bool, launch);
     QFETCH(bool, doNotAskAgain);
+    QFETCH(bool, boxOpen);
     QFETCH(int, prompts);
     QFETCH(bool, launchAfter);
     QFETCH(QString, status);
@@ -335,17 +345,34 @@ class CMainFrameCommandsTest : public QObject {
     CMainFrame frame(settings, recent);
     QCOMPARE(frame.StatusText(), QStringLiteral("Ready"));
     int shown = 0;
-    frame.checkConnection = [connected] { return connected; };
-    frame.driverInstallPrompt = [&shown, doNotAskAgain] {
+    bool shownOverBox = false;
+    frame.checkConnection = [probe] { return probe == QLatin1String("connected"); };
+    if (probe == QLatin1String("denied")) {
+      auto link = std::make_unique<CSimProbeLink>();
+      link->SetNoAccess(true);
+      frame.AttachProbe(std::move(link));
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvane"), QStringLiteral("Bad file"),
+                    QMessageBox::Ok, &frame);
+    frame.driverInstallPrompt = [&] {
       ++shown;
+      shownOverBox = box.isVisible();
       return doNotAskAgain;
     };
+    if (boxOpen) {
+      box.open();
+      frame.OnTimer();
+      frame.OnTimer();
+      QCOMPARE(shown, 0);
+      box.accept();
+    }
     frame.OnTimer();
-    frame.OnTimer();  // the prompt belongs to the first tick only
+    frame.OnTimer();  // once per run
     QCOMPARE(shown, prompts);
+    QVERIFY(!shownOverBox);
     QCOMPARE(settings.launchDriverInstaller, launchAfter);
     QCOMPARE(frame.StatusText(), status);
-    QCOMPARE(frame.Action(kInstallDriver)->isEnabled(), !connected);
+    QCOMPARE(frame.Action(kInstallDriver)->isEnabled(), probe != QLatin1String("connected"));
   }
 
  private:

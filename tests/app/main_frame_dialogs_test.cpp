@@ -212,9 +212,15 @@ class MainFrameDialogsTest : public QObject {
 
   void DriverPromptOnceAndNeverAfterAProbe() {
     settings.launchDriverInstaller = true;
-    {  // No probe: shown at the first tick; Cancel with "Do Not Ask Again" ends it for good.
+    // A probe with our ids that this user may not open: what the prompt is for.
+    const auto denied = [](CMainFrame& frame) {
+      auto link = std::make_unique<CSimProbeLink>();
+      link->SetNoAccess(true);
+      frame.AttachProbe(std::move(link));
+    };
+    {  // Shown once; Cancel with "Do Not Ask Again" ends it for good.
       CMainFrame frame(settings, recent);
-      frame.checkConnection = [] { return false; };
+      denied(frame);
       frame.OnTimer();
       CLaunchDriverInstallerDlg* prompt = OpenPrompt(&frame);
       QVERIFY(prompt != nullptr);
@@ -229,7 +235,7 @@ class MainFrameDialogsTest : public QObject {
     {  // "Install Driver" sends the install command; the prompt asks again at the next start.
       CMainFrame frame(settings, recent);
       frame.showMessage = [this](const QString& t) { messages << t; };
-      frame.checkConnection = [] { return false; };
+      denied(frame);
       frame.OnTimer();
       CLaunchDriverInstallerDlg* prompt = OpenPrompt(&frame);
       QVERIFY(prompt != nullptr);
@@ -247,7 +253,7 @@ class MainFrameDialogsTest : public QObject {
     }
     {
       CMainFrame frame(settings, recent);
-      frame.checkConnection = [] { return false; };
+      denied(frame);
       frame.OnTimer();
       QVERIFY(OpenPrompt(&frame) == nullptr);
     }

@@ -110,7 +110,7 @@ class CMainFrameLayoutTest : public QObject {
     QCOMPARE(frame.GraphPane()->isVisible(), graph);
     if (graph) {
       const qv::CGraphModel& plot = frame.GraphView()->Model();
-      QVERIFY2(plot.plotHeight >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.plotHeight)));
+      QVERIFY2(plot.PlotHeight() >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.PlotHeight())));
       QVERIFY(plot.AreaHeight() >= qv::CGraphModel::kMinAreaHeight);
       QCOMPARE(plot.ButtonHeight() == 32, minPlot >= qv::CGraphModel::kFullButtonPlotHeight);
     }
@@ -139,6 +139,43 @@ class CMainFrameLayoutTest : public QObject {
       QVERIFY2(fieldTitles->sectionSize(c) >= fieldTitles->sectionSizeHint(c),
                qPrintable(QString::number(c)));
     QVERIFY(frame.CtrlView()->height() >= qv::kCtrlMinHeight);
+  }
+
+  // Pane sizes left in a small window are shares of it: restored into a larger one (a window manager or a
+  // maximized start) the panes grow with it (beside the graph the small window had no room for), none stays
+  // a couple of rows high.
+  void storedPaneSizesScaleToTheWindow() {
+    CRecentFileList recent;
+    qv::AppSettings settings = WindowSettings(dir.path(), QSize(800, 500));
+    int savedList = 0, savedTree = 0;
+    {
+      CMainFrame frame(settings, recent);
+      QVERIFY(frame.OpenDocumentFile(capture));
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      savedList = frame.MainSplitter()->sizes().at(1);
+      savedTree = frame.DetailSplitter()->sizes().at(0);
+      frame.close();
+    }
+    QCOMPARE(settings.layout.windowHeight, 500);
+    QCOMPARE(settings.layout.listRowHeight, savedList);
+    CMainFrame frame(settings, recent);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    frame.resize(1600, 1000);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.LogView()->SelectPacketIndex(0);
+    QTest::qWait(10);
+    const int list = frame.MainSplitter()->sizes().at(1);
+    QVERIFY2(list > savedList, qPrintable(QStringLiteral("list %1 from %2").arg(list).arg(savedList)));
+    QVERIFY(VisibleListRows(*frame.LogView()) >= 15);
+    const CPDPacketTreeView& tree = *frame.TreeView();
+    const int lineHeight = tree.visualItemRect(tree.topLevelItem(0)).height();
+    QVERIFY2(tree.viewport()->height() >= 4 * lineHeight,
+             qPrintable(QStringLiteral("tree %1, line %2").arg(tree.viewport()->height()).arg(lineHeight)));
+    const int treeWidth = frame.DetailSplitter()->sizes().at(0);
+    QVERIFY2(treeWidth >= savedTree * 3 / 2,
+             qPrintable(QStringLiteral("tree %1 from %2").arg(treeWidth).arg(savedTree)));
   }
 
   // The empty window's three ways in, each doing what it says; the hint goes once the document has content

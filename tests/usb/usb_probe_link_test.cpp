@@ -78,6 +78,7 @@ struct FakeDevice {
   std::vector<uint8_t> msos;
   bool busy = false;
   std::string firmware = "1.10";
+  bool denied = false;  // the device node is not open to this user
 };
 
 class CFakeTransport final : public UsbTransport {
@@ -91,6 +92,7 @@ class CFakeTransport final : public UsbTransport {
   Handle Open(const std::string& path) override {
     for (size_t i = 0; i < devices.size(); ++i)
       if (devices[i].info.path == path) {
+        if (devices[i].denied) return kAccessDenied;
         open[next] = i;
         return next++;
       }
@@ -208,6 +210,34 @@ TEST(UsbProbeLink, FindsProbesByIdOrDescriptorAndSkipsABusyOne) {
   EXPECT_EQ(link.Open(1), ProbeOpenResult::kOpened);
   EXPECT_EQ(link.DevicePath(), "1-4");
   EXPECT_EQ(link.Open(2), ProbeOpenResult::kNoDevice);
+}
+
+// A probe with our ids that this user may not open is present but not accessible: what the driver prompt
+// asks about. A device we cannot read and do not know by its ids is nobody's business.
+TEST(UsbProbeLink, APresentProbeWithoutAccessIsToldApart) {
+  std::vector<FakeDevice> devs = {
+      {{0x9999, 0x0001, "1-1"}, {}, {}},  // unknown, not readable
+      {{0x1209, 0x5AF0, "1-4"}, {}, {}},  // ours, not readable
+  };
+  devs[0].denied = devs[1].denied = true;
+  auto transport = std::make_unique<CFakeTransport>(devs);
+  CFakeTransport* t = transport.get();
+  CUsbProbeLink link(std::move(transport), "1209:5AF0");
+  EXPECT_EQ(link.Open(0), ProbeOpenResult::kNoAccess);
+  CProbeConnection conn(link);
+  EXPECT_FALSE(conn.CheckConnection(10));
+  EXPECT_TRUE(conn.AccessDenied());
+
+  // Granted (the device rule arrived): it opens, and nothing is denied any more.
+  t->devices[1].denied = false;
+  EXPECT_TRUE(conn.CheckConnection(10));
+  EXPECT_FALSE(conn.AccessDenied());
+
+  t->devices.erase(t->devices.begin() + 1);  // unplugged: absent is not denied
+  t->open.clear();
+  EXPECT_FALSE(conn.CheckConnection(10));
+  EXPECT_FALSE(conn.CheckConnection(10));
+  EXPECT_FALSE(conn.AccessDenied());
 }
 
 }  // namespace

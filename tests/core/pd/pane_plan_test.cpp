@@ -9,7 +9,7 @@
 namespace {
 
 qv::PaneNeeds Needs(int windowHeight, int listFrame, int total, bool graph, int storedCtrl = 0,
-                    int storedList = 100, int graphAreas = 0) {
+                    int storedList = 100, int graphAreas = 0, int storedWindow = 0) {
   qv::PaneNeeds n;
   n.rowHeight = 18;
   n.listFrame = listFrame;
@@ -17,6 +17,7 @@ qv::PaneNeeds Needs(int windowHeight, int listFrame, int total, bool graph, int 
   n.detailFrame = 2;
   n.storedCtrlHeight = storedCtrl;
   n.storedListHeight = storedList;
+  n.storedWindowHeight = storedWindow;
   n.windowHeight = windowHeight;
   n.total = total;
   n.graph = graph;
@@ -43,7 +44,19 @@ TEST(PanePlan, SharesTheWindowHeight) {
       {"800x500 graph too low", Needs(500, 34, 406, true), {80, 106, 56, 164, false}},
       {"800x500 without graph", Needs(500, 34, 412, false), {80, 258, 74, 0, false}},
       {"stored kept", Needs(1000, 2, 906, true, 150, 300), {150, 300, 74, 382, true}},
-      {"stored huge", Needs(1200, 2, 1106, true, 16384, 16384), {200, 544, 56, 306, true}},
+      // A huge list wish leaves the detail row its lines.
+      {"stored huge", Needs(1200, 2, 1106, true, 16384, 16384), {200, 508, 74, 324, true}},
+      // Stored at 800 x 500 (no graph there), restored into 1600 x 1000: the list's wish doubles, the
+      // detail row keeps its lines, the graph gets the rest; restored into 800 x 500, as it was left.
+      {"stored at 800x500, restored at 1600x1000",
+       Needs(1000, 20, 906, true, 0, 258, 0, 500),
+       {80, 428, 74, 324, true}},
+      {"stored at 800x500, restored there",
+       Needs(500, 34, 412, false, 0, 258, 0, 500),
+       {80, 258, 74, 0, false}},
+      {"stored at 1600x1000, restored at 800x500",
+       Needs(500, 34, 412, false, 0, 516, 0, 1000),
+       {80, 258, 74, 0, false}},
       {"stored below eight rows", Needs(700, 2, 606, true, 15, 100), {80, 146, 74, 306, true}},
       // The graph's areas get their default share before the list's longer rows, as much of it as the
       // window has: a window too low for all of it keeps the graph.

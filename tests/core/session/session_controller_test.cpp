@@ -46,6 +46,7 @@ class CRecordingListener : public SessionListener {
   }
   std::string TakeRecordName(bool) override { return recordName; }
   void DriverPromptDue() override { ++driverPrompts; }
+  bool DialogOpen() const override { return dialogOpen; }
   bool StartAutomaticExport(std::string& reason) override {
     reason.clear();
     ++exports;
@@ -89,6 +90,7 @@ class CRecordingListener : public SessionListener {
   bool recordDialogAnswer = true;
   std::string recordName = "PDCapture";
   int driverPrompts = 0;
+  bool dialogOpen = false;
   int exports = 0;
   int exportEnds = 0;
   int closeDue = 0;
@@ -284,14 +286,32 @@ TEST_F(SessionControllerTest, TickTellsTheConnectionWithoutAProbe) {
   EXPECT_NE(view.changes & SessionListener::kViews, 0u);
 }
 
-TEST_F(SessionControllerTest, FirstTickAsksForTheDriverOnce) {
+// The prompt comes for a probe that is there but closed to this user, once, and never over another box.
+TEST_F(SessionControllerTest, AsksForTheDriverOnlyForAProbeItCannotOpen) {
   settings.launchDriverInstaller = true;
   CSessionController& s = Make();
+  s.Tick();  // no probe at all
+  EXPECT_EQ(view.driverPrompts, 0);
+  auto owned = std::make_unique<CSimProbeLink>();
+  CSimProbeLink* link = owned.get();
+  link->SetNoAccess(true);
+  s.AttachProbe(std::move(owned));
+  view.dialogOpen = true;
+  s.Tick();
+  EXPECT_EQ(view.driverPrompts, 0);  // waits for the box
+  view.dialogOpen = false;
   s.Tick();
   s.Tick();
   EXPECT_EQ(view.driverPrompts, 1);
-  s.DriverPromptClosed(true);
+  EXPECT_FALSE(s.IsConnected());
+  s.DriverPromptClosed(false);
+  EXPECT_TRUE(settings.launchDriverInstaller);
+  // Granted: it connects, and the setting goes off for good.
+  link->SetNoAccess(false);
+  for (int i = 0; i < 200 && !s.IsConnected(); ++i) s.Tick();
+  EXPECT_TRUE(s.IsConnected());
   EXPECT_FALSE(settings.launchDriverInstaller);
+  EXPECT_EQ(view.driverPrompts, 1);
 }
 
 TEST_F(SessionControllerTest, RunRecordsAndStopFinishes) {

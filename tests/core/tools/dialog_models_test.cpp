@@ -52,39 +52,63 @@ TEST(AboutTexts, FirmwareAndSerialLines) {
   }
 }
 
-TEST(DriverPromptModel, OnceAtTheFirstTickAndNeverAfterAProbe) {
-  {  // No probe: shown at the first tick only; "Do Not Ask Again" stops later runs.
+// Asked only where a probe with our ids is present but closed to this user, once per run, never over
+// another box (it waits for it).
+TEST(DriverPromptModel, AsksOnlyForAProbeThatCannotBeOpened) {
+  using qv::ProbeAccess;
+  using Step = qv::DriverPromptStep;
+  struct Case {
+    const char* name;
+    qv::DriverPromptFacts facts;
+    Step step;
+  };
+  const Case cases[] = {
+      {"absent", {ProbeAccess::kAbsent, true, false, false, false}, Step::kNone},
+      {"present and accessible", {ProbeAccess::kAccessible, true, false, false, false}, Step::kNone},
+      {"present, not accessible", {ProbeAccess::kDenied, true, false, false, false}, Step::kShow},
+      {"already asked", {ProbeAccess::kDenied, true, true, false, false}, Step::kNone},
+      {"another dialog is up", {ProbeAccess::kDenied, true, false, true, false}, Step::kLater},
+      {"do not ask again", {ProbeAccess::kDenied, false, false, false, false}, Step::kNone},
+      {"rule installed already", {ProbeAccess::kDenied, true, false, false, true}, Step::kNone},
+      {"absent, dialog up", {ProbeAccess::kAbsent, true, false, true, false}, Step::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qv::DecideDriverPrompt(c.facts), c.step) << c.name;
+}
+
+TEST(DriverPromptModel, OncePerRunAfterAnyBoxClosedAndNeverAfterAProbe) {
+  using qv::ProbeAccess;
+  {  // Denied: waits for the open box, then asks once; "Do Not Ask Again" stops later runs.
     qv::AppSettings s;
     CDriverPromptModel m;
-    EXPECT_TRUE(m.OnTick(false, s));
-    EXPECT_FALSE(m.OnTick(false, s));
-    EXPECT_TRUE(s.launchDriverInstaller);
+    EXPECT_FALSE(m.OnTick(ProbeAccess::kAbsent, false, s));
+    EXPECT_FALSE(m.OnTick(ProbeAccess::kDenied, true, s));
+    EXPECT_TRUE(m.OnTick(ProbeAccess::kDenied, false, s));
+    EXPECT_FALSE(m.OnTick(ProbeAccess::kDenied, false, s));
     m.OnPromptClosed(false, s);
     EXPECT_TRUE(s.launchDriverInstaller);
     m.OnPromptClosed(true, s);
     EXPECT_FALSE(s.launchDriverInstaller);
     CDriverPromptModel next;
-    EXPECT_FALSE(next.OnTick(false, s));
+    EXPECT_FALSE(next.OnTick(ProbeAccess::kDenied, false, s));
   }
-  {  // A probe at the first tick, or at any later one, turns the prompt off for good.
+  {  // A probe at any tick turns the prompt off for good.
     qv::AppSettings s;
     CDriverPromptModel m;
-    EXPECT_FALSE(m.OnTick(true, s));
+    EXPECT_FALSE(m.OnTick(ProbeAccess::kAccessible, false, s));
     EXPECT_FALSE(s.launchDriverInstaller);
-    qv::AppSettings later;
-    CDriverPromptModel n;
-    EXPECT_TRUE(n.OnTick(false, later));
-    EXPECT_FALSE(n.OnTick(true, later));
-    EXPECT_FALSE(later.launchDriverInstaller);
   }
-  {  // Where the driver is known to be installed, no prompt, and the setting stays for another machine.
+  {  // Where the driver is known to be installed, no prompt, and the setting stays for another machine;
+     // the check is made only when the prompt would otherwise be shown.
     qv::AppSettings s;
     CDriverPromptModel m;
     int asked = 0;
-    EXPECT_FALSE(m.OnTick(false, s, [&asked] {
+    const auto installed = [&asked] {
       ++asked;
       return true;
-    }));
+    };
+    EXPECT_FALSE(m.OnTick(ProbeAccess::kAbsent, false, s, installed));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(m.OnTick(ProbeAccess::kDenied, false, s, installed));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(s.launchDriverInstaller);
   }
