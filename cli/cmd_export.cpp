@@ -1,14 +1,17 @@
 // quorvane-cli export: a time range of a record file as a CSV table or as a shorter record file, written by
 // the same export job as the window's export dialog, with the dialog's default range and items.
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cli/cli_command.h"
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
 #include "core/capture/record_names.h"
+#include "core/tools/export_csv.h"
 #include "core/tools/export_model.h"
 #include "core/util/strfmt.h"
 
@@ -17,9 +20,10 @@ namespace qv::cli {
 namespace {
 
 const char kUsage[] =
-    "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
+    "export FILE.plc -o OUT.csv|OUT.plc|- [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current] [--force] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: "
+    "[--reverse-current] [--filter EXPR] [-c N] [--force] [--tolerant]   (T: display time in us, or with the "
+    "suffix ms or s; #N: "
     "message number "
     "N)";
 
@@ -64,14 +68,18 @@ int RunExport(const Args& args) {
       "export", kUsage,
       "A time range of a record file as a CSV table or as a shorter record file, with the export "
       "dialog's default range and items.");
-  o.Add()("o", "the output: a .csv table or a .plc record file", Text(), "OUT")(
-      "items", "what a CSV table holds: pd, samples or both", Text(), "ITEMS")(
+  o.Add()("o", "the output: a .csv table, a .plc record file, or - for the CSV table on standard output",
+          Text(), "OUT")("items", "what a CSV table holds: pd, samples or both", Text(), "ITEMS")(
       "from", "where the range starts: a display time (us, ms or s) or #N, message N", Text(), "T")(
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
       "reverse-current", "VBUS current with the opposite sign")("force", "replace an existing output");
+  AddMessageSelectionOptions(o, false);
   AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  auto selection = std::make_shared<CMessageSelection>();
+  if (std::string error; !ReadMessageSelection(o, *selection, error, false))
+    return UsageError("export: " + error);
   StoreLimits limits;
   if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
@@ -89,10 +97,15 @@ int RunExport(const Args& args) {
   const std::string path = o.Positional().empty() ? std::string() : o.Positional()[0];
   if (path.empty()) return UsageError("export: no record file given");
   if (out.empty()) return UsageError("export: no output given (-o OUT.csv or -o OUT.plc)");
+  const bool toStdout = out == "-";  // the CSV table on the standard output
   int type = -1;
-  if (EndsWithNoCase(out, ".csv")) type = kExportCsv;
+  if (toStdout || EndsWithNoCase(out, ".csv")) type = kExportCsv;
   if (EndsWithNoCase(out, kRecordExtension)) type = kExportPlc;
-  if (type < 0) return UsageError("export: the output must end in .csv or .plc: '" + out + "'");
+  if (type < 0)
+    return UsageError("export: the output must end in .csv or .plc, or be - (CSV on standard output): '" +
+                      out + "'");
+  if (type == kExportPlc && (o.Has("filter") || o.Has("count")))
+    return UsageError("export: --filter and -c choose the messages of a CSV table, not of a record file");
   if (!items.empty() && items != "pd" && items != "samples" && items != "both")
     return UsageError("export: unknown items '" + items + "' (pd, samples or both)");
   if (columns != "visible" && columns != "all")
@@ -112,6 +125,7 @@ int RunExport(const Args& args) {
   if (items == "both") m.exportItems = kItemsBoth;
   m.visibleColumnsOnly = columns == "visible" ? 1 : 0;
   m.reverseCurrent = reverse;
+  if (o.Has("filter") || o.Has("count")) m.messages = selection;
 
   // Message numbers go through the dialog's "Packet Number" choice; times replace the resolved end.
   if (from.isPacket) {
@@ -134,6 +148,15 @@ int RunExport(const Args& args) {
   if (toTime) m.rangeEnd = to.time;
   if (m.rangeEnd < m.rangeStart) return UsageError("export: the range ends before it starts");
 
+  if (toStdout) {
+    std::atomic<bool> abort{false};
+    std::atomic<int32_t> progress{0};
+    ExportSignals signals{abort, progress};
+    std::string error;
+    if (!WriteCsvExport(doc.store, stdout, m.CsvOptions(), signals, error))
+      return IoError("export: " + error);
+    return 0;
+  }
   // The record file itself as the output is the export's own refusal, whatever the spelling.
   std::error_code ec;
   if (!std::filesystem::equivalent(out, path, ec))

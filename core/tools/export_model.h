@@ -77,6 +77,8 @@ class CExportModel {
   bool StartExport();
   // Starts the worker on the stored range as it stands (front ends that set the range themselves).
   bool StartWorker();
+  // The CSV table's options as the dialog's fields say (what the worker writes with).
+  qv::CsvExportOptions CsvOptions() const;
   // "Abort" and the close request.
   void RequestAbort();
   // The 1000 ms poll while an export is in progress.
@@ -116,6 +118,7 @@ class CExportModel {
   // From the application: the list's column table and the VBUS current direction.
   qv::ColumnTable columns = qv::GetDefaultColumnTable();
   bool reverseCurrent = false;
+  std::shared_ptr<qv::CMessageSelection> messages;  // a script's filter and count; null: every message
   // Why the last export failed ("aborted" after an abort request); read once workerFinished is seen.
   std::string failureReason;
 
