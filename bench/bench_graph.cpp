@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   view.Attach(&doc);
   const double first = paint();  // builds the summary of all 10,000,000 samples
   std::printf("attach and first paint (summary built): %.1f ms\n", Ms(t0, Clock::now()) + 0.0 * first);
-  const size_t summaryBytes = view.Model().summary.MemoryBytes();
+  const size_t summaryBytes = view.Model().Summary().MemoryBytes();
   const size_t sampleBytes = doc.store.Samples().size() * sizeof(CVbusInfo);
   std::printf("summary memory: %.1f MB for %.1f MB of samples (1/%.1f; target at most 1/8)\n",
               summaryBytes / 1e6, sampleBytes / 1e6,
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     float zoom;  // 0: fitted
   };
   const Case cases[] = {{"fully zoomed out", 0.0f},
-                        {"1 s per screen", static_cast<float>(m.plotWidth) / 1e6f},
-                        {"1 ms per screen", static_cast<float>(m.plotWidth) / 1e3f}};
+                        {"1 s per screen", static_cast<float>(m.PlotWidth()) / 1e6f},
+                        {"1 ms per screen", static_cast<float>(m.PlotWidth()) / 1e3f}};
   double worst = 0;
   std::vector<std::pair<const char*, double>> results;
   for (const Case& c : cases) {
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
       if (c.zoom == 0.0f) {
         m.FitAll();
       } else {
-        m.zoom = c.zoom;
+        m.SetZoom(c.zoom);
         m.CentreOn(mid);
       }
     });

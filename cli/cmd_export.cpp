@@ -1,5 +1,6 @@
 // quorvane-cli export: a time range of a record file as a CSV table or as a shorter record file, written by
 // the same export job as the window's export dialog, with the dialog's default range and items.
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "cli/cli_document.h"
 #include "cli/cli_options.h"
 #include "core/capture/record_names.h"
+#include "core/tools/export_csv.h"
 #include "core/tools/export_model.h"
 #include "core/util/strfmt.h"
 
@@ -17,7 +19,7 @@ namespace qv::cli {
 namespace {
 
 const char kUsage[] =
-    "export FILE.plc -o OUT.csv|OUT.plc [--items pd|samples|both] [--from T] [--to T] [--columns "
+    "export FILE.plc -o OUT.csv|OUT.plc|- [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
     "[--reverse-current] [--force] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: "
     "message number "
@@ -64,8 +66,8 @@ int RunExport(const Args& args) {
       "export", kUsage,
       "A time range of a record file as a CSV table or as a shorter record file, with the export "
       "dialog's default range and items.");
-  o.Add()("o", "the output: a .csv table or a .plc record file", Text(), "OUT")(
-      "items", "what a CSV table holds: pd, samples or both", Text(), "ITEMS")(
+  o.Add()("o", "the output: a .csv table, a .plc record file, or - for the CSV table on standard output",
+          Text(), "OUT")("items", "what a CSV table holds: pd, samples or both", Text(), "ITEMS")(
       "from", "where the range starts: a display time (us, ms or s) or #N, message N", Text(), "T")(
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
@@ -89,10 +91,13 @@ int RunExport(const Args& args) {
   const std::string path = o.Positional().empty() ? std::string() : o.Positional()[0];
   if (path.empty()) return UsageError("export: no record file given");
   if (out.empty()) return UsageError("export: no output given (-o OUT.csv or -o OUT.plc)");
+  const bool toStdout = out == "-";  // the CSV table on the standard output
   int type = -1;
-  if (EndsWithNoCase(out, ".csv")) type = kExportCsv;
+  if (toStdout || EndsWithNoCase(out, ".csv")) type = kExportCsv;
   if (EndsWithNoCase(out, kRecordExtension)) type = kExportPlc;
-  if (type < 0) return UsageError("export: the output must end in .csv or .plc: '" + out + "'");
+  if (type < 0)
+    return UsageError("export: the output must end in .csv or .plc, or be - (CSV on standard output): '" +
+                      out + "'");
   if (!items.empty() && items != "pd" && items != "samples" && items != "both")
     return UsageError("export: unknown items '" + items + "' (pd, samples or both)");
   if (columns != "visible" && columns != "all")
@@ -134,6 +139,15 @@ int RunExport(const Args& args) {
   if (toTime) m.rangeEnd = to.time;
   if (m.rangeEnd < m.rangeStart) return UsageError("export: the range ends before it starts");
 
+  if (toStdout) {
+    std::atomic<bool> abort{false};
+    std::atomic<int32_t> progress{0};
+    ExportSignals signals{abort, progress};
+    std::string error;
+    if (!WriteCsvExport(doc.store, stdout, m.CsvOptions(), signals, error))
+      return IoError("export: " + error);
+    return 0;
+  }
   // The record file itself as the output is the export's own refusal, whatever the spelling.
   std::error_code ec;
   if (!std::filesystem::equivalent(out, path, ec))

@@ -1,9 +1,11 @@
 #include "cli/message_list_output.h"
 
 #include <charconv>
+#include <utility>
 
 #include "cli/cli_command.h"
 #include "core/pd/pd_columns.h"
+#include "core/tools/export_csv.h"
 #include "core/util/strfmt.h"
 
 namespace qv::cli {
@@ -73,22 +75,41 @@ void AppendCell(std::string& out, std::string& text, bool first, ListFormat form
 const char* LineEnd(ListFormat format) { return format == ListFormat::kCsv ? "\r\n" : "\n"; }
 }  // namespace
 
-std::string MessageListHeader(const std::vector<int>& columns, ListFormat format) {
+std::string MessageListHeader(const std::vector<int>& columns, ListFormat format, bool fileColumn) {
   std::string out, cell;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    cell = GetColumnShortTitle(columns[i]);
-    AppendCell(out, cell, i == 0, format);
+  bool first = true;
+  if (fileColumn) {
+    cell = "File";
+    AppendCell(out, cell, std::exchange(first, false), format);
+  }
+  if (format == ListFormat::kCsv) {
+    cell = kCsvTimeTitle;
+    AppendCell(out, cell, std::exchange(first, false), format);
+  }
+  for (int id : columns) {
+    cell = GetColumnShortTitle(id);
+    AppendCell(out, cell, std::exchange(first, false), format);
   }
   return out + LineEnd(format);
 }
 
 void AppendMessageListRow(std::string& out, const CCCPacket& p, const std::vector<int>& columns,
-                          ListFormat format, bool reverseCurrent, TimeForm time) {
+                          ListFormat format, bool reverseCurrent, TimeForm time, const std::string* file) {
   std::string cell;
+  bool first = true;
+  if (file != nullptr) {
+    cell = *file;
+    AppendCell(out, cell, std::exchange(first, false), format);
+  }
+  const auto us = static_cast<int64_t>(p.time - (p.store != nullptr ? p.store->TimeOrigin() : 0));
+  if (format == ListFormat::kCsv) {  // a number for scripts, whatever the Timestamp column shows
+    cell.clear();
+    AppendFormat(cell, "%lld", static_cast<long long>(us));
+    AppendCell(out, cell, std::exchange(first, false), format);
+  }
   for (size_t i = 0; i < columns.size(); ++i) {
     cell.clear();
     if (columns[i] == kColTimestamp && time != TimeForm::kDisplay) {
-      const auto us = static_cast<int64_t>(p.time - (p.store != nullptr ? p.store->TimeOrigin() : 0));
       if (time == TimeForm::kMicroseconds)
         AppendFormat(cell, "%lld", static_cast<long long>(us));
       else
@@ -96,7 +117,7 @@ void AppendMessageListRow(std::string& out, const CCCPacket& p, const std::vecto
     } else {
       AppendColumnText(cell, p, columns[i], reverseCurrent);
     }
-    AppendCell(out, cell, i == 0, format);
+    AppendCell(out, cell, std::exchange(first, false), format);
   }
   out += LineEnd(format);
 }

@@ -20,12 +20,15 @@ bool ParseTimeForm(const std::string& text, TimeForm& form);
 bool ParseColumnSelection(const std::string& selection, std::vector<int>& columns, std::string& error);
 
 // Text: tab-separated cells (shortened as in the list), a header line of the short titles, LF line ends.
-// CSV: every cell quoted with inner quotes doubled, CR LF line ends, texts whole.
-std::string MessageListHeader(const std::vector<int>& columns, ListFormat format);
+// CSV: every cell quoted with inner quotes doubled, CR LF line ends, texts whole; the first column (after
+// File) is Timestamp[us], the display time as a number, as in the export's table.
+// `fileColumn`: a first column "File" naming each line's record file (several files in one table).
+std::string MessageListHeader(const std::vector<int>& columns, ListFormat format, bool fileColumn = false);
 // One message's line; its idleTime is filled already (idle times are those of the whole list, whatever a
-// selection leaves out).
+// selection leaves out). `file`: the first cell, when the table has the File column.
 void AppendMessageListRow(std::string& out, const CCCPacket& p, const std::vector<int>& columns,
-                          ListFormat format, bool reverseCurrent, TimeForm time);
+                          ListFormat format, bool reverseCurrent, TimeForm time,
+                          const std::string* file = nullptr);
 // The lines of `help decode`: every column with its id, key and title, in the default display order.
 std::string ColumnListHelp();
 

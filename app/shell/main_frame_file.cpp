@@ -45,8 +45,8 @@ void CMainFrame::UpdateTitle() {
 
 void CMainFrame::InstallDocumentHooks() {
   session->Document().graphMarkers = [this](uint64_t& o, uint64_t& x) {
-    o = static_cast<uint64_t>(graphView->Model().markerO);
-    x = static_cast<uint64_t>(graphView->Model().markerX);
+    o = static_cast<uint64_t>(graphView->Model().MarkerTime(false));
+    x = static_cast<uint64_t>(graphView->Model().MarkerTime(true));
     return true;
   };
 }

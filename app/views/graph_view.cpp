@@ -74,8 +74,8 @@ CGraphView::CGraphView(qv::AppSettings& s, qv::SettingsBackend* p, QWidget* pare
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   font = qv::LogFontToQFont(settings.graphFont);
-  model.measuringPoints = settings.graphShowPlots;
-  model.pdBandShown = settings.graphShowPDPackets;
+  model.SetMeasuringPoints(settings.graphShowPlots);
+  model.SetPdBandShown(settings.graphShowPDPackets);
   // Window texts are the captions of the button table.
   const auto list = model.Buttons();
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -88,10 +88,10 @@ CGraphView::CGraphView(qv::AppSettings& s, qv::SettingsBackend* p, QWidget* pare
 
 CGraphView::~CGraphView() {
   if (profile == nullptr) return;
-  qv::GraphAppearance switches = model.look;
-  switches.enableGraphVoltage = model.areaOn[0];
-  switches.enableGraphCurrent = model.areaOn[1];
-  switches.enableGraphWattage = model.areaOn[2];
+  qv::GraphAppearance switches = model.Look();
+  switches.enableGraphVoltage = model.AreaOn()[qv::kAreaVoltage];
+  switches.enableGraphCurrent = model.AreaOn()[qv::kAreaCurrent];
+  switches.enableGraphWattage = model.AreaOn()[qv::kAreaWattage];
   switches.SaveAreaSwitches(*profile);
 }
 
@@ -117,11 +117,11 @@ void CGraphView::Attach(CPLDoc* d) {
 }
 
 void CGraphView::Refresh() {
-  model.measuringPoints = settings.graphShowPlots;
-  model.pdBandShown = settings.graphShowPDPackets;
+  model.SetMeasuringPoints(settings.graphShowPlots);
+  model.SetPdBandShown(settings.graphShowPDPackets);
   if (doc != nullptr) {
     std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-    model.reverseCurrent = settings.vbusCurrDirReverse;
+    model.SetReverseCurrent(settings.vbusCurrDirReverse);
     model.RefreshRanges();
   }
   update();
@@ -130,10 +130,10 @@ void CGraphView::Refresh() {
 void CGraphView::CurrentDirectionChanged() {
   if (doc != nullptr) {
     std::lock_guard<std::recursive_mutex> guard(doc->store.Lock());
-    model.reverseCurrent = settings.vbusCurrDirReverse;
+    model.SetReverseCurrent(settings.vbusCurrDirReverse);
     model.RefreshRanges();
     for (int a : {qv::kAreaCurrent, qv::kAreaWattage})
-      if (model.areaOn[a]) model.FitArea(a);
+      if (model.AreaOn()[static_cast<size_t>(a)]) model.FitArea(a);
   }
   update();
 }
@@ -195,7 +195,7 @@ void CGraphView::UpdateButtons() {
   for (const qv::GraphButton& g : model.Buttons()) {
     CGraphButton* b = Button(g.id);
     b->setVisible(g.visible);
-    b->SetLook(g.on, compact, QString::fromUtf8(g.label), qv::SeriesColor(model.look, g.series));
+    b->SetLook(g.on, compact, QString::fromUtf8(g.label), qv::SeriesColor(model.Look(), g.series));
   }
 }
 
@@ -217,7 +217,7 @@ void CGraphView::paintEvent(QPaintEvent*) {
     model.BuildScene(scene, doc != nullptr ? selected : nullptr);
   }
   QPainter p(this);
-  p.fillRect(rect(), Q(model.look.colorGraph));
+  p.fillRect(rect(), Q(model.Look().colorGraph));
   p.setFont(font);
   const QFontMetrics fm(font);
   std::vector<QLine> lines;
@@ -279,8 +279,7 @@ std::unique_lock<std::recursive_mutex> CGraphView::LockStore() const {
 }
 
 void CGraphView::MarkersTouched() {
-  if (!model.markersChanged) return;
-  model.markersChanged = false;
+  if (!model.TakeMarkersChanged()) return;
   if (doc != nullptr) doc->NoteMarkersChanged();
   emit modified();
 }
@@ -290,18 +289,14 @@ void CGraphView::mousePressEvent(QMouseEvent* e) {
   setFocus();
   if (e->button() == Qt::LeftButton) {
     leftDown = true;
-    draggingMarker = model.highlightO || model.highlightX;
+    draggingMarker = model.HighlightO() || model.HighlightX();
     if (!draggingMarker) model.BeginDrag(pos.x(), pos.y());
     setCursor(draggingMarker ? Qt::SizeHorCursor : Qt::SizeAllCursor);
   } else if (e->button() == Qt::RightButton) {
     rightDown = true;
     wheelZoomed = false;
     rightPress = pos;
-    model.rightClickValid = model.InsidePlot(pos.x(), pos.y());
-    model.rightClickTime = model.TimeAtX(pos.x());
-    model.rubberBand = true;
-    model.bandX0 = pos.x(), model.bandY0 = pos.y();
-    model.pointerX = pos.x(), model.pointerY = pos.y();
+    model.BeginRubberBand(pos.x(), pos.y());
     setCursor(Qt::CrossCursor);
   } else if (e->button() == Qt::MiddleButton) {
     {
@@ -314,8 +309,7 @@ void CGraphView::mousePressEvent(QMouseEvent* e) {
 
 void CGraphView::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  model.pointerX = pos.x(), model.pointerY = pos.y();
-  model.pointerInside = model.InsidePlot(pos.x(), pos.y());
+  model.PointerAt(pos.x(), pos.y());
   if (leftDown) {
     if (draggingMarker) {
       model.DragMarker(pos.x());
@@ -331,7 +325,7 @@ void CGraphView::mouseMoveEvent(QMouseEvent* e) {
     update();
     return;
   }
-  if (model.UpdateHighlight(pos.x()) || model.cursorShown) update();
+  if (model.UpdateHighlight(pos.x()) || model.CursorShown()) update();
 }
 
 void CGraphView::mouseReleaseEvent(QMouseEvent* e) {
@@ -341,7 +335,7 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* e) {
     setCursor(Qt::ArrowCursor);
   } else if (e->button() == Qt::RightButton && rightDown) {
     rightDown = false;
-    model.rubberBand = false;
+    model.EndRubberBand();
     setCursor(Qt::ArrowCursor);
     if (wheelZoomed) {
       update();
@@ -379,7 +373,7 @@ void CGraphView::wheelEvent(QWheelEvent* e) {
   if (e->angleDelta().y() == 0) return;
   if (e->buttons() & Qt::RightButton) {
     wheelZoomed = true;
-    model.rubberBand = false;
+    model.EndRubberBand();
     up ? model.ZoomIn() : model.ZoomOut();
   } else if (e->modifiers() & Qt::ControlModifier) {
     model.ZoomAt(static_cast<int>(e->position().x()), up);
@@ -412,7 +406,7 @@ void CGraphView::keyPressEvent(QKeyEvent* e) {
 }
 
 void CGraphView::leaveEvent(QEvent*) {
-  model.pointerInside = false;
+  model.PointerLeft();
   update();
 }
 
@@ -439,19 +433,20 @@ void CGraphView::FillContextMenu(QMenu& menu) {
       a->setChecked(checked != 0);
     }
   };
-  const bool inside = model.rightClickValid;
+  const bool inside = model.RightClickValid();
   add(menu, qv::kMenuSetMarkerO, "Set Marker O", inside);
   add(menu, qv::kMenuSetMarkerX, "Set Marker X", inside);
   QMenu* origin = menu.addMenu(QStringLiteral("Set Time Stamp Origin"));
   add(*origin, qv::kMenuOriginAbsolute, "Absolute", doc != nullptr);
   add(*origin, qv::kMenuOriginHere, "Current Position", inside);
   menu.addSeparator();
-  add(menu, qv::kMenuVoltArea, "Enable Voltage Graph (with Fitting)", true, model.areaOn[0]);
-  add(menu, qv::kMenuCurrArea, "Enable Current Graph  (with Fitting)", true, model.areaOn[1]);
-  add(menu, qv::kMenuWattArea, "Enable Wattage Graph (with Fitting)", true, model.areaOn[2]);
+  add(menu, qv::kMenuVoltArea, "Enable Voltage Graph (with Fitting)", true, model.AreaOn()[qv::kAreaVoltage]);
+  add(menu, qv::kMenuCurrArea, "Enable Current Graph  (with Fitting)", true,
+      model.AreaOn()[qv::kAreaCurrent]);
+  add(menu, qv::kMenuWattArea, "Enable Wattage Graph (with Fitting)", true, model.AreaOn()[qv::kAreaWattage]);
   add(menu, qv::kMenuFitAll, "Fit All Graphs", true);
   menu.addSeparator();
-  add(menu, qv::kMenuCursor, "Enable Cursor", true, model.cursorShown);
+  add(menu, qv::kMenuCursor, "Enable Cursor", true, model.CursorShown());
 }
 
 void CGraphView::RunMenuCommand(int id) {
@@ -459,8 +454,8 @@ void CGraphView::RunMenuCommand(int id) {
   switch (id) {
     case qv::kMenuSetMarkerO:
     case qv::kMenuSetMarkerX:
-      if (!model.rightClickValid) return;
-      model.SetMarker(id == qv::kMenuSetMarkerX, model.rightClickTime);
+      if (!model.RightClickValid()) return;
+      model.SetMarker(id == qv::kMenuSetMarkerX, model.RightClickTime());
       MarkersTouched();
       break;
     case qv::kMenuOriginAbsolute:
@@ -469,9 +464,9 @@ void CGraphView::RunMenuCommand(int id) {
       emit originRequested(false, 0);
       break;
     case qv::kMenuOriginHere:
-      if (!model.rightClickValid) return;
+      if (!model.RightClickValid()) return;
       guard = {};
-      emit originRequested(true, model.rightClickTime);
+      emit originRequested(true, model.RightClickTime());
       break;
     case qv::kMenuVoltArea:
       model.ToggleArea(qv::kAreaVoltage);
@@ -486,7 +481,7 @@ void CGraphView::RunMenuCommand(int id) {
       model.FitOnAreas();
       break;
     case qv::kMenuCursor:
-      model.cursorShown = !model.cursorShown;
+      model.SetCursorShown(!model.CursorShown());
       break;
     default:
       return;

@@ -455,6 +455,24 @@ bool CGraphModel::RubberBandZoom(int x1, int y1, int x2, int y2) {
   return true;
 }
 
+void CGraphModel::SetZoom(float z) {
+  zoom = std::clamp(z, kMinZoom, kMaxZoom);
+  SetVisibleFromCentre();
+}
+
+void CGraphModel::PointerAt(int x, int y) {
+  pointerX = x, pointerY = y;
+  pointerInside = InsidePlot(x, y);
+}
+
+void CGraphModel::BeginRubberBand(int x, int y) {
+  rightClickValid = InsidePlot(x, y);
+  rightClickTime = TimeAtX(x);
+  rubberBand = true;
+  bandX0 = x, bandY0 = y;
+  pointerX = x, pointerY = y;
+}
+
 bool CGraphModel::ZoomAt(int x, bool in) {
   const int64_t t = TimeAtX(x);
   if (!(in ? ZoomIn() : ZoomOut())) return false;
@@ -473,29 +491,15 @@ int CGraphModel::ButtonHeight() const {
   return ClampPixel(32.0f * std::min(1.0f, static_cast<float>(plotHeight) / 300.0f));
 }
 
-uint32_t SeriesColor(const GraphAppearance& look, int series) {
-  switch (series) {
-    case kSeriesVbusMv:
-      return look.colorVBusVol;
-    case kSeriesCc1Mv:
-      return look.colorCC1Vol;
-    case kSeriesCc2Mv:
-      return look.colorCC2Vol;
-    case kSeriesVbusMa:
-      return look.colorVBusCurr;
-    case kSeriesCc1Ma:
-      return look.colorCC1Curr;
-    case kSeriesCc2Ma:
-      return look.colorCC2Curr;
-    case kSeriesVbusMw:
-      return look.colorVBusWatt;
-    case kSeriesCc1Mw:
-      return look.colorCC1Watt;
-    case kSeriesCc2Mw:
-      return look.colorCC2Watt;
-    default:
-      return kNoSeriesColor;
-  }
+std::array<bool, kSeriesCount> CGraphModel::InitialSeriesSwitches() {
+  std::array<bool, kSeriesCount> on{};
+  for (const GraphSeriesInfo& r : kGraphSeries) on[static_cast<size_t>(r.id)] = r.shownAtStart;
+  return on;
+}
+
+bool CGraphModel::SeriesShown(GraphSeries series) const {
+  const GraphSeriesInfo& r = kGraphSeries[static_cast<size_t>(series)];
+  return areaOn[r.area] && (r.switchedBy == kSeriesCount || SeriesSwitchOn(r.switchedBy));
 }
 
 std::array<GraphButton, kGraphButtonCount> CGraphModel::Buttons() const {
@@ -505,21 +509,35 @@ std::array<GraphButton, kGraphButtonCount> CGraphModel::Buttons() const {
   const int e = 3 * d + s16 + 60, g = h - d - 74, l = h - 4 * d - 86, f = h - s16 - 7 * d - 94;
   const int m = plotLeft + plotWidth / 2, r = w - 64;
   const bool volt = areaOn[0], curr = areaOn[1] || areaOn[2];
-  auto b = [&](int id, const char* cap, int x, int y, int bw, int bh, bool vis, bool on, const char* label,
-               int series = -1) { return GraphButton{id, cap, x, y, bw, bh, vis, on, label, series}; };
+  auto b = [&](int id, const char* cap, int x, int y, int bw, int bh, bool vis, bool on, const char* label) {
+    return GraphButton{id, cap, x, y, bw, bh, vis, on, label, -1};
+  };
+  // A series switch: the k-th of its area's, in the voltage column at the left (from the top) or in the
+  // current column at the right (up from f).
+  std::array<int, 3> switchesSeen{};
+  auto seriesButton = [&](const GraphSeriesInfo& row) {
+    const int k = switchesSeen[row.area]++;
+    const bool left = row.area == kAreaVoltage;
+    const int y = left ? 52 + k * (d + 4) : f - (2 - k) * (d + 4);
+    return GraphButton{row.button, "-", left ? 0 : r, y, 64, d, true, SeriesShown(row.id), row.name, row.id};
+  };
+  std::array<GraphButton, 6> switches{};
+  size_t n = 0;
+  for (const GraphSeriesInfo& s : kGraphSeries)
+    if (s.button != 0) switches[n++] = seriesButton(s);
   return {
       b(kBtnVoltArea, "-", 0, 0, 128, 36, true, areaOn[0], "Voltage"),
-      b(kBtnVbusVol, "-", 0, 52, 64, d, true, volt && voltSeries[0], "VBUS", kSeriesVbusMv),
-      b(kBtnCc1Vol, "-", 0, d + 56, 64, d, true, volt && voltSeries[1], "CC1", kSeriesCc1Mv),
-      b(kBtnCc2Vol, "-", 0, 2 * d + 60, 64, d, true, volt && voltSeries[2], "CC2", kSeriesCc2Mv),
+      switches[0],
+      switches[1],
+      switches[2],
       b(kBtnVolZoomIn, "+", 0, e, 64, d, volt, true, "+"),
       b(kBtnVolZoomOut, "-", 0, e + d + 4, 64, d, volt, true, "\u2212"),
       b(kBtnVolUp, "^", 0, e + 2 * d + 8, 64, d, volt, true, "\u25B2"),
       b(kBtnVolDown, "v", 0, e + 3 * d + 12, 64, d, volt, true, "\u25BC"),
       b(kBtnVolFit, "A", 0, e + 4 * d + 16, 64, d, volt, true, "Fit"),
-      b(kBtnVbusCurr, "-", r, f - 2 * d - 8, 64, d, true, areaOn[1] && currSeries[0], "VBUS", kSeriesVbusMa),
-      b(kBtnCc1Curr, "-", r, f - d - 4, 64, d, true, areaOn[1] && currSeries[1], "CC1", kSeriesCc1Ma),
-      b(kBtnCc2Curr, "-", r, f, 64, d, true, areaOn[1] && currSeries[2], "CC2", kSeriesCc2Ma),
+      switches[3],
+      switches[4],
+      switches[5],
       b(kBtnCurrZoomIn, "+", r, l - 2 * d - 8, 64, d, curr, true, "+"),
       b(kBtnCurrZoomOut, "-", r, l - d - 4, 64, d, curr, true, "\u2212"),
       b(kBtnCurrUp, "^", r, l, 64, d, curr, true, "\u25B2"),
@@ -543,16 +561,20 @@ void CGraphModel::ToggleArea(int area) {
 }
 
 void CGraphModel::PressButton(int id) {
-  auto series = [&](int area, std::array<bool, 3>& sw, int i) {
-    if (areaOn[area]) {
-      sw[i] = !sw[i];
+  for (const GraphSeriesInfo& row : kGraphSeries) {
+    if (row.button != id) continue;
+    if (areaOn[row.area]) {
+      SetSeriesSwitch(row.id, !SeriesSwitchOn(row.id));
     } else {
-      areaOn[area] = true;
-      sw = {false, false, false};
-      sw[i] = true;
+      // A switch of an area that is off shows the area with that series alone.
+      areaOn[row.area] = true;
+      for (const GraphSeriesInfo& other : kGraphSeries)
+        if (other.area == row.area && other.button != 0) SetSeriesSwitch(other.id, other.id == row.id);
       FitOnAreas();
     }
-  };
+    ClipBounds();
+    return;
+  }
   auto currentAreas = [&](auto fn) {
     for (int a : {kAreaCurrent, kAreaWattage})
       if (areaOn[a]) fn(a);
@@ -566,24 +588,6 @@ void CGraphModel::PressButton(int id) {
       break;
     case kBtnWattArea:
       ToggleArea(kAreaWattage);
-      break;
-    case kBtnVbusVol:
-      series(kAreaVoltage, voltSeries, 0);
-      break;
-    case kBtnCc1Vol:
-      series(kAreaVoltage, voltSeries, 1);
-      break;
-    case kBtnCc2Vol:
-      series(kAreaVoltage, voltSeries, 2);
-      break;
-    case kBtnVbusCurr:
-      series(kAreaCurrent, currSeries, 0);
-      break;
-    case kBtnCc1Curr:
-      series(kAreaCurrent, currSeries, 1);
-      break;
-    case kBtnCc2Curr:
-      series(kAreaCurrent, currSeries, 2);
       break;
     case kBtnVolZoomIn:
       ZoomArea(kAreaVoltage, true);
@@ -781,7 +785,8 @@ void CGraphModel::BuildScene(GraphScene& s, const CCCPacket* selected) {
 }
 
 void CGraphModel::BuildVrdBands(GraphScene& s) const {
-  if (!areaOn[kAreaVoltage] || !vrdShown || !(voltSeries[1] || voltSeries[2])) return;
+  if (!areaOn[kAreaVoltage] || !vrdShown || !(SeriesSwitchOn(kSeriesCc1Mv) || SeriesSwitchOn(kSeriesCc2Mv)))
+    return;
   struct Band {
     int lo, hi;
     bool on;
@@ -1025,27 +1030,13 @@ void CGraphModel::BuildSeries(GraphScene& s) {
   WalkColumns(samples, summary, i0, i1, store->TimeOrigin(), visibleStart, zoom, plotWidth, columns);
   if (columns.empty()) return;
 
-  struct Series {
-    int series, area;
-    bool on;
-    int width;
-  };
-  const bool w = areaOn[kAreaWattage];
-  const Series list[] = {
-      {kSeriesCc1Ma, kAreaCurrent, areaOn[1] && currSeries[1], look.cc1CurrBold},
-      {kSeriesCc2Ma, kAreaCurrent, areaOn[1] && currSeries[2], look.cc2CurrBold},
-      {kSeriesCc1Mv, kAreaVoltage, areaOn[0] && voltSeries[1], look.cc1VolBold},
-      {kSeriesCc2Mv, kAreaVoltage, areaOn[0] && voltSeries[2], look.cc2VolBold},
-      {kSeriesVbusMa, kAreaCurrent, areaOn[1] && currSeries[0], look.vBusCurrBold},
-      {kSeriesVbusMv, kAreaVoltage, areaOn[0] && voltSeries[0], look.vBusVolBold},
-      {kSeriesVbusMw, kAreaWattage, w, look.vBusWattBold},
-      {kSeriesCc1Mw, kAreaWattage, w && currSeries[1], look.cc1WattBold},
-      {kSeriesCc2Mw, kAreaWattage, w && currSeries[2], look.cc2WattBold},
-  };
+  std::array<const GraphSeriesInfo*, kSeriesCount> order{};
+  for (const GraphSeriesInfo& row : kGraphSeries) order[static_cast<size_t>(row.drawRank)] = &row;
   const SampleExtremes& ex = store->Extremes();
   s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
-  for (const Series& se : list) {
-    if (!se.on) continue;
+  for (const GraphSeriesInfo* row : order) {
+    if (!SeriesShown(row->id)) continue;
+    const struct { int series, area, width; } se{row->id, row->area, look.*row->penWidth};
     const bool negate = se.area != kAreaVoltage && reverseCurrent;
     auto val = [&](int32_t v) { return negate ? -v : v; };
     auto yOf = [&](int32_t v) { return ValueY(se.area, val(v)); };
@@ -1078,7 +1069,7 @@ void CGraphModel::BuildSeries(GraphScene& s) {
       }
       s.EndBatch();
     }
-    if (se.series == kSeriesVbusMv || se.series == kSeriesVbusMa || se.series == kSeriesVbusMw) {
+    if (row->line == GraphSeriesInfo::kVbus) {
       s.BeginPoints(GraphOp::kSquares, color, se.width + 3);
       for (bool high : {true, false}) {
         const int32_t peak = high ? ex.highestVbusPower : ex.lowestVbusPower;

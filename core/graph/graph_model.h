@@ -12,16 +12,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/capture/capture_store.h"
 #include "core/graph/graph_scene.h"
+#include "core/graph/graph_series.h"
 #include "core/graph/sample_summary.h"
 #include "core/settings/graph_appearance.h"
 
 namespace qv {
-
-enum GraphAreaId : int { kAreaVoltage = 0, kAreaCurrent = 1, kAreaWattage = 2 };
 
 // One row of the time axis's step table: a zoom whose 640 pixels span at least `minSpan` µs gets a tick
 // every `tick` µs and a label every `label` µs, written in `unit`s with `decimals` decimals.
@@ -54,33 +54,6 @@ uint32_t PdBarColor(const CCCPacket& p, const CCCPacket* markerA, const CCCPacke
                     const CCCPacket* selected);
 
 // On-graph buttons.
-enum GraphButtonId : int {
-  kBtnVoltArea = 339,
-  kBtnVbusVol = 324,
-  kBtnCc1Vol = 326,
-  kBtnCc2Vol = 328,
-  kBtnVolZoomIn = 322,
-  kBtnVolZoomOut = 323,
-  kBtnVolUp = 312,
-  kBtnVolDown = 313,
-  kBtnVolFit = 341,
-  kBtnVbusCurr = 325,
-  kBtnCc1Curr = 327,
-  kBtnCc2Curr = 329,
-  kBtnCurrZoomIn = 320,
-  kBtnCurrZoomOut = 321,
-  kBtnCurrUp = 314,
-  kBtnCurrDown = 315,
-  kBtnCurrFit = 342,
-  kBtnFlip = 344,
-  kBtnCurrArea = 340,
-  kBtnWattArea = 365,
-  kBtnScrollBack = 316,
-  kBtnScrollForward = 317,
-  kBtnZoomOut = 319,
-  kBtnZoomIn = 318,
-  kBtnTimeFit = 343
-};
 struct GraphButton {
   int id = 0;
   const char* caption = "";
@@ -91,9 +64,6 @@ struct GraphButton {
   int series = -1;         // the series whose colour its face shows (GraphSeries), -1 none
 };
 
-// The colour a series is drawn in; kNoSeriesColor for -1 (no series).
-inline constexpr uint32_t kNoSeriesColor = 0xFFFFFF;
-uint32_t SeriesColor(const GraphAppearance& look, int series);
 constexpr int kGraphButtonCount = 25;
 
 // The keys the graph answers to.
@@ -177,12 +147,17 @@ class CGraphModel {
   void PressButton(int id);
   void ToggleArea(int area);  // then refits every area that is on
 
+  // Series switches (a series that follows another's switch answers that one's).
+  bool SeriesSwitchOn(GraphSeries series) const { return seriesOn[static_cast<size_t>(series)]; }
+  void SetSeriesSwitch(GraphSeries series, bool on) { seriesOn[static_cast<size_t>(series)] = on; }
+  // Drawn in this paint: its area is on and so is the switch it follows.
+  bool SeriesShown(GraphSeries series) const;
+
   // Markers.
   int MarkerX(int64_t t, bool& offScreen) const;  // relative to the plot's left edge, clamped
   bool UpdateHighlight(int x);                    // true when the highlight changed
   bool DragMarker(int x);                         // true when a highlighted marker moved
   void SetMarker(bool x, int64_t t);
-  bool markersChanged = false;  // set by marker drags and commands; the owner forwards it to the document
 
   // Cursor and measurement texts.
   std::array<std::string, 4> CursorTexts(int px, int py) const;
@@ -205,7 +180,61 @@ class CGraphModel {
   // One paint. `selected` is the message selected in the list (may be null). Store lock held.
   void BuildScene(GraphScene& scene, const CCCPacket* selected);
 
-  // State, read by the widget and the tests.
+  // State.
+  const GraphAppearance& Look() const { return look; }
+  int64_t MarkerTime(bool x) const { return x ? markerX : markerO; }
+  bool HighlightO() const { return highlightO; }
+  bool HighlightX() const { return highlightX; }
+  const std::array<bool, 3>& AreaOn() const { return areaOn; }
+  void SetAreaOn(int area, bool on) { areaOn[static_cast<size_t>(area)] = on; }
+  void SetAreasOn(const std::array<bool, 3>& on) { areaOn = on; }
+  // Plot and area geometry in window pixels (Layout and the fitting set it).
+  int WindowWidth() const { return windowWidth; }
+  int WindowHeight() const { return windowHeight; }
+  int PlotLeft() const { return plotLeft; }
+  int PlotTop() const { return plotTop; }
+  int PlotWidth() const { return plotWidth; }
+  int PlotHeight() const { return plotHeight; }
+  int BottomMargin() const { return bottomMargin; }
+  const std::array<int, 3>& ZeroY() const { return zeroY; }
+  const std::array<int, 3>& ClipTop() const { return clipTop; }
+  const std::array<int, 3>& ClipBottom() const { return clipBottom; }
+  int PdTop() const { return pdTop; }
+  int MeasureWidth() const { return measureWidth; }
+  const std::array<float, 3>& Scale() const { return scale; }
+  const std::array<int, 3>& Offset() const { return offset; }
+  // The time shown (display times, µs) and its zoom (pixels per µs).
+  float Zoom() const { return zoom; }
+  void SetZoom(float z);
+  int64_t Centre() const { return centre; }
+  int64_t DataFirst() const { return dataFirst; }
+  int64_t DataLast() const { return dataLast; }
+  int64_t VisibleStart() const { return visibleStart; }
+  int64_t VisibleEnd() const { return visibleEnd; }
+  const std::array<int32_t, 3>& RangeMin() const { return rangeMin; }
+  const std::array<int32_t, 3>& RangeMax() const { return rangeMax; }
+  bool Flipped() const { return flipped; }
+  // Drawing switches from the settings.
+  void SetReverseCurrent(bool reverse) { reverseCurrent = reverse; }
+  void SetMeasuringPoints(bool on) { measuringPoints = on; }
+  bool MeasuringPoints() const { return measuringPoints; }
+  bool PdBandShown() const { return pdBandShown; }
+  void SetPdBandShown(bool on) { pdBandShown = on; }
+  const CSampleSummary& Summary() const { return summary; }
+  bool CursorShown() const { return cursorShown; }
+  void SetCursorShown(bool on) { cursorShown = on; }
+  // The pointer over the widget (window pixels); leaving the widget hides the cursor lines.
+  void PointerAt(int x, int y);
+  void PointerLeft() { pointerInside = false; }
+  // A right press starts a rubber band at (x, y) and remembers the time there for the context menu.
+  void BeginRubberBand(int x, int y);
+  void EndRubberBand() { rubberBand = false; }
+  bool RightClickValid() const { return rightClickValid; }
+  int64_t RightClickTime() const { return rightClickTime; }
+  // True once after a marker drag or command changed a marker (the owner tells the document).
+  bool TakeMarkersChanged() { return std::exchange(markersChanged, false); }
+
+ private:
   GraphAppearance look;
   CCaptureStore* store = nullptr;
   CSampleSummary summary;
@@ -228,9 +257,6 @@ class CGraphModel {
   // The ranges each area was last fitted to: a live capture refits an area once its data leaves them,
   // however often the ranges themselves are refreshed in between.
   std::array<int32_t, 3> fittedMin = rangeMin, fittedMax = rangeMax;
-  // Series switches: VBUS, CC1, CC2 voltage; VBUS, CC1, CC2 current.
-  std::array<bool, 3> voltSeries{true, true, true};
-  std::array<bool, 3> currSeries{true, false, false};
   bool pdBandShown = true, vrdShown = true;
   bool flipped = false, reverseCurrent = false;
   bool measuringPoints = false;
@@ -246,7 +272,8 @@ class CGraphModel {
   int64_t rightClickTime = 0;
   bool rightClickValid = false;
 
- private:
+  bool markersChanged = false;
+
   void ClipBounds();
   void AreaSpan(int area, int& base, int& height) const;
   int ValueY(int area, int32_t value) const;  // y of a series value in an area (flip applied)
@@ -261,6 +288,8 @@ class CGraphModel {
   void BuildMarkers(GraphScene& s) const;
   void BuildCursor(GraphScene& s) const;
   void BuildMeasurements(GraphScene& s) const;
+  std::array<bool, kSeriesCount> seriesOn = InitialSeriesSwitches();
+  static std::array<bool, kSeriesCount> InitialSeriesSwitches();
   std::vector<GraphColumn> columns;  // scratch of the series walk
   CLabelPlacer labelPlacer;          // the axis labels of one scene
   int textHeight = 16;

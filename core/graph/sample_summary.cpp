@@ -6,50 +6,17 @@
 
 namespace qv {
 
-int32_t SeriesValue(const CVbusInfo& s, int series) {
-  switch (series) {
-    case kSeriesVbusMv:
-      return s.vbusMv;
-    case kSeriesCc1Mv:
-      return s.cc1Mv;
-    case kSeriesCc2Mv:
-      return s.cc2Mv;
-    case kSeriesVbusMa:
-      return s.vbusMa;
-    case kSeriesCc1Ma:
-      return s.cc1Ma;
-    case kSeriesCc2Ma:
-      return s.cc2Ma;
-    case kSeriesVbusMw:
-      return PowerMw(s.vbusMv, s.vbusMa);
-    case kSeriesCc1Mw:
-      return PowerMw(s.cc1Mv, s.cc1Ma);
-    case kSeriesCc2Mw:
-      return PowerMw(s.cc2Mv, s.cc2Ma);
-    default:
-      return 0;
-  }
-}
-
 void SeriesRange::Reset() {
   lo.fill(INT32_MAX);
   hi.fill(INT32_MIN);
 }
 
 void SeriesRange::Add(const CVbusInfo& s) {
-  // Straight-line form of SeriesValue for every series: this runs for every sample a column walks.
-  const int32_t v[kSeriesCount] = {s.vbusMv,
-                                   s.cc1Mv,
-                                   s.cc2Mv,
-                                   s.vbusMa,
-                                   s.cc1Ma,
-                                   s.cc2Ma,
-                                   PowerMw(s.vbusMv, s.vbusMa),
-                                   PowerMw(s.cc1Mv, s.cc1Ma),
-                                   PowerMw(s.cc2Mv, s.cc2Ma)};
+  // The table is a constant: each series' value folds to its plain field or product.
   for (int k = 0; k < kSeriesCount; ++k) {
-    lo[k] = std::min(lo[k], v[k]);
-    hi[k] = std::max(hi[k], v[k]);
+    const int32_t v = SeriesValue(s, k);
+    lo[k] = std::min(lo[k], v);
+    hi[k] = std::max(hi[k], v);
   }
 }
 

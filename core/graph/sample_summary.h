@@ -11,31 +11,13 @@
 #include <vector>
 
 #include "core/capture/capture_records.h"
+#include "core/graph/graph_series.h"
 
 namespace qv {
-
-// The nine series the graph can draw. Powers are mV × mA / 1000 in 32-bit integers.
-enum GraphSeries : int {
-  kSeriesVbusMv,
-  kSeriesCc1Mv,
-  kSeriesCc2Mv,
-  kSeriesVbusMa,
-  kSeriesCc1Ma,
-  kSeriesCc2Ma,
-  kSeriesVbusMw,
-  kSeriesCc1Mw,
-  kSeriesCc2Mw,
-  kSeriesCount
-};
-
-// A power series' value: mV × mA / 1000 in 32-bit integers (a 16-bit pair cannot overflow).
-inline int32_t PowerMw(int32_t mv, int32_t ma) { return ma * mv / 1000; }
 
 // A pixel offset as an int: values far outside any window (a sample hours off-screen at full zoom) are held
 // at a billion pixels rather than overflowing.
 inline int ClampPixel(float v) { return static_cast<int>(std::clamp(v, -1e9f, 1e9f)); }
-
-int32_t SeriesValue(const CVbusInfo& s, int series);
 
 struct SeriesRange {
   std::array<int32_t, kSeriesCount> lo, hi;

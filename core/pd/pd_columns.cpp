@@ -171,69 +171,69 @@ constexpr bool kReading = true, kMessage = false;
 
 // One row per column, in column id order.
 constexpr ColumnDescriptor kCatalogue[] = {
-    {"#", "Packet Number", kShown, 50, 0, kMessage, kKey,  //
+    {"#", "Packet Number", "number", kShown, 50, 0, kMessage, kKey,  //
      [](T& o, P p, bool) { AppendDec(o, p.index); }, [](P p) -> int64_t { return p.index; }},
-    {"Idle Time", "Idle Time", kHidden, 120, 1, kMessage, kKey,
+    {"Idle Time", "Idle Time", "idle", kHidden, 120, 1, kMessage, kKey,
      [](T& o, P p, bool) { AppendTimeSpan(o, static_cast<int64_t>(p.idleTime)); },
      [](P p) -> int64_t { return static_cast<int64_t>(p.idleTime); }},
-    {"Timestamp", "Timestamp", kShown, 120, 2, kMessage, kKey,
+    {"Timestamp", "Timestamp", "time", kShown, 120, 2, kMessage, kKey,
      [](T& o, P p, bool) {
        AppendTimeSpan(o, static_cast<int64_t>(p.time - static_cast<uint64_t>(TimeOrigin(p))));
      },
      [](P p) -> int64_t { return static_cast<int64_t>(p.time); }},
-    {"Pkt Len[us]", "Packet Length [us]", kHidden, 70, 3, kMessage, kKey,
+    {"Pkt Len[us]", "Packet Length [us]", "length", kHidden, 70, 3, kMessage, kKey,
      [](T& o, P p, bool) { AppendDec(o, PacketDurationUs(p)); },
      [](P p) -> int64_t { return PacketDurationUs(p); }},
-    {"VBUS Vol[V]", "VBUS Voltage [V]", kHidden, 70, 4, kReading, kKey,
+    {"VBUS Vol[V]", "VBUS Voltage [V]", "vbus_v", kHidden, 70, 4, kReading, kKey,
      [](T& o, P p, bool) { AppendVbusVoltage(o, p); }, [](P p) { return ReadSnapshot(p).vbusMv; }},
-    {"VBUS Curr[A]", "VBUS Current [A]", kHidden, 70, 5, kReading, kKey,
+    {"VBUS Curr[A]", "VBUS Current [A]", "vbus_a", kHidden, 70, 5, kReading, kKey,
      [](T& o, P p, bool rev) { AppendVbusCurrent(o, p, rev); }, [](P p) { return ReadSnapshot(p).vbusMa; }},
-    {"CH", "Channel", kShown, 40, 10, kMessage, kKey,
+    {"CH", "Channel", "cc", kShown, 40, 10, kMessage, kKey,
      [](T& o, P p, bool) {
        o += "CC";
        AppendDec(o, static_cast<int64_t>(p.ccLine) + 1);
      },
      [](P p) -> int64_t { return p.ccLine; }},
-    {"OS", "Ordered Set", kShown, 80, 11, kMessage, kKey,
+    {"OS", "Ordered Set", "os", kShown, 80, 11, kMessage, kKey,
      [](T& o, P p, bool) {
        if (GateP(p)) o += GetOrderedSetName(p.type);
      },
      [](P p) -> int64_t { return p.type; }},
-    {"Power", "Port Power Role", kShown, 60, 12, kMessage, kText,
+    {"Power", "Port Power Role", "power_role", kShown, 60, 12, kMessage, kText,
      [](T& o, P p, bool) {
        if (GatePC(p) && p.type == kTypeSop) o += GetPowerRoleBit(p) ? "Source" : "Sink";
      },
      QV_CRC_KEY(GetPowerRoleBit(p))},
-    {"Data", "Port Data Role", kShown, 60, 13, kMessage, kText,
+    {"Data", "Port Data Role", "data_role", kShown, 60, 13, kMessage, kText,
      [](T& o, P p, bool) {
        if (GatePC(p) && p.type == kTypeSop) o += GetDataRoleBit(p) ? "DFP" : "UFP";
      },
      QV_CRC_KEY(GetDataRoleBit(p))},
-    {"Cable Plug", "Cable Plug", kShown, 80, 14, kMessage, kText,
+    {"Cable Plug", "Cable Plug", "cable_plug", kShown, 80, 14, kMessage, kText,
      [](T& o, P p, bool) {
        if (GatePC(p) && IsCablePlugType(p)) o += GetPowerRoleBit(p) ? "Cable Plug" : "UFP or DFP";
      },
      QV_CRC_KEY(IsCablePlugType(p) ? GetPowerRoleBit(p) : -1)},
-    {"Type", "Message Type", kShown, 150, 15, kMessage, kText,
+    {"Type", "Message Type", "type", kShown, 150, 15, kMessage, kText,
      [](T& o, P p, bool) {
        if (GatePC(p)) AppendMessageTypeName(o, p);
      },
      QV_CRC_KEY(p.GetMessageType())},
-    {"Mes ID", "MessageID", kShown, 60, 16, kMessage, kKey,  //
+    {"Mes ID", "MessageID", "message_id", kShown, 60, 16, kMessage, kKey,  //
      QV_GATED_DEC(GatePC, GetMessageId(p)), QV_CRC_KEY(GetMessageId(p))},
-    {"Rev.", "Specification Revision", kHidden, 40, 17, kMessage, kText,
+    {"Rev.", "Specification Revision", "revision", kHidden, 40, 17, kMessage, kText,
      [](T& o, P p, bool) {
        if (GatePC(p)) o += GetRevisionText(p);
      },
      QV_CRC_KEY(GetSpecRevision(p))},
-    {"NumDOs", "Number of Data Objects", kHidden, 60, 18, kMessage, kKey,
+    {"NumDOs", "Number of Data Objects", "num_dos", kHidden, 60, 18, kMessage, kKey,
      QV_GATED_DEC(GatePC, p.NumDataObjects()), QV_CRC_KEY(p.NumDataObjects())},
-    {"Extended", "Extended", kHidden, 40, 19, kMessage, kKey,
+    {"Extended", "Extended", "extended", kHidden, 40, 19, kMessage, kKey,
      [](T& o, P p, bool) {
        if (GatePC(p) && (p.Header() & 0x0080)) AppendDec(o, GetExtendedBit(p));
      },
      QV_CRC_KEY(GetSpecRevision(p) >= 2 ? GetExtendedBit(p) : -1)},
-    {"Ex Header", "Extended Message Header (Extended=1)", kHidden, 60, 27, kMessage, kText,
+    {"Ex Header", "Extended Message Header (Extended=1)", "ex_header", kHidden, 60, 27, kMessage, kText,
      [](T& o, P p, bool) {
        if (GatePC(p) && p.IsExtended()) {
          AppendHex(o, p.ExtHeader(), 4);
@@ -241,22 +241,22 @@ constexpr ColumnDescriptor kCatalogue[] = {
        }
      },
      QV_EXT_KEY(p.ExtHeader())},
-    {"Ex Chunked", "Extended Chunked (Extended=1)", kHidden, 40, 20, kMessage, kText,  //
+    {"Ex Chunked", "Extended Chunked (Extended=1)", "ex_chunked", kHidden, 40, 20, kMessage, kText,  //
      QV_EXT_DEC(GetExtChunked(p)), QV_EXT_KEY(GetExtChunked(p))},
-    {"Ex Chunk Num", "Extended Chunk Number (Extended=1)", kHidden, 40, 21, kMessage, kText,
+    {"Ex Chunk Num", "Extended Chunk Number (Extended=1)", "ex_chunk", kHidden, 40, 21, kMessage, kText,
      QV_EXT_DEC(GetExtChunkNumber(p)), QV_EXT_KEY(GetExtChunkNumber(p))},
-    {"Ex Request Chunk", "Extended Request Chunk (Extended=1)", kHidden, 40, 22, kMessage, kText,
-     QV_EXT_DEC(GetExtRequestChunk(p)), QV_EXT_KEY(GetExtRequestChunk(p))},
-    {"Ex Data Size", "Extended Data Size (Extended=1)", kHidden, 60, 23, kMessage, kText,
+    {"Ex Request Chunk", "Extended Request Chunk (Extended=1)", "ex_request", kHidden, 40, 22, kMessage,
+     kText, QV_EXT_DEC(GetExtRequestChunk(p)), QV_EXT_KEY(GetExtRequestChunk(p))},
+    {"Ex Data Size", "Extended Data Size (Extended=1)", "ex_size", kHidden, 60, 23, kMessage, kText,
      QV_EXT_DEC(GetExtDataSize(p)), QV_EXT_KEY(GetExtDataSize(p))},
-    {"Description", "Description", kShown, 300, 24, kMessage, kText,
+    {"Description", "Description", "description", kShown, 300, 24, kMessage, kText,
      [](T& o, P p, bool) {
        if (GatePC(p)) AppendDescription(o, p);
      },
      nullptr},
-    {"Message Size", "Message Size", kHidden, 60, 25, kMessage, kKey,  //
+    {"Message Size", "Message Size", "size", kHidden, 60, 25, kMessage, kKey,  //
      QV_GATED_DEC(GateP, p.byteCount), QV_CRC_KEY(p.byteCount)},
-    {"Header", "Message Header", kHidden, 60, 26, kMessage, kKey,
+    {"Header", "Message Header", "header", kHidden, 60, 26, kMessage, kKey,
      [](T& o, P p, bool) {
        if (GatePC(p)) {
          AppendHex(o, p.Header(), 4);
@@ -264,8 +264,8 @@ constexpr ColumnDescriptor kCatalogue[] = {
        }
      },
      QV_CRC_KEY(p.Header())},
-    {"Data Objects or Ex Data", "Data Objects (Extended=0) or Extended Data Bytes (Extended=1)", kHidden, 200,
-     28, kMessage, kText,
+    {"Data Objects or Ex Data", "Data Objects (Extended=0) or Extended Data Bytes (Extended=1)",
+     "data_objects", kHidden, 200, 28, kMessage, kText,
      [](T& o, P p, bool) {
        if (!GatePC(p)) return;
        if (p.IsExtended()) {
@@ -275,45 +275,45 @@ constexpr ColumnDescriptor kCatalogue[] = {
        }
      },
      nullptr},
-    {"Payload", "Data Payload", kHidden, 200, 34, kMessage, kText,
+    {"Payload", "Data Payload", "payload", kHidden, 200, 34, kMessage, kText,
      [](T& o, P p, bool) {
        if (GateP(p)) AppendSymbolsText(o, p);
      },
      nullptr},
-    {"CRC", "CRC", kHidden, 80, 29, kMessage, kKey,
+    {"CRC", "CRC", "crc", kHidden, 80, 29, kMessage, kKey,
      [](T& o, P p, bool) {
        if (GateP(p)) AppendCrcText(o, p);
      },
      [](P p) -> int64_t { return p.receivedCrc; }},
-    {"Edges", "Number of CC Edges", kHidden, 60, 30, kMessage, kKey,  //
+    {"Edges", "Number of CC Edges", "edges", kHidden, 60, 30, kMessage, kKey,  //
      [](T& o, P p, bool) { AppendDec(o, p.edgeCount); }, [](P p) -> int64_t { return p.edgeCount; }},
-    {"CC1 Vol[V]", "CC1 Voltage [V]", kHidden, 70, 6, kReading, kKey,
+    {"CC1 Vol[V]", "CC1 Voltage [V]", "cc1_v", kHidden, 70, 6, kReading, kKey,
      [](T& o, P p, bool) { AppendCcVoltage(o, p, 0); }, [](P p) { return ReadSnapshot(p).cc1Mv; }},
-    {"CC1 Curr[A]", "CC1 Current [A]", kHidden, 70, 7, kReading, kKey,
+    {"CC1 Curr[A]", "CC1 Current [A]", "cc1_a", kHidden, 70, 7, kReading, kKey,
      [](T& o, P p, bool rev) { AppendCcCurrent(o, p, 0, rev); }, [](P p) { return ReadSnapshot(p).cc1Ma; }},
-    {"CC2 Vol[V]", "CC2 Voltage [V]", kHidden, 70, 8, kReading, kKey,
+    {"CC2 Vol[V]", "CC2 Voltage [V]", "cc2_v", kHidden, 70, 8, kReading, kKey,
      [](T& o, P p, bool) { AppendCcVoltage(o, p, 1); }, [](P p) { return ReadSnapshot(p).cc2Mv; }},
-    {"CC2 Cur[A]", "CC2 Current [A]", kHidden, 70, 9, kReading, kKey,
+    {"CC2 Cur[A]", "CC2 Current [A]", "cc2_a", kHidden, 70, 9, kReading, kKey,
      [](T& o, P p, bool rev) { AppendCcCurrent(o, p, 1, rev); }, [](P p) { return ReadSnapshot(p).cc2Ma; }},
-    {"BMC", "BMC", kHidden, 200, 33, kMessage, kText,  //
+    {"BMC", "BMC", "bmc", kHidden, 200, 33, kMessage, kText,  //
      [](T& o, P p, bool) { AppendBmcText(o, p); }, nullptr},
-    {"Preamble Len", "Preamble Length [bits]", kHidden, 80, 32, kMessage, kText,
+    {"Preamble Len", "Preamble Length [bits]", "preamble", kHidden, 80, 32, kMessage, kText,
      [](T& o, P p, bool) { AppendDec(o, p.preambleLength); },
      [](P p) -> int64_t { return p.preambleFound ? p.preambleLength : -1; }},
-    {"Ave.UI[us]", "Average Unit Interval [us]", kHidden, 80, 31, kMessage, kText,
+    {"Ave.UI[us]", "Average Unit Interval [us]", "ui", kHidden, 80, 31, kMessage, kText,
      [](T& o, P p, bool) { AppendUnitInterval(o, p); },
      [](P p) -> int64_t { return p.preambleFound ? static_cast<int64_t>(p.unitInterval * 1000) : -1; }},
-    {"Message Bytes (HEX)", "PD Message Bytes (HEX)", kHidden, 190, 35, kMessage, kText,
+    {"Message Bytes (HEX)", "PD Message Bytes (HEX)", "hex", kHidden, 190, 35, kMessage, kText,
      [](T& o, P p, bool) { AppendHexText(o, p); }, nullptr},
-    {"Message Bytes (ASCII)", "PD Message Bytes (ASCII)", kHidden, 190, 36, kMessage, kText,
+    {"Message Bytes (ASCII)", "PD Message Bytes (ASCII)", "ascii", kHidden, 190, 36, kMessage, kText,
      [](T& o, P p, bool) { AppendAsciiText(o, p); }, nullptr},
-    {"VBUS Watt[W]", "VBUS Wattage [W]", kHidden, 70, 37, kReading, kKey,
+    {"VBUS Watt[W]", "VBUS Wattage [W]", "vbus_w", kHidden, 70, 37, kReading, kKey,
      [](T& o, P p, bool rev) { AppendVbusPower(o, p, rev); },
      [](P p) {
        const Snapshot s = ReadSnapshot(p);
        return s.vbusMa * s.vbusMv;
      }},
-    {"Recovered", "Recovered by Tolerant Decoding", kHidden, 70, 38, kMessage, kKey,
+    {"Recovered", "Recovered by Tolerant Decoding", "recovered", kHidden, 70, 38, kMessage, kKey,
      [](T& o, P p, bool) {
        if (p.recovered) o += "Recovered";
      },
@@ -340,17 +340,7 @@ const char* GetColumnLongTitle(int columnId) {
   return ValidId(columnId) ? kCatalogue[columnId].longTitle : "";
 }
 
-const char* GetColumnKey(int columnId) {
-  // Scripts name columns by these: stable, lower case, no spaces; indexed by column id.
-  static constexpr const char* kKeys[kColumnCount] = {
-      "number",      "idle",       "time",      "length",       "vbus_v",   "vbus_a",     "cc",
-      "os",          "power_role", "data_role", "cable_plug",   "type",     "message_id", "revision",
-      "num_dos",     "extended",   "ex_header", "ex_chunked",   "ex_chunk", "ex_request", "ex_size",
-      "description", "size",       "header",    "data_objects", "payload",  "crc",        "edges",
-      "cc1_v",       "cc1_a",      "cc2_v",     "cc2_a",        "bmc",      "preamble",   "ui",
-      "hex",         "ascii",      "vbus_w",    "recovered"};
-  return ValidId(columnId) ? kKeys[columnId] : "";
-}
+const char* GetColumnKey(int columnId) { return ValidId(columnId) ? kCatalogue[columnId].key : ""; }
 
 int FindColumnByName(std::string_view name) {
   auto same = [&](std::string_view other) {

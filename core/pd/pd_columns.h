@@ -67,6 +67,7 @@ enum class ColumnSort : uint8_t { kByKey, kByText };
 struct ColumnDescriptor {
   const char* shortTitle;  // list header
   const char* longTitle;   // column settings dialog
+  const char* key;         // what scripts name it by: stable, lower case, no spaces
   bool shown;              // default
   int32_t width;           // default, pixels
   int32_t order;           // default display position

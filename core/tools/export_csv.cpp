@@ -77,8 +77,10 @@ class CCsvFile {
   explicit CCsvFile(const std::string& path) : file(OpenOutputFile(path)) {
     if (file == nullptr) openError = errno;
   }
+  // A stream someone else opened (standard output): flushed at the end, never closed.
+  explicit CCsvFile(std::FILE* stream) : file(stream), owned(false) {}
   ~CCsvFile() {
-    if (file != nullptr) std::fclose(file);
+    if (file != nullptr && owned) std::fclose(file);
   }
   bool IsOpen() const { return file != nullptr; }
   int OpenError() const { return openError; }
@@ -91,13 +93,14 @@ class CCsvFile {
   }
   bool Close() {
     bool ok = Flush();
-    ok = std::fclose(file) == 0 && ok;
+    ok = (owned ? std::fclose(file) : std::fflush(file)) == 0 && ok;
     file = nullptr;
     return ok;
   }
 
  private:
   std::FILE* file;
+  bool owned = true;
   int openError = 0;
   std::string buffer;
 };
@@ -109,7 +112,8 @@ std::vector<int> CsvPdColumns(const ColumnTable& columns, bool visibleOnly) {
 }
 
 std::string CsvHeaderLine(const CsvExportOptions& o) {
-  std::string line = "\"Timestamp[us]\"";
+  std::string line;
+  AppendCsvQuoted(line, kCsvTimeTitle);
   for (int v = 0; v < kExportValueCount; ++v) {
     if (!o.values[static_cast<size_t>(v)]) continue;
     line += ',';
@@ -124,6 +128,11 @@ std::string CsvHeaderLine(const CsvExportOptions& o) {
   return line;
 }
 
+namespace {
+bool WriteCsvTable(const CCaptureStore& store, CCsvFile& out, const std::string& outPath,
+                   const CsvExportOptions& o, ExportSignals& signals, std::string& error);
+}  // namespace
+
 bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, const CsvExportOptions& o,
                     ExportSignals& signals, std::string& error) {
   CCsvFile out(outPath);
@@ -131,6 +140,18 @@ bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, cons
     error = "cannot create " + outPath + ": " + std::strerror(out.OpenError());
     return false;
   }
+  return WriteCsvTable(store, out, outPath, o, signals, error);
+}
+
+bool WriteCsvExport(const CCaptureStore& store, std::FILE* stream, const CsvExportOptions& o,
+                    ExportSignals& signals, std::string& error) {
+  CCsvFile out(stream);
+  return WriteCsvTable(store, out, "the standard output", o, signals, error);
+}
+
+namespace {
+bool WriteCsvTable(const CCaptureStore& store, CCsvFile& out, const std::string& outPath,
+                   const CsvExportOptions& o, ExportSignals& signals, std::string& error) {
   const bool withSamples = o.items != kItemsPdMessages;
   const bool withMessages = o.items != kItemsVoltageCurrent;
   const std::vector<int> pdColumns =
@@ -252,5 +273,7 @@ bool WriteCsvExport(const CCaptureStore& store, const std::string& outPath, cons
     }
   }
 }
+
+}  // namespace
 
 }  // namespace qv

@@ -189,6 +189,19 @@ bool CExportModel::StartExport() {
   return StartWorker();
 }
 
+qv::CsvExportOptions CExportModel::CsvOptions() const {
+  qv::CsvExportOptions csv;
+  csv.items = exportItems;
+  csv.values = {vbusVoltage != 0, vbusCurrent != 0, vbusWattage != 0, cc1Voltage != 0,
+                cc1Current != 0,  cc2Voltage != 0,  cc2Current != 0};
+  csv.visibleOnly = visibleColumnsOnly != 0;
+  csv.columns = columns;
+  csv.reverseCurrent = reverseCurrent;
+  csv.rangeStart = rangeStart;
+  csv.rangeEnd = rangeEnd;
+  return csv;
+}
+
 bool CExportModel::StartWorker() {
   if (document == nullptr || exportInProgress.load() || outputPath.empty()) return false;
   WaitForWorker();  // the previous worker has ended; release its thread
@@ -200,15 +213,7 @@ bool CExportModel::StartWorker() {
   progress = 0;
   failureReason.clear();
 
-  qv::CsvExportOptions csv;
-  csv.items = exportItems;
-  csv.values = {vbusVoltage != 0, vbusCurrent != 0, vbusWattage != 0, cc1Voltage != 0,
-                cc1Current != 0,  cc2Voltage != 0,  cc2Current != 0};
-  csv.visibleOnly = visibleColumnsOnly != 0;
-  csv.columns = columns;
-  csv.reverseCurrent = reverseCurrent;
-  csv.rangeStart = rangeStart;
-  csv.rangeEnd = rangeEnd;
+  const qv::CsvExportOptions csv = CsvOptions();
   try {
     worker = qv::StartThread([this, csv, type = exportType, out = outputPath,
                               source = document->RecordFilePath()] { RunWorker(csv, type, out, source); });

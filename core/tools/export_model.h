@@ -77,6 +77,8 @@ class CExportModel {
   bool StartExport();
   // Starts the worker on the stored range as it stands (front ends that set the range themselves).
   bool StartWorker();
+  // The CSV table's options as the dialog's fields say (what the worker writes with).
+  qv::CsvExportOptions CsvOptions() const;
   // "Abort" and the close request.
   void RequestAbort();
   // The 1000 ms poll while an export is in progress.

@@ -110,7 +110,7 @@ class CMainFrameLayoutTest : public QObject {
     QCOMPARE(frame.GraphPane()->isVisible(), graph);
     if (graph) {
       const qv::CGraphModel& plot = frame.GraphView()->Model();
-      QVERIFY2(plot.plotHeight >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.plotHeight)));
+      QVERIFY2(plot.PlotHeight() >= minPlot, qPrintable(QStringLiteral("plot %1").arg(plot.PlotHeight())));
       QVERIFY(plot.AreaHeight() >= qv::CGraphModel::kMinAreaHeight);
       QCOMPARE(plot.ButtonHeight() == 32, minPlot >= qv::CGraphModel::kFullButtonPlotHeight);
     }

@@ -38,9 +38,9 @@ std::vector<QLine> LiteralThinning(const qv::CGraphModel& m, const CCaptureStore
   int32_t lo = 0, hi = 0;
   for (int64_t i = i0; i <= i1; ++i) {
     const CVbusInfo& v = s.Samples()[static_cast<size_t>(i)];
-    const int x =
-        m.plotLeft + static_cast<int>(static_cast<float>(s.DisplayTime(v.time) - m.visibleStart) * m.zoom);
-    const int y = m.zeroY[0] - static_cast<int>(static_cast<float>(v.vbusMv) * m.scale[0]);
+    const int x = m.PlotLeft() +
+                  static_cast<int>(static_cast<float>(s.DisplayTime(v.time) - m.VisibleStart()) * m.Zoom());
+    const int y = m.ZeroY()[0] - static_cast<int>(static_cast<float>(v.vbusMv) * m.Scale()[0]);
     auto lineTo = [&](QPoint p) {
       out.emplace_back(pen, p);
       pen = p;
@@ -95,11 +95,12 @@ class ViewsGraphTest : public QObject {
     AddSamples(store, samples);
     for (int width : {1, 3}) {
       for (int zoomSteps : {0, 6, 14}) {
-        qv::CGraphModel m;
-        m.look.vBusVolBold = width;
-        m.areaOn = {true, false, false};
-        m.currSeries = {false, false, false};
-        m.voltSeries = {true, false, false};
+        qv::GraphAppearance look;
+        look.vBusVolBold = width;
+        qv::CGraphModel m(look);
+        m.SetAreasOn({true, false, false});
+        for (const qv::GraphSeriesInfo& row : qv::kGraphSeries)
+          m.SetSeriesSwitch(row.id, row.id == qv::kSeriesVbusMv);
         m.Layout(500, 400, 16);
         m.Attach(&store, false);
         for (int k = 0; k < zoomSteps; ++k) m.ZoomIn();
@@ -107,17 +108,17 @@ class ViewsGraphTest : public QObject {
         m.BuildScene(scene, nullptr);
         std::vector<QLine> drawn;
         for (const auto& op : scene.ops)
-          if (op.kind == qv::GraphOp::kLines && op.color == m.look.colorVBusVol)
+          if (op.kind == qv::GraphOp::kLines && op.color == m.Look().colorVBusVol)
             for (size_t i = op.first; i < op.first + op.count; ++i) {
               const auto& s = scene.segments[i];
               drawn.emplace_back(s.x1, s.y1, s.x2, s.y2);
             }
         QVERIFY(!drawn.empty());
         int64_t i0 = 0, i1 = 0;
-        if (store.SampleAtTime(m.visibleStart, &i0) == nullptr) i0 = 0;
-        store.SampleAtTime(m.visibleEnd, &i1);
+        if (store.SampleAtTime(m.VisibleStart(), &i0) == nullptr) i0 = 0;
+        store.SampleAtTime(m.VisibleEnd(), &i1);
         i1 = std::min<int64_t>(i1 + 1, store.SampleCount() - 1);
-        const QSize size(m.windowWidth, m.windowHeight);
+        const QSize size(m.WindowWidth(), m.WindowHeight());
         const QImage a = Render(drawn, width, size),
                      b = Render(LiteralThinning(m, store, i0, i1), width, size);
         int differ = 0;
@@ -149,9 +150,9 @@ class ViewsGraphTest : public QObject {
     view.Attach(&doc);
     const QImage img = view.grab().toImage();
     const qv::CGraphModel& m = view.Model();
-    const int x = m.plotLeft + m.plotWidth / 3;
-    const int yv = m.zeroY[0] - static_cast<int>(5000 * m.scale[0]);
-    const int yc = m.zeroY[1] - static_cast<int>(1000 * m.scale[1]);
+    const int x = m.PlotLeft() + m.PlotWidth() / 3;
+    const int yv = m.ZeroY()[0] - static_cast<int>(5000 * m.Scale()[0]);
+    const int yc = m.ZeroY()[1] - static_cast<int>(1000 * m.Scale()[1]);
     QCOMPARE(img.pixelColor(x, yv), QColor(255, 0, 0));
     QCOMPARE(img.pixelColor(x, yv - 1), QColor(255, 0, 0));
     QCOMPARE(img.pixelColor(x, yv + 1), QColor(255, 0, 0));
@@ -160,10 +161,10 @@ class ViewsGraphTest : public QObject {
     QCOMPARE(img.pixelColor(x, yc + 1), QColor(0, 0, 255));
     QVERIFY(img.pixelColor(x, yc + 3) != QColor(0, 0, 255));
     // Plot background where no area, band or grid line is: just inside the plot's top right corner.
-    QCOMPARE(img.pixelColor(m.plotLeft + m.plotWidth - 3, m.plotTop + 1), QColor(0, 0, 0));
+    QCOMPARE(img.pixelColor(m.PlotLeft() + m.PlotWidth() - 3, m.PlotTop() + 1), QColor(0, 0, 0));
     // The window around the plot and the measurement area below it.
-    QCOMPARE(img.pixelColor(m.plotLeft - 80, m.plotTop + 5), QColor(255, 255, 255));
-    QCOMPARE(img.pixelColor(m.measureWidth - 2, img.height() - 2), QColor(0, 0, 0));
+    QCOMPARE(img.pixelColor(m.PlotLeft() - 80, m.PlotTop() + 5), QColor(255, 255, 255));
+    QCOMPARE(img.pixelColor(m.MeasureWidth() - 2, img.height() - 2), QColor(0, 0, 0));
   }
 
   void appearanceKeysAndAreaSwitchesWrittenBack() {
@@ -173,7 +174,7 @@ class ViewsGraphTest : public QObject {
     qv::AppSettings settings;
     {
       CGraphView view(settings, &profile);
-      QCOMPARE(view.Model().look.colorCC1Curr, 0x0000FFu);
+      QCOMPARE(view.Model().Look().colorCC1Curr, 0x0000FFu);
       view.Model().ToggleArea(qv::kAreaWattage);
     }
     QCOMPARE(profile.ReadInt("EnableGraphWattage").value_or(7), 0);
@@ -200,31 +201,31 @@ class ViewsGraphTest : public QObject {
     const CCCPacket* p = frame.Document().store.PacketAt(5);
     const int64_t t = frame.Document().store.DisplayTime(p->time);
     emit list->packetActivated(t);
-    QCOMPARE(graph->Model().centre, t);
+    QCOMPARE(graph->Model().Centre(), t);
 
     // The graph's double click selects the nearest message in the list.
     graph->Model().ZoomIn();
-    const int x = graph->Model().plotLeft + graph->Model().plotWidth / 2;
+    const int x = graph->Model().PlotLeft() + graph->Model().PlotWidth() / 2;
     QSignalSpy chosen(graph, &CGraphView::messageChosen);
-    QTest::mouseDClick(graph, Qt::LeftButton, {}, QPoint(x, graph->Model().plotTop + 20));
+    QTest::mouseDClick(graph, Qt::LeftButton, {}, QPoint(x, graph->Model().PlotTop() + 20));
     QCOMPARE(chosen.count(), 1);
     QVERIFY(list->SelectedPacket() != nullptr);
     QCOMPARE(int64_t{list->SelectedPacket()->index}, chosen.at(0).at(0).value<int64_t>());
     QVERIFY(std::abs(frame.Document().store.DisplayTime(list->SelectedPacket()->time) -
-                     graph->Model().centre) < 5000);
+                     graph->Model().Centre()) < 5000);
 
     // Menu switches reach the view; the graph font moves the bottom margin.
     frame.Action(qv::cmd::kShowPDPackets)->trigger();
-    QVERIFY(!graph->Model().pdBandShown);
+    QVERIFY(!graph->Model().PdBandShown());
     frame.Action(qv::cmd::kShowMeasuringPoints)->trigger();
-    QVERIFY(graph->Model().measuringPoints);
+    QVERIFY(graph->Model().MeasuringPoints());
     frame.chooseFont = [](QFont& f) {
       f.setPixelSize(20);
       return true;
     };
     frame.Action(qv::cmd::kGraphFontSettings)->trigger();
     graph->grab();
-    QCOMPARE(graph->Model().bottomMargin, 100);
+    QCOMPARE(graph->Model().BottomMargin(), 100);
 
     // Markers set from the graph go into the saved file and come back on reopening.
     graph->Model().SetMarker(false, 100000);
@@ -232,8 +233,8 @@ class ViewsGraphTest : public QObject {
     frame.Document().NoteMarkersChanged();
     QVERIFY(frame.SaveDocument());
     QVERIFY(frame.OpenDocumentFile(QString::fromStdString(path)));
-    QCOMPARE(graph->Model().markerO, int64_t{100000});
-    QCOMPARE(graph->Model().markerX, int64_t{900000});
+    QCOMPARE(graph->Model().MarkerTime(false), int64_t{100000});
+    QCOMPARE(graph->Model().MarkerTime(true), int64_t{900000});
   }
 
   // With QV_GRAPH_SHOTS=folder: PNGs of the graph on a real capture and on a simulated live capture.
@@ -262,12 +263,11 @@ class ViewsGraphTest : public QObject {
         m.SetMarker(false, d.store.DisplayTime(d.store.PacketAt(8)->time));
         m.SetMarker(true, d.store.DisplayTime(d.store.PacketAt(40)->time));
         bool off = false;
-        const int xx = m.plotLeft + m.MarkerX(m.markerX, off);
+        const int xx = m.PlotLeft() + m.MarkerX(m.MarkerTime(true), off);
         m.UpdateHighlight(xx);
-        m.cursorShown = true;
-        m.pointerInside = true;
-        m.pointerX = m.plotLeft + m.plotWidth / 3;
-        m.pointerY = m.zeroY[0] - static_cast<int>(5000 * m.scale[0]) - 20;
+        m.SetCursorShown(true);
+        m.PointerAt(m.PlotLeft() + m.PlotWidth() / 3,
+                    m.ZeroY()[0] - static_cast<int>(5000 * m.Scale()[0]) - 20);
       });
     }
     if (QFileInfo::exists(real)) {
@@ -295,10 +295,8 @@ class ViewsGraphTest : public QObject {
       m.SetMarker(false, 2000000);
       m.SetMarker(true, 12000000);
       v.SetSelectedPacket(d.store.PacketAt(d.store.PacketCount() / 2));
-      m.cursorShown = true;
-      m.pointerInside = true;
-      m.pointerX = m.plotLeft + m.plotWidth * 2 / 3;
-      m.pointerY = m.zeroY[1] - static_cast<int>(1500 * m.scale[1]);
+      m.SetCursorShown(true);
+      m.PointerAt(m.PlotLeft() + m.PlotWidth() * 2 / 3, m.ZeroY()[1] - static_cast<int>(1500 * m.Scale()[1]));
     });
   }
 };

@@ -21,7 +21,7 @@ expect() {  # expect CODE STDERR-SUBSTRING -- ARGS...
 
 expect 1 "quorvane-cli: export: no record file given" -- export
 expect 1 "quorvane-cli: export: no output given" -- export x.plc
-expect 1 "quorvane-cli: export: the output must end in .csv or .plc: 'x.txt'" -- export x.plc -o x.txt
+expect 1 "quorvane-cli: export: the output must end in .csv or .plc, or be - (CSV on standard output): 'x.txt'" -- export x.plc -o x.txt
 expect 1 "quorvane-cli: export: unknown items 'all'" -- export x.plc -o x.csv --items all
 expect 1 "quorvane-cli: export: unknown columns 'some'" -- export x.plc -o x.csv --columns some
 expect 1 "quorvane-cli: export: bad time '12q' for --from" -- export x.plc -o x.csv --from 12q
@@ -51,8 +51,15 @@ expect 1 "export: the range ends before it starts" -- export "$src" -o "$dir/x.c
 want=$(printf '#\tTimestamp\tCH\tOS\tPower\tData\tCable Plug\tType\tMes ID\tDescription')
 [ "$(head -1 "$dir/list.txt")" = "$want" ] || { echo "FAIL: list header: $(head -1 "$dir/list.txt")"; fail=1; }
 "$cli" decode "$src" --format csv --columns 0,11,36 >"$dir/list.csv"
-[ "$(head -2 "$dir/list.csv" | tr -d '\r')" = "$(printf '"#","Type","Message Bytes (ASCII)"\n"0","Source_Capabilities","a.Z..&"')" ] ||
+[ "$(head -2 "$dir/list.csv" | tr -d '\r')" = "$(printf '"Timestamp[us]","#","Type","Message Bytes (ASCII)"\n"43184","0","Source_Capabilities","a.Z..&"')" ] ||
   { echo "FAIL: list csv: $(head -2 "$dir/list.csv")"; fail=1; }
+
+# -o - writes the same table to standard output, into a pipe or onto a file opened for appending.
+"$cli" export "$src" -o "$dir/table.csv" --items both || { echo "FAIL: export to a file"; fail=1; }
+"$cli" export "$src" -o - --items both | cmp -s - "$dir/table.csv" || { echo "FAIL: export -o - into a pipe"; fail=1; }
+echo first >"$dir/appended.csv"
+"$cli" export "$src" -o - --items both >>"$dir/appended.csv" || { echo "FAIL: export -o - onto a file"; fail=1; }
+{ echo first; cat "$dir/table.csv"; } | cmp -s - "$dir/appended.csv" || { echo "FAIL: export -o - >> replaced the file"; fail=1; }
 
 # Every capture: the export's CSV agrees with the reference decoder on exactly as many messages as the decode.
 counts() { grep RESULT | sed -E 's/.*matched=([0-9]+) os_equal=([0-9]+) bytes_equal=([0-9]+) crc_equal=([0-9]+).*/\1 \2 \3 \4/'; }

@@ -39,7 +39,7 @@ expect() {  # expect STDERR-LINE -- ARGS...: exit 1 and exactly this one line
 }
 expect "quorvane-cli: --format needs a value" -- decode x.plc --format
 expect "quorvane-cli: decode: unknown option '--bogus'" -- decode --bogus x.plc
-expect "quorvane-cli: decode: only one file" -- decode a.plc b.plc
+expect "quorvane-cli: decode: --jobs '0' is not a number from 1 to 1024" -- decode a.plc b.plc --jobs 0
 expect "quorvane-cli: stats: usage: stats FILE.plc... [--format text|json] [--jobs N] [--tolerant]" -- stats -x
 expect "quorvane-cli: export: -o needs a value" -- export x.plc -o
 expect "quorvane-cli: fields: --object needs an object number from 1" -- fields x.plc 1 --object

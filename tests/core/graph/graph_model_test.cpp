@@ -27,8 +27,8 @@ void FillStore(CCaptureStore& s, int n, int64_t stepUs, uint16_t mv, int16_t ma)
   }
 }
 
-qv::CGraphModel Sized(CCaptureStore* store, int w = 1100, int h = 600) {
-  qv::CGraphModel m;
+qv::CGraphModel Sized(CCaptureStore* store, int w = 1100, int h = 600, const qv::GraphAppearance& look = {}) {
+  qv::CGraphModel m(look);
   m.Layout(w, h, 16);
   m.Attach(store, false);
   return m;
@@ -83,7 +83,7 @@ TEST(GraphTimeAxis, StepTableAtEachBoundary) {
 std::vector<std::string> TimeLabels(const qv::CGraphModel& m, const qv::GraphScene& s) {
   std::vector<std::string> texts;
   for (const qv::GraphOp& op : s.ops)
-    if (op.axisLabel && op.y == m.plotTop - 1) texts.push_back(op.text);
+    if (op.axisLabel && op.y == m.PlotTop() - 1) texts.push_back(op.text);
   return texts;
 }
 
@@ -100,8 +100,15 @@ TEST(GraphTimeAxis, LabelsShowTheDecimalsOfTheirStepAndNeverRepeat) {
         text)
         << span;
 
-  // Every row of the step table, at its narrowest, middle and widest span, over plots of several widths and
-  // times far from zero: no two labels alike.
+  // Every row's ticks, each labelled, read apart, also far from zero.
+  for (const qv::TimeAxisStep& row : qv::kTimeAxisSteps) {
+    const qv::TimeAxisStep each = qv::LabelEveryTick(row);
+    std::set<std::string> texts;
+    for (int64_t k = 0; k < 40; ++k) texts.insert(qv::TimeAxisLabel(each, (123456 + k) * each.tick));
+    EXPECT_EQ(texts.size(), 40u) << row.minSpan;
+  }
+  // Every row of the step table a zoom reaches, at its narrowest, middle and widest span, over plots of
+  // several widths and times far from zero: no two labels alike.
   CCaptureStore store;
   for (size_t r = 0; r < qv::kTimeAxisSteps.size(); ++r) {
     const double lo = static_cast<double>(std::max<int64_t>(qv::kTimeAxisSteps[r].minSpan, 2));
@@ -110,8 +117,11 @@ TEST(GraphTimeAxis, LabelsShowTheDecimalsOfTheirStepAndNeverRepeat) {
       for (const int width : {700, 1100, 1500, 1900}) {
         qv::CGraphModel m;
         m.Layout(width, 400, 16);
-        m.zoom = static_cast<float>(640.0 / span);
-        ASSERT_EQ(qv::ChooseTimeAxisStep(m.zoom).minSpan, qv::kTimeAxisSteps[r].minSpan) << span;
+        // The widest and narrowest rows lie beyond the zoom's limits (640 pixels span 640 µs to 62.5 hours).
+        const auto zoom = static_cast<float>(640.0 / span);
+        if (zoom < qv::CGraphModel::kMinZoom || zoom > qv::CGraphModel::kMaxZoom) continue;
+        m.SetZoom(static_cast<float>(640.0 / span));
+        ASSERT_EQ(qv::ChooseTimeAxisStep(m.Zoom()).minSpan, qv::kTimeAxisSteps[r].minSpan) << span;
         m.CentreOn(static_cast<int64_t>(span * 3.3));
         qv::GraphScene scene;
         m.BuildScene(scene, nullptr);
@@ -156,7 +166,7 @@ TEST(GraphLabels, NeverClippedNorOverlapping) {
       for (const auto& b : m.Buttons())
         if (b.visible) placed.push_back({b.x, b.y, b.w, b.h});
       const size_t buttons = placed.size();
-      const qv::GraphRect window{0, 0, m.windowWidth - 1, m.windowHeight - 1};
+      const qv::GraphRect window{0, 0, m.WindowWidth() - 1, m.WindowHeight() - 1};
       int valueLabels = 0;
       for (const qv::GraphOp& op : scene.ops) {
         if (!op.axisLabel) continue;
@@ -167,11 +177,11 @@ TEST(GraphLabels, NeverClippedNorOverlapping) {
           EXPECT_FALSE(placed[i].Intersects(r))
               << where << (i < buttons ? " over a button" : " over a label");
         placed.push_back(r);
-        if (op.y == m.plotTop - 1) continue;
+        if (op.y == m.PlotTop() - 1) continue;
         ++valueLabels;
-        const bool inSomeArea = (m.clipTop[0] <= r.y && r.y + r.h <= m.clipBottom[0]) ||
-                                (m.clipTop[1] <= r.y && r.y + r.h <= m.clipBottom[1]) ||
-                                (m.clipTop[2] <= r.y && r.y + r.h <= m.clipBottom[2]);
+        const bool inSomeArea = (m.ClipTop()[0] <= r.y && r.y + r.h <= m.ClipBottom()[0]) ||
+                                (m.ClipTop()[1] <= r.y && r.y + r.h <= m.ClipBottom()[1]) ||
+                                (m.ClipTop()[2] <= r.y && r.y + r.h <= m.ClipBottom()[2]);
         EXPECT_TRUE(inSomeArea) << where;
       }
       if (areaZoom <= 0) {
@@ -194,23 +204,23 @@ TEST(GraphNavigation, RubberBandOverOneAreaKeepsTheOthers) {
   const CCCPacket* p = message.get();
   store.InsertPacket(std::move(message));
   qv::CGraphModel m = Sized(&store, 1200, 377);
-  const auto clipTop = m.clipTop, clipBottom = m.clipBottom;
-  const auto scale = m.scale;
-  const int x = m.plotLeft + 10;
-  ASSERT_TRUE(m.RubberBandZoom(x, m.clipTop[0] + 5, x + m.plotWidth / 3, m.clipTop[0] + 25));
-  EXPECT_GT(m.scale[0], scale[0]);
+  const auto clipTop = m.ClipTop(), clipBottom = m.ClipBottom();
+  const auto scale = m.Scale();
+  const int x = m.PlotLeft() + 10;
+  ASSERT_TRUE(m.RubberBandZoom(x, m.ClipTop()[0] + 5, x + m.PlotWidth() / 3, m.ClipTop()[0] + 25));
+  EXPECT_GT(m.Scale()[0], scale[0]);
   for (int a : {qv::kAreaCurrent, qv::kAreaWattage}) {
-    EXPECT_EQ(m.scale[a], scale[a]) << a;
-    EXPECT_EQ(m.clipTop[a], clipTop[a]) << a;
-    EXPECT_EQ(m.clipBottom[a], clipBottom[a]) << a;
+    EXPECT_EQ(m.Scale()[a], scale[a]) << a;
+    EXPECT_EQ(m.ClipTop()[a], clipTop[a]) << a;
+    EXPECT_EQ(m.ClipBottom()[a], clipBottom[a]) << a;
   }
-  EXPECT_GE(m.pdTop, m.plotTop);
-  EXPECT_LE(m.pdTop + 16, m.plotTop + m.plotHeight);
+  EXPECT_GE(m.PdTop(), m.PlotTop());
+  EXPECT_LE(m.PdTop() + 16, m.PlotTop() + m.PlotHeight());
   qv::GraphScene scene;
   m.BuildScene(scene, nullptr);
   const uint32_t bar = qv::PdBarColor(*p, nullptr, nullptr, nullptr);
   EXPECT_TRUE(std::any_of(scene.ops.begin(), scene.ops.end(), [&](const qv::GraphOp& op) {
-    return op.kind == qv::GraphOp::kFill && op.color == bar && op.y == m.pdTop;
+    return op.kind == qv::GraphOp::kFill && op.color == bar && op.y == m.PdTop();
   }));
 }
 
@@ -220,15 +230,16 @@ TEST(GraphLayout, AreaHeightsAndReadableReadout) {
   qv::CGraphModel m;
   for (const std::array<bool, 3>& on :
        {std::array<bool, 3>{true, true, true}, {true, false, true}, {false, false, true}}) {
-    m.areaOn = on;
+    m.SetAreasOn(on);
     m.Layout(1200, qv::CGraphModel::WidgetHeightForPlot(m.UsablePlotHeight(), 16), 16);
     EXPECT_GE(m.AreaHeight(), qv::CGraphModel::kMinAreaHeight);
   }
   CCaptureStore store;
   FillBusyStore(store);
-  for (const uint32_t marker : {m.look.colorMarkerX, qv::Rgb(40, 40, 40), qv::Rgb(150, 150, 150)}) {
-    qv::CGraphModel r = Sized(&store, 1200, 377);
-    r.look.colorMarkerX = marker;
+  for (const uint32_t marker : {m.Look().colorMarkerX, qv::Rgb(40, 40, 40), qv::Rgb(150, 150, 150)}) {
+    qv::GraphAppearance look;
+    look.colorMarkerX = marker;
+    qv::CGraphModel r = Sized(&store, 1200, 377, look);
     qv::GraphScene scene;
     r.BuildScene(scene, nullptr);
     int readout = 0;
@@ -246,14 +257,14 @@ TEST(GraphLayout, AreaHeightsAndReadableReadout) {
 TEST(GraphLayout, MarginsPlotAndPdBand) {
   qv::CGraphModel m;
   m.Layout(1099, 599, 18);
-  EXPECT_EQ(m.bottomMargin, 74);
-  EXPECT_EQ(m.plotWidth, 800);
-  EXPECT_EQ(m.plotHeight, 600 - qv::CGraphModel::kPlotTop - 74);
+  EXPECT_EQ(m.BottomMargin(), 74);
+  EXPECT_EQ(m.PlotWidth(), 800);
+  EXPECT_EQ(m.PlotHeight(), 600 - qv::CGraphModel::kPlotTop - 74);
   EXPECT_TRUE(m.Layout(1099, 599, 19));  // a taller font moves the plot's bottom
-  EXPECT_EQ(m.bottomMargin, 95);
-  EXPECT_EQ(m.plotHeight, 600 - qv::CGraphModel::kPlotTop - 95);
+  EXPECT_EQ(m.BottomMargin(), 95);
+  EXPECT_EQ(m.PlotHeight(), 600 - qv::CGraphModel::kPlotTop - 95);
   EXPECT_FALSE(m.Layout(1099, 599, 19));
-  EXPECT_EQ(m.measureWidth, 150 + 400 - 136);
+  EXPECT_EQ(m.MeasureWidth(), 150 + 400 - 136);
 
   // The height a window layout plans for a plot gives exactly that plot, whatever the font; the first full
   // button size is where the compact images end.
@@ -261,37 +272,37 @@ TEST(GraphLayout, MarginsPlotAndPdBand) {
     for (int plot : {qv::CGraphModel::kUsablePlotHeight, qv::CGraphModel::kFullButtonPlotHeight}) {
       qv::CGraphModel planned;
       planned.Layout(1099, qv::CGraphModel::WidgetHeightForPlot(plot, font), font);
-      EXPECT_EQ(planned.plotHeight, plot) << font;
+      EXPECT_EQ(planned.PlotHeight(), plot) << font;
       EXPECT_EQ(planned.Compact(), plot < qv::CGraphModel::kFullButtonPlotHeight) << font;
       EXPECT_EQ(planned.ButtonHeight(), plot == 150 ? 16 : 32) << font;
     }
 
   // With every area off the PD band sits at mid-height; with only wattage on, 34 below its clip bound.
-  m.areaOn = {false, false, false};
+  m.SetAreasOn({false, false, false});
   m.Layout(1099, 599, 19);
-  EXPECT_EQ(m.pdTop, m.plotTop + m.plotHeight / 2);
-  m.areaOn = {false, false, true};
+  EXPECT_EQ(m.PdTop(), m.PlotTop() + m.PlotHeight() / 2);
+  m.SetAreasOn({false, false, true});
   m.FitOnAreas();
-  EXPECT_EQ(m.pdTop, m.clipBottom[2] + 34);
+  EXPECT_EQ(m.PdTop(), m.ClipBottom()[2] + 34);
 }
 
 TEST(GraphFit, EmptyCaptureSpansHundredSecondsAndDrawsNoSeries) {
   CCaptureStore store;
   qv::CGraphModel m = Sized(&store);
-  EXPECT_EQ(m.dataFirst, 0);
-  EXPECT_EQ(m.dataLast, 100000000);
-  EXPECT_EQ(m.centre, 50000000);
-  EXPECT_NEAR(static_cast<double>(m.visibleEnd - m.visibleStart), 100e6 / 0.99, 1e6);
-  EXPECT_EQ(m.rangeMax[0], 5000);
-  EXPECT_EQ(m.rangeMin[1], -100);
-  EXPECT_EQ(m.rangeMax[1], 100);
+  EXPECT_EQ(m.DataFirst(), 0);
+  EXPECT_EQ(m.DataLast(), 100000000);
+  EXPECT_EQ(m.Centre(), 50000000);
+  EXPECT_NEAR(static_cast<double>(m.VisibleEnd() - m.VisibleStart()), 100e6 / 0.99, 1e6);
+  EXPECT_EQ(m.RangeMax()[0], 5000);
+  EXPECT_EQ(m.RangeMin()[1], -100);
+  EXPECT_EQ(m.RangeMax()[1], 100);
   qv::GraphScene scene;
   m.BuildScene(scene, nullptr);
   for (const auto& op : scene.ops) EXPECT_NE(op.kind, qv::GraphOp::kSquares);
   // Only axis lines, no series colour among the line batches.
   for (const auto& op : scene.ops)
     if (op.kind == qv::GraphOp::kLines) {
-      EXPECT_NE(op.color, m.look.colorVBusVol);
+      EXPECT_NE(op.color, m.Look().colorVBusVol);
     }
 }
 
@@ -299,25 +310,25 @@ TEST(GraphFit, AreasSpanTwentyToEightyPercentAndNegativeCurrentFlips) {
   CCaptureStore store;
   FillStore(store, 100, 1000, 20000, -3000);
   qv::CGraphModel m = Sized(&store);
-  EXPECT_TRUE(m.flipped);
-  const int h = m.plotHeight / 3;
+  EXPECT_TRUE(m.Flipped());
+  const int h = m.PlotHeight() / 3;
   // Voltage on top: 0 mV at 20 % of its area, 20 V at 80 %.
-  EXPECT_EQ(m.offset[0], static_cast<int>(2 * h + 0.2f * h));
-  EXPECT_NEAR(m.zeroY[0] - m.scale[0] * 20000, m.plotTop + m.plotHeight - 2 * h - 0.8 * h, 2);
+  EXPECT_EQ(m.Offset()[0], static_cast<int>(2 * h + 0.2f * h));
+  EXPECT_NEAR(m.ZeroY()[0] - m.Scale()[0] * 20000, m.PlotTop() + m.PlotHeight() - 2 * h - 0.8 * h, 2);
   // Flipped current: -3 A draws at the top of its band (80 %), 100 mA at the bottom (20 %).
-  const int bottom = m.plotTop + m.plotHeight;
-  EXPECT_NEAR(m.zeroY[1] - (3000 * m.scale[1]), bottom - h - 0.8 * h, 2);
-  EXPECT_NEAR(m.zeroY[1] + (100 * m.scale[1]), bottom - h - 0.2 * h, 2);
+  const int bottom = m.PlotTop() + m.PlotHeight();
+  EXPECT_NEAR(m.ZeroY()[1] - (3000 * m.Scale()[1]), bottom - h - 0.8 * h, 2);
+  EXPECT_NEAR(m.ZeroY()[1] + (100 * m.Scale()[1]), bottom - h - 0.2 * h, 2);
 
   FillStore(store, 100, 1000, 5000, 2000);
-  EXPECT_FALSE(Sized(&store).flipped);
+  EXPECT_FALSE(Sized(&store).Flipped());
 }
 
 TEST(GraphFit, ALiveCaptureRefitsAnAreaOnceItsDataLeavesTheFittedRange) {
   CCaptureStore store;
   FillStore(store, 100, 1000, 5000, 500);
   qv::CGraphModel m = Sized(&store);
-  const auto fitted = m.scale;
+  const auto fitted = m.Scale();
   // The window refreshes the ranges on every tick before the auto-scroll step: growth must still refit.
   for (int i = 0; i < 10; ++i) {
     CVbusInfo v;
@@ -328,16 +339,16 @@ TEST(GraphFit, ALiveCaptureRefitsAnAreaOnceItsDataLeavesTheFittedRange) {
   }
   m.RefreshRanges();
   m.AutoScrollStep();
-  EXPECT_LT(m.scale[qv::kAreaVoltage], fitted[qv::kAreaVoltage]);
-  EXPECT_LT(m.scale[qv::kAreaCurrent], fitted[qv::kAreaCurrent]);
-  EXPECT_NEAR(m.zeroY[0] - m.scale[0] * 20000,
-              m.plotTop + m.plotHeight - 2 * (m.plotHeight / 3) - 0.8 * (m.plotHeight / 3), 2);
+  EXPECT_LT(m.Scale()[qv::kAreaVoltage], fitted[qv::kAreaVoltage]);
+  EXPECT_LT(m.Scale()[qv::kAreaCurrent], fitted[qv::kAreaCurrent]);
+  EXPECT_NEAR(m.ZeroY()[0] - m.Scale()[0] * 20000,
+              m.PlotTop() + m.PlotHeight() - 2 * (m.PlotHeight() / 3) - 0.8 * (m.PlotHeight() / 3), 2);
   // Nothing new beyond the fitted ranges: a user's zoom stays.
-  m.scale[qv::kAreaVoltage] *= 2;
-  const float zoomed = m.scale[qv::kAreaVoltage];
+  m.ZoomArea(qv::kAreaVoltage, true);
+  const float zoomed = m.Scale()[qv::kAreaVoltage];
   m.RefreshRanges();
   m.AutoScrollStep();
-  EXPECT_EQ(m.scale[qv::kAreaVoltage], zoomed);
+  EXPECT_EQ(m.Scale()[qv::kAreaVoltage], zoomed);
 }
 
 TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
@@ -345,55 +356,55 @@ TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
   FillStore(store, 1000, 1000, 5000, 100);
   qv::CGraphModel m = Sized(&store);
   for (int i = 0; i < 200; ++i) m.ZoomIn();
-  EXPECT_EQ(m.zoom, qv::CGraphModel::kMaxZoom);
+  EXPECT_EQ(m.Zoom(), qv::CGraphModel::kMaxZoom);
   EXPECT_FALSE(m.ZoomIn());
   for (int i = 0; i < 400; ++i) m.ZoomOut();
-  EXPECT_EQ(m.zoom, qv::CGraphModel::kMinZoom);
+  EXPECT_EQ(m.Zoom(), qv::CGraphModel::kMinZoom);
   EXPECT_FALSE(m.ZoomOut());
 
   m.FitTime();
-  m.centre = m.dataFirst;
+  m.CentreOn(m.DataFirst());
   EXPECT_FALSE(m.ScrollBack());
   EXPECT_TRUE(m.ScrollForward());
-  EXPECT_EQ(m.centre, m.dataFirst + static_cast<int64_t>((m.plotWidth / 8) / m.zoom));
+  EXPECT_EQ(m.Centre(), m.DataFirst() + static_cast<int64_t>((m.PlotWidth() / 8) / m.Zoom()));
 
   // A band over the left quarter of the plot, 100 pixels high, becomes the whole of its area's share.
   m.FitAll();
-  const int x1 = m.plotLeft, x2 = m.plotLeft + m.plotWidth / 4;
+  const int x1 = m.PlotLeft(), x2 = m.PlotLeft() + m.PlotWidth() / 4;
   const int64_t t1 = m.TimeAtX(x1), t2 = m.TimeAtX(x2);
-  const float s0 = m.scale[0];
+  const float s0 = m.Scale()[0];
   EXPECT_FALSE(m.RubberBandZoom(x1, 100, x1 + 10, 300));  // too narrow
   ASSERT_TRUE(m.RubberBandZoom(x1, 100, x2, 200));
-  EXPECT_NEAR(m.scale[0], s0 * m.AreaHeight() / 100.0f, 1e-6);
-  EXPECT_NEAR(static_cast<double>(m.visibleStart), static_cast<double>(t1), 2.0 / m.zoom + 1);
-  EXPECT_NEAR(static_cast<double>(m.visibleEnd), static_cast<double>(t2), 2.0 / m.zoom + 1);
+  EXPECT_NEAR(m.Scale()[0], s0 * m.AreaHeight() / 100.0f, 1e-6);
+  EXPECT_NEAR(static_cast<double>(m.VisibleStart()), static_cast<double>(t1), 2.0 / m.Zoom() + 1);
+  EXPECT_NEAR(static_cast<double>(m.VisibleEnd()), static_cast<double>(t2), 2.0 / m.Zoom() + 1);
 
   // Keys: Page Up and Down zoom, Right and Left scroll, Up and Down move every area, Home fits all.
   m.FitAll();
-  const float fitted = m.zoom;
+  const float fitted = m.Zoom();
   m.PressKey(qv::GraphKey::kPageUp);
-  EXPECT_GT(m.zoom, fitted);
-  const int64_t start = m.visibleStart;
+  EXPECT_GT(m.Zoom(), fitted);
+  const int64_t start = m.VisibleStart();
   m.PressKey(qv::GraphKey::kRight);
-  EXPECT_GT(m.visibleStart, start);
+  EXPECT_GT(m.VisibleStart(), start);
   m.PressKey(qv::GraphKey::kLeft);
-  EXPECT_EQ(m.visibleStart, start);
-  const std::array<int, 3> offsets = m.offset;
+  EXPECT_EQ(m.VisibleStart(), start);
+  const std::array<int, 3> offsets = m.Offset();
   m.PressKey(qv::GraphKey::kUp);
-  for (int a = 0; a < 3; ++a) EXPECT_GT(m.offset[a], offsets[a]) << a;
+  for (int a = 0; a < 3; ++a) EXPECT_GT(m.Offset()[a], offsets[a]) << a;
   m.PressKey(qv::GraphKey::kDown);
-  EXPECT_EQ(m.offset, offsets);
+  EXPECT_EQ(m.Offset(), offsets);
   m.PressKey(qv::GraphKey::kPageDown);
   m.PressKey(qv::GraphKey::kPageDown);
-  EXPECT_LT(m.zoom, fitted);
+  EXPECT_LT(m.Zoom(), fitted);
   m.PressKey(qv::GraphKey::kHome);
-  EXPECT_EQ(m.zoom, fitted);
+  EXPECT_EQ(m.Zoom(), fitted);
 }
 
 TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
   qv::CGraphModel m;
   m.Layout(1000, qv::CGraphModel::WidgetHeightForPlot(150, 16), 16);  // plot 150 pixels high
-  ASSERT_EQ(m.plotHeight, 150);
+  ASSERT_EQ(m.PlotHeight(), 150);
   EXPECT_TRUE(m.Compact());
   EXPECT_EQ(m.ButtonHeight(), 16);
   auto find = [&](int id) {
@@ -401,17 +412,17 @@ TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
       if (b.id == id) return b;
     return qv::GraphButton{};
   };
-  const int h = m.windowHeight, d = 16;
+  const int h = m.WindowHeight(), d = 16;
   EXPECT_EQ(find(qv::kBtnCc1Vol).y, d + 56);
   EXPECT_EQ(find(qv::kBtnVolFit).y, (3 * d + 8 + 60) + 4 * d + 16);
   EXPECT_EQ(find(qv::kBtnFlip).y, h - d - 74);
   EXPECT_EQ(find(qv::kBtnCc2Curr).y, h - 8 - 7 * d - 94);
-  EXPECT_EQ(find(qv::kBtnTimeFit).x, m.plotLeft + m.plotWidth / 2 + 204);
-  EXPECT_EQ(find(qv::kBtnWattArea).x, m.windowWidth - 128);
+  EXPECT_EQ(find(qv::kBtnTimeFit).x, m.PlotLeft() + m.PlotWidth() / 2 + 204);
+  EXPECT_EQ(find(qv::kBtnWattArea).x, m.WindowWidth() - 128);
   // Series buttons show the colour their series is drawn in; the others none.
-  EXPECT_EQ(qv::SeriesColor(m.look, find(qv::kBtnCc1Curr).series), m.look.colorCC1Curr);
-  EXPECT_EQ(qv::SeriesColor(m.look, find(qv::kBtnVbusVol).series), m.look.colorVBusVol);
-  EXPECT_EQ(qv::SeriesColor(m.look, find(qv::kBtnFlip).series), qv::kNoSeriesColor);
+  EXPECT_EQ(qv::SeriesColor(m.Look(), find(qv::kBtnCc1Curr).series), m.Look().colorCC1Curr);
+  EXPECT_EQ(qv::SeriesColor(m.Look(), find(qv::kBtnVbusVol).series), m.Look().colorVBusVol);
+  EXPECT_EQ(qv::SeriesColor(m.Look(), find(qv::kBtnFlip).series), qv::kNoSeriesColor);
   EXPECT_STREQ(find(qv::kBtnCurrArea).label, "Current");
 
   m.Layout(1000, 800, 16);
@@ -425,12 +436,16 @@ TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
   EXPECT_TRUE(find(qv::kBtnFlip).visible);
   m.PressButton(qv::kBtnWattArea);
   EXPECT_FALSE(find(qv::kBtnFlip).visible);
+  const auto voltSwitches = [&] {
+    return std::array<bool, 3>{m.SeriesSwitchOn(qv::kSeriesVbusMv), m.SeriesSwitchOn(qv::kSeriesCc1Mv),
+                               m.SeriesSwitchOn(qv::kSeriesCc2Mv)};
+  };
   // A series button of an area that is off switches the area on with that series alone.
   m.PressButton(qv::kBtnCc2Vol);
-  EXPECT_TRUE(m.areaOn[0]);
-  EXPECT_EQ(m.voltSeries, (std::array<bool, 3>{false, false, true}));
+  EXPECT_TRUE(m.AreaOn()[0]);
+  EXPECT_EQ(voltSwitches(), (std::array<bool, 3>{false, false, true}));
   m.PressButton(qv::kBtnVbusVol);
-  EXPECT_EQ(m.voltSeries, (std::array<bool, 3>{true, false, true}));
+  EXPECT_EQ(voltSwitches(), (std::array<bool, 3>{true, false, true}));
 }
 
 TEST(GraphPdBars, ColourRuleOrder) {
@@ -507,44 +522,47 @@ TEST(GraphMarkers, DragAndOToXEnergy) {
   CCaptureStore store;
   FillStore(store, 301, 10000, 5000, 1000);  // 5 V, 1 A for 3 s
   qv::CGraphModel m = Sized(&store);
-  m.markerO = 1000000;
-  m.markerX = 2000000;
+  m.SetMarker(false, 1000000);
+  m.SetMarker(true, 2000000);
   auto lines = m.MeasurementLines();
   ASSERT_EQ(lines.size(), 1u);
   // 5000 mJ = 1.39 mWh over 1 s: 5 W.
   EXPECT_EQ(lines[0].first, "O to X : " + qv::FormatTimeSpan(1000000) + " (1.39[mWh] Ave=5.00[W])");
-  EXPECT_EQ(lines[0].second, m.look.colorMarkerX);
+  EXPECT_EQ(lines[0].second, m.Look().colorMarkerX);
   // X before O: the same energy and a positive average.
-  std::swap(m.markerO, m.markerX);
+  m.SetMarker(false, 2000000);
+  m.SetMarker(true, 1000000);
   EXPECT_NE(m.MeasurementLines()[0].first.find("(1.39[mWh] Ave=5.00[W])"), std::string::npos);
   // Equal markers: zero energy, zero average; wattage off: no energy text.
-  m.markerX = m.markerO;
+  m.SetMarker(true, m.MarkerTime(false));
   EXPECT_NE(m.MeasurementLines()[0].first.find("(0.00[mWh] Ave=0.00[W])"), std::string::npos);
-  m.areaOn[2] = false;
+  m.SetAreaOn(2, false);
   EXPECT_EQ(m.MeasurementLines()[0].first.find("mWh"), std::string::npos);
 
   // Drag: the pointer within 10 pixels of X highlights it, and the marker follows the pointer.
-  m.markerO = 1000000;
-  m.markerX = 2000000;
+  m.SetMarker(false, 1000000);
+  m.SetMarker(true, 2000000);
   bool off = false;
-  const int xLine = m.plotLeft + m.MarkerX(m.markerX, off);
+  const int xLine = m.PlotLeft() + m.MarkerX(m.MarkerTime(true), off);
   ASSERT_FALSE(off);
+  m.TakeMarkersChanged();  // the markers set above; the drag must set it again
   EXPECT_TRUE(m.UpdateHighlight(xLine + 9));
-  EXPECT_TRUE(m.highlightX);
-  EXPECT_FALSE(m.highlightO);
+  EXPECT_TRUE(m.HighlightX());
+  EXPECT_FALSE(m.HighlightO());
   ASSERT_TRUE(m.DragMarker(xLine + 100));
-  EXPECT_TRUE(m.markersChanged);
-  EXPECT_EQ(m.markerX, m.visibleStart + static_cast<int64_t>((xLine + 100 - m.plotLeft) / m.zoom));
-  EXPECT_EQ(m.markerO, 1000000);
+  EXPECT_TRUE(m.TakeMarkersChanged());
+  EXPECT_EQ(m.MarkerTime(true),
+            m.VisibleStart() + static_cast<int64_t>((xLine + 100 - m.PlotLeft()) / m.Zoom()));
+  EXPECT_EQ(m.MarkerTime(false), 1000000);
   // A marker left of the visible range is grabbed at the plot's left edge and labelled " << O ".
-  m.markerO = m.visibleStart - 5000000;
-  EXPECT_TRUE(m.UpdateHighlight(m.plotLeft + 4));
-  EXPECT_TRUE(m.highlightO);
+  m.SetMarker(false, m.VisibleStart() - 5000000);
+  EXPECT_TRUE(m.UpdateHighlight(m.PlotLeft() + 4));
+  EXPECT_TRUE(m.HighlightO());
   qv::GraphScene scene;
   m.BuildScene(scene, nullptr);
   bool label = false;
   for (const auto& op : scene.ops)
-    label |= op.kind == qv::GraphOp::kText && op.text == " << O " && op.x == m.plotLeft;
+    label |= op.kind == qv::GraphOp::kText && op.text == " << O " && op.x == m.PlotLeft();
   EXPECT_TRUE(label);
 }
 
@@ -573,9 +591,9 @@ TEST(GraphMarkers, ReverseAndMixedCurrentBetweenTheMarkers) {
       {2000000, 0, true, " (-2.75[mWh] Ave=-4.95[W])"},
   };
   for (const Case& c : cases) {
-    m.markerO = c.o;
-    m.markerX = c.x;
-    m.reverseCurrent = c.reverse;
+    m.SetMarker(false, c.o);
+    m.SetMarker(true, c.x);
+    m.SetReverseCurrent(c.reverse);
     const std::string line = m.MeasurementLines()[0].first;
     EXPECT_EQ(line, "O to X : " + qv::FormatTimeSpan(c.x - c.o) + c.text);
   }
@@ -585,8 +603,8 @@ TEST(GraphMarkers, LargeEnergyInWattHours) {
   CCaptureStore store;
   FillStore(store, 7201, 10000000, 20000, 5000);  // 100 W for 20 h = 2000 Wh
   qv::CGraphModel m = Sized(&store);
-  m.markerO = 0;
-  m.markerX = 72000000000;
+  m.SetMarker(false, 0);
+  m.SetMarker(true, 72000000000);
   EXPECT_NE(m.MeasurementLines()[0].first.find("(2000.00[Wh] Ave=100.00[W])"), std::string::npos)
       << m.MeasurementLines()[0].first;
 }
@@ -607,12 +625,12 @@ TEST(GraphMarkers, SurviveSaveAndReopen) {
   qv::CGraphModel m;
   m.Layout(1000, 500, 16);
   m.Attach(&doc.store, false);
-  EXPECT_EQ(m.markerO, 0);  // unset markers read as time 0
+  EXPECT_EQ(m.MarkerTime(false), 0);  // unset markers read as time 0
   m.SetMarker(false, 250000);
   m.SetMarker(true, 1750000);
   doc.graphMarkers = [&m](uint64_t& o, uint64_t& x) {
-    o = static_cast<uint64_t>(m.markerO);
-    x = static_cast<uint64_t>(m.markerX);
+    o = static_cast<uint64_t>(m.MarkerTime(false));
+    x = static_cast<uint64_t>(m.MarkerTime(true));
     return true;
   };
   doc.NoteMarkersChanged();
@@ -623,8 +641,8 @@ TEST(GraphMarkers, SurviveSaveAndReopen) {
   qv::CGraphModel again;
   again.Layout(1000, 500, 16);
   again.Attach(&reopened.store, false);
-  EXPECT_EQ(again.markerO, 250000);
-  EXPECT_EQ(again.markerX, 1750000);
+  EXPECT_EQ(again.MarkerTime(false), 250000);
+  EXPECT_EQ(again.MarkerTime(true), 1750000);
   fs::remove_all(tmpl);
 }
 
@@ -644,22 +662,22 @@ TEST(GraphCursor, TextsAndNearestMessage) {
   EXPECT_EQ(m.NearestMessage(50000), 0);
   EXPECT_EQ(m.NearestMessage(2000000), -1);
 
-  const int y = m.zeroY[0] - static_cast<int>(5000 * m.scale[0]);
-  auto t = m.CursorTexts(m.plotLeft + 10, y);
-  EXPECT_EQ(t[0], qv::FormatTimeSpan(m.TimeAtX(m.plotLeft + 10)));
+  const int y = m.ZeroY()[0] - static_cast<int>(5000 * m.Scale()[0]);
+  auto t = m.CursorTexts(m.PlotLeft() + 10, y);
+  EXPECT_EQ(t[0], qv::FormatTimeSpan(m.TimeAtX(m.PlotLeft() + 10)));
   EXPECT_NEAR(std::stod(t[1].substr(2)), 5.0, 0.05);
   EXPECT_TRUE(t[2].empty());
-  EXPECT_TRUE(m.CursorTexts(m.plotLeft - 5, y)[0].empty());
+  EXPECT_TRUE(m.CursorTexts(m.PlotLeft() - 5, y)[0].empty());
 
   // A double click centres where it hits and picks the nearest message; outside the plot nothing happens.
-  const int64_t centre = m.centre;
-  EXPECT_FALSE(m.DoubleClickAt(m.plotLeft - 1, y).has_value());
-  EXPECT_FALSE(m.DoubleClickAt(m.plotLeft + 10, m.plotTop + m.plotHeight + 1).has_value());
-  EXPECT_EQ(m.centre, centre);
-  const int x = m.plotLeft + static_cast<int>(static_cast<float>(200000 - m.visibleStart) * m.zoom);
+  const int64_t centre = m.Centre();
+  EXPECT_FALSE(m.DoubleClickAt(m.PlotLeft() - 1, y).has_value());
+  EXPECT_FALSE(m.DoubleClickAt(m.PlotLeft() + 10, m.PlotTop() + m.PlotHeight() + 1).has_value());
+  EXPECT_EQ(m.Centre(), centre);
+  const int x = m.PlotLeft() + static_cast<int>(static_cast<float>(200000 - m.VisibleStart()) * m.Zoom());
   const int64_t hit = m.TimeAtX(x);
   EXPECT_EQ(m.DoubleClickAt(x, y), 1);
-  EXPECT_EQ(m.centre, hit);
+  EXPECT_EQ(m.Centre(), hit);
 }
 
 }  // namespace
