@@ -64,7 +64,8 @@ double TimeRun(const std::vector<std::string>& argv) {
   const auto t0 = Clock::now();
   const pid_t pid = Spawn(argv, nullptr);
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -79,7 +80,8 @@ double TimeToLines(const std::vector<std::string>& argv, int lines) {
   int seen = 0;
   for (ssize_t n; seen < lines && (n = ::read(fd, buf, sizeof buf)) > 0;)
     for (ssize_t i = 0; i < n && seen < lines; ++i)
-      if (buf[i] == '\n' && ++seen == lines) seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (buf[i] == '\n' && ++seen == lines)
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   ::kill(pid, SIGTERM);
   ::close(fd);
   int status = 0;
@@ -135,14 +137,16 @@ int main(int argc, char** argv) {
   if (stress.empty()) return 2;
   double text = 1e9, json = 1e9;
   for (int r = 0; r < rounds; ++r) {
-    const double t = TimeRun({cli, "decode", stress}), j = TimeRun({cli, "decode", "--format", "jsonl", stress});
+    const double t = TimeRun({cli, "decode", stress}),
+                 j = TimeRun({cli, "decode", "--format", "jsonl", stress});
     if (t < 0 || j < 0) return 2;
     text = std::min(text, t);
     json = std::min(json, j);
   }
-  std::printf("1. stress %.0f MiB: decode (text) %.3f s, decode --format jsonl %.3f s: jsonl at %.2f of the text "
-              "rate (at least 0.5)\n",
-              mb, text, json, text / json);
+  std::printf(
+      "1. stress %.0f MiB: decode (text) %.3f s, decode --format jsonl %.3f s: jsonl at %.2f of the text "
+      "rate (at least 0.5)\n",
+      mb, text, json, text / json);
   Verdict(text / json >= 0.5);
   misses += text / json >= 0.5 ? 0 : 1;
 
@@ -154,9 +158,10 @@ int main(int argc, char** argv) {
     first = std::min(first, TimeToLines({cli, "decode", big}, 2));
     start = std::min(start, TimeRun({cli, "--version"}));
   }
-  std::printf("2. long 256 MiB: first message line of decode after %.1f ms (at most 50); the program's start "
-              "(--version) %.1f ms\n",
-              first * 1e3, start * 1e3);
+  std::printf(
+      "2. long 256 MiB: first message line of decode after %.1f ms (at most 50); the program's start "
+      "(--version) %.1f ms\n",
+      first * 1e3, start * 1e3);
   Verdict(first >= 0 && first <= 0.050);
   misses += first >= 0 && first <= 0.050 ? 0 : 1;
 
@@ -184,9 +189,10 @@ int main(int argc, char** argv) {
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   const double speedup = tOne / tAll;
-  std::printf("3. stats over %d small captures: --jobs 1 %.3f s, --jobs %d %.3f s: %.2f times the one-job rate "
-              "(at least %.1f = 0.7 x %d cores); load average %.1f %.1f %.1f\n",
-              files, tOne, cores, tAll, speedup, 0.7 * cores, cores, load[0], load[1], load[2]);
+  std::printf(
+      "3. stats over %d small captures: --jobs 1 %.3f s, --jobs %d %.3f s: %.2f times the one-job rate "
+      "(at least %.1f = 0.7 x %d cores); load average %.1f %.1f %.1f\n",
+      files, tOne, cores, tAll, speedup, 0.7 * cores, cores, load[0], load[1], load[2]);
   Verdict(speedup >= 0.7 * cores);
   misses += speedup >= 0.7 * cores ? 0 : 1;
   std::printf("%d missed\n", misses);
