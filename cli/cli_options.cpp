@@ -93,21 +93,23 @@ const char kFilterHelp[] =
     "Times of --from/--to are from the capture origin: 1.5s, 200ms, 1500us; a plain number is a message "
     "number.\n";
 
-void AddMessageSelectionOptions(CCommandOptions& o) {
+void AddMessageSelectionOptions(CCommandOptions& o, bool withRange) {
   o.Add()("filter", "write only the messages that pass EXPR (see below)", Text(), "EXPR")(
-      "from", "start at this time or message number", Text(), "WHEN")(
-      "to", "end at this time or message number (inclusive)", Text(), "WHEN")(
       "c,count", "write at most N messages", Text(), "N");
+  if (withRange)
+    o.Add()("from", "start at this time or message number", Text(), "WHEN")(
+        "to", "end at this time or message number (inclusive)", Text(), "WHEN");
 }
 
-bool ReadMessageSelection(const CCommandOptions& o, CMessageSelection& selection, std::string& error) {
+bool ReadMessageSelection(const CCommandOptions& o, CMessageSelection& selection, std::string& error,
+                          bool withRange) {
   if (o.Has("filter")) {
     CFindCriteria criteria;
     if (!ParseFilterExpression(o.Value("filter"), criteria, error)) return false;
     selection.filter = criteria;
   }
   for (const char* name : {"from", "to"}) {
-    if (!o.Has(name)) continue;
+    if (!withRange || !o.Has(name)) continue;
     MessageBound bound;
     if (!ParseMessageBound(o.Value(name), bound)) {
       error = std::string("--") + name + " '" + o.Value(name) +

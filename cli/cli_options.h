@@ -53,8 +53,10 @@ inline std::shared_ptr<cxxopts::Value> Text() { return cxxopts::value<std::strin
 // The options that choose which decoded messages a command writes, shared by the commands that write
 // messages: --filter EXPR, --from and --to (a time such as 1.5s, 200ms, 1500us, or a message number),
 // -c/--count N. Their values are read with ReadMessageSelection; false with one error line's text.
-void AddMessageSelectionOptions(CCommandOptions& o);
-bool ReadMessageSelection(const CCommandOptions& o, CMessageSelection& selection, std::string& error);
+// `withRange` false: --filter and -c only (a command with a range of its own).
+void AddMessageSelectionOptions(CCommandOptions& o, bool withRange = true);
+bool ReadMessageSelection(const CCommandOptions& o, CMessageSelection& selection, std::string& error,
+                          bool withRange = true);
 // The help text of the filter language, for `help decode`.
 extern const char kFilterHelp[];
 // The options every command that decodes a record file takes, declared here once: --memory-limit MB and

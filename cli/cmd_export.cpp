@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -21,7 +22,8 @@ namespace {
 const char kUsage[] =
     "export FILE.plc -o OUT.csv|OUT.plc|- [--items pd|samples|both] [--from T] [--to T] [--columns "
     "visible|all] "
-    "[--reverse-current] [--force] [--tolerant]   (T: display time in us, or with the suffix ms or s; #N: "
+    "[--reverse-current] [--filter EXPR] [-c N] [--force] [--tolerant]   (T: display time in us, or with the "
+    "suffix ms or s; #N: "
     "message number "
     "N)";
 
@@ -72,8 +74,12 @@ int RunExport(const Args& args) {
       "to", "where the range ends, like --from", Text(), "T")(
       "columns", "the message columns of a CSV table: visible or all", Text(), "COLUMNS")(
       "reverse-current", "VBUS current with the opposite sign")("force", "replace an existing output");
+  AddMessageSelectionOptions(o, false);
   AddDecodeOptions(o);
   if (int rc = 0; !o.Parse(args, rc)) return rc;
+  auto selection = std::make_shared<CMessageSelection>();
+  if (std::string error; !ReadMessageSelection(o, *selection, error, false))
+    return UsageError("export: " + error);
   StoreLimits limits;
   if (int rc = 0; !DecodeLimits(o, limits, rc)) return rc;
   const std::string out = o.Has("o") ? o.Value("o") : std::string();
@@ -98,6 +104,8 @@ int RunExport(const Args& args) {
   if (type < 0)
     return UsageError("export: the output must end in .csv or .plc, or be - (CSV on standard output): '" +
                       out + "'");
+  if (type == kExportPlc && (o.Has("filter") || o.Has("count")))
+    return UsageError("export: --filter and -c choose the messages of a CSV table, not of a record file");
   if (!items.empty() && items != "pd" && items != "samples" && items != "both")
     return UsageError("export: unknown items '" + items + "' (pd, samples or both)");
   if (columns != "visible" && columns != "all")
@@ -117,6 +125,7 @@ int RunExport(const Args& args) {
   if (items == "both") m.exportItems = kItemsBoth;
   m.visibleColumnsOnly = columns == "visible" ? 1 : 0;
   m.reverseCurrent = reverse;
+  if (o.Has("filter") || o.Has("count")) m.messages = selection;
 
   // Message numbers go through the dialog's "Packet Number" choice; times replace the resolved end.
   if (from.isPacket) {

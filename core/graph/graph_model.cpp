@@ -88,6 +88,12 @@ static int LabelStepOf(int minor, int major, float scale, int fontHeight, int ma
   if (fontHeight < ClampPixel(static_cast<float>(minor) * scale)) return minor;
   for (int i = 1; i <= maxI && major * i <= maxValue; ++i)
     if (fontHeight < ClampPixel(static_cast<float>(major) * scale * static_cast<float>(i))) return major * i;
+  // A wide range in a low area (100 W in 80 pixels): steps of 10, 20, 50, 100 ... majors rather than no
+  // label beside zero.
+  for (const int i : {10, 20, 50, 100, 200, 500, 1000}) {
+    if (int64_t{major} * i > maxValue) break;
+    if (fontHeight < ClampPixel(static_cast<float>(major) * scale * static_cast<float>(i))) return major * i;
+  }
   return 0;
 }
 
@@ -854,11 +860,13 @@ void CGraphModel::SetTextMetrics(int height, std::function<int(const std::string
 
 void CGraphModel::BuildValueAxis(GraphScene& s, int a) {
   const float sc = scale[a];
+  // Steps whose labels all fit, so that none has to be left out between its neighbours.
+  const int labelRoom = std::max(fontHeight, textHeight);
   if (a == kAreaVoltage) s.Fill(plotLeft - 86, plotTop, 86, plotHeight, look.colorGraph);
   s.Clip(plotLeft - 86, clipTop[a], plotWidth + 172, std::max(0, clipBottom[a] - clipTop[a]));
   std::vector<std::pair<int, std::string>> labels;
   if (a == kAreaVoltage) {
-    const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, fontHeight);
+    const ValueAxisStep st = VoltageAxisStep(plotHeight, sc, labelRoom);
     // Grid lines closer than 3 pixels would only paint the area solid (a small pane): then only the labelled
     // ones.
     const bool allLines = look.volAxisEnabled && ScaleOf(st.minor, sc) >= 3;
@@ -887,7 +895,7 @@ void CGraphModel::BuildValueAxis(GraphScene& s, int a) {
   }
   const bool curr = a == kAreaCurrent;
   const ValueAxisStep st =
-      curr ? CurrentAxisStep(plotHeight, sc, fontHeight) : WattageAxisStep(plotHeight, sc, fontHeight);
+      curr ? CurrentAxisStep(plotHeight, sc, labelRoom) : WattageAxisStep(plotHeight, sc, labelRoom);
   const int limit = curr ? 6000 : 240000;
   const uint32_t lineColor = curr ? look.colorCurrAxis : look.colorWattAxis;
   const bool allLines = (curr ? look.currAxisEnabled : look.wattAxisEnabled) && ScaleOf(st.minor, sc) >= 3;

@@ -262,7 +262,8 @@ bool WriteCsvTable(const CCaptureStore& store, CCsvFile& out, const std::string&
           ++mi;
           messagePending = false;
           int64_t t = store.DisplayTime(m->time);
-          if (t >= o.rangeStart && t <= o.rangeEnd) messageRow(*m, t);
+          if (t >= o.rangeStart && t <= o.rangeEnd && (!o.messages || o.messages->Take(*m)))
+            messageRow(*m, t);
         }
         if (buf.size() >= kFlushAt) break;
       }

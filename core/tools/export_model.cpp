@@ -199,6 +199,7 @@ qv::CsvExportOptions CExportModel::CsvOptions() const {
   csv.reverseCurrent = reverseCurrent;
   csv.rangeStart = rangeStart;
   csv.rangeEnd = rangeEnd;
+  csv.messages = messages;
   return csv;
 }
 

@@ -118,6 +118,7 @@ class CExportModel {
   // From the application: the list's column table and the VBUS current direction.
   qv::ColumnTable columns = qv::GetDefaultColumnTable();
   bool reverseCurrent = false;
+  std::shared_ptr<qv::CMessageSelection> messages;  // a script's filter and count; null: every message
   // Why the last export failed ("aborted" after an abort request); read once workerFinished is seen.
   std::string failureReason;
 

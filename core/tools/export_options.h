@@ -4,9 +4,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/pd/pd_columns.h"
+#include "core/tools/message_filter.h"
 
 namespace qv {
 
@@ -40,6 +42,8 @@ struct CsvExportOptions {
   bool reverseCurrent = false;  // currents and wattage change sign
   int64_t rangeStart = 0;       // display times, both ends included
   int64_t rangeEnd = 0;
+  // The messages of the range a script asked for (its filter and count); null: every one.
+  std::shared_ptr<CMessageSelection> messages;
 };
 
 }  // namespace qv

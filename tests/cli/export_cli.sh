@@ -61,6 +61,14 @@ echo first >"$dir/appended.csv"
 "$cli" export "$src" -o - --items both >>"$dir/appended.csv" || { echo "FAIL: export -o - onto a file"; fail=1; }
 { echo first; cat "$dir/table.csv"; } | cmp -s - "$dir/appended.csv" || { echo "FAIL: export -o - >> replaced the file"; fail=1; }
 
+# --filter and -c pick the table's messages with the decode's engine: the same messages as decode's filter.
+"$cli" decode "$src" --format csv --filter sender=source -c 3 | tail -n +2 | cut -d, -f1 >"$dir/want.ids"
+"$cli" export "$src" -o - --items pd --filter sender=source -c 3 | tail -n +2 | cut -d, -f1 >"$dir/got.ids"
+[ "$(wc -l <"$dir/want.ids")" = 3 ] && cmp -s "$dir/want.ids" "$dir/got.ids" ||
+  { echo "FAIL: export --filter -c: $(tr '\n' ' ' <"$dir/got.ids"), decode: $(tr '\n' ' ' <"$dir/want.ids")"; fail=1; }
+expect 1 "quorvane-cli: export: --filter and -c choose the messages of a CSV table, not of a record file" -- \
+  export "$src" -o "$dir/f.plc" --filter crc=bad
+
 # Every capture: the export's CSV agrees with the reference decoder on exactly as many messages as the decode.
 counts() { grep RESULT | sed -E 's/.*matched=([0-9]+) os_equal=([0-9]+) bytes_equal=([0-9]+) crc_equal=([0-9]+).*/\1 \2 \3 \4/'; }
 for plc in "$caps"/*.plc; do

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -134,14 +135,14 @@ TEST(GraphTimeAxis, LabelsShowTheDecimalsOfTheirStepAndNeverRepeat) {
   }
 }
 
-// Store of a busy minute: 5 to 20 V, -3 to 3 A.
+// Store of a busy minute: 5 to 28 V, -5 to 5 A.
 void FillBusyStore(CCaptureStore& s) {
   s.Clear();
   for (int i = 0; i < 6000; ++i) {
     CVbusInfo v;
     v.time = static_cast<uint64_t>(i) * 10000;
-    v.vbusMv = static_cast<uint16_t>(5000 + (i * 37) % 15000);
-    v.vbusMa = static_cast<int16_t>((i * 53) % 6000 - 3000);
+    v.vbusMv = static_cast<uint16_t>(5000 + (i * 37) % 23000);
+    v.vbusMa = static_cast<int16_t>((i * 53) % 10000 - 5000);
     v.cc1Mv = 1700;
     s.AppendSample(v, v.time);
   }
@@ -167,7 +168,7 @@ TEST(GraphLabels, NeverClippedNorOverlapping) {
         if (b.visible) placed.push_back({b.x, b.y, b.w, b.h});
       const size_t buttons = placed.size();
       const qv::GraphRect window{0, 0, m.WindowWidth() - 1, m.WindowHeight() - 1};
-      int valueLabels = 0;
+      std::map<uint32_t, int> valueLabels;  // by the colour of the area's labels
       for (const qv::GraphOp& op : scene.ops) {
         if (!op.axisLabel) continue;
         const qv::GraphRect r = qv::TextRect(op.x, op.y, op.align, m.TextWidth(op.text), m.TextHeight(), 0);
@@ -178,14 +179,16 @@ TEST(GraphLabels, NeverClippedNorOverlapping) {
               << where << (i < buttons ? " over a button" : " over a label");
         placed.push_back(r);
         if (op.y == m.PlotTop() - 1) continue;
-        ++valueLabels;
+        ++valueLabels[op.color];
         const bool inSomeArea = (m.ClipTop()[0] <= r.y && r.y + r.h <= m.ClipBottom()[0]) ||
                                 (m.ClipTop()[1] <= r.y && r.y + r.h <= m.ClipBottom()[1]) ||
                                 (m.ClipTop()[2] <= r.y && r.y + r.h <= m.ClipBottom()[2]);
         EXPECT_TRUE(inSomeArea) << where;
       }
-      if (areaZoom <= 0) {
-        EXPECT_GE(valueLabels, 3) << w << "x" << h;
+      if (areaZoom == 0 && m.AreaHeight() >= qv::CGraphModel::kMinAreaHeight) {
+        // Zero and at least one step in each area of its default height, however wide its range.
+        for (const uint32_t color : {m.Look().colorVolAxis, m.Look().colorCurrAxis, m.Look().colorVBusWatt})
+          EXPECT_GE(valueLabels[color], 2) << w << "x" << h << " " << color;
       }
     }
   }
