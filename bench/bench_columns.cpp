@@ -51,7 +51,7 @@ std::unique_ptr<CCCPacket> Make(CCaptureStore& store, int i, uint32_t os, uint16
   }
   p->byteCount = os == qv::kTypeHardReset ? 0 : n;
   p->symbolCount = 4 + 2 * p->byteCount + 8 + 1;
-  p->symbols = std::make_unique<uint8_t[]>(static_cast<size_t>(p->symbolCount));
+  p->symbols = qv::NewSmallBytes(static_cast<size_t>(p->symbolCount), true);
   for (int s = 0; s < p->symbolCount; ++s)
     p->symbols[s] = static_cast<uint8_t>(s < 3 ? 17 : s == 3 ? 18 : rng() % 16);
   p->symbols[p->symbolCount - 1] = 48;

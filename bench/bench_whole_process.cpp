@@ -7,7 +7,9 @@
 // 2. `long` (N MiB, default 256): `stats` against `cat` as a read rate: at least 0.5.
 // 3. `stress`: messages per second of `stats`: at least 1,000,000; on two cores (cpus 0 and 1) the default
 //    decode against the one-thread decode (QV_DECODE_THREADS=1): not slower.
-// 4. The window: not measured yet (reported as a miss).
+// 4. The window (bench_window_open, offscreen) opening `long` and `stress` until the list is built, against
+//    `stats` of the same file: at most 1.5; the stress list scrolled a page and a row at a time: every step
+//    within a frame (16 ms).
 // 5. Peak memory of `stats` on `long` and `stress` against the one-thread decode: at most 1.10.
 #include <fcntl.h>
 #include <sched.h>
@@ -225,10 +227,37 @@ int main(int argc, char** argv) {
     Check(two.ok && two.a / two.b <= 1.05, "3 (two cores)");
   }
 
-  // 4. The window's open of the same files is not measured here yet (bench_list holds its list figures).
+  // 4. The window's open of the same files (offscreen, bench_window_open beside this program) against stats,
+  // and the list's scroll steps within a frame.
   if (want("window")) {
-    std::printf("4. window open against stats: not measured by this program\n");
-    Check(false, "4 (not measured)");
+    const std::string window = (self / "bench_window_open").string();
+    if (!fs::exists(window)) {
+      std::printf("4. window: no %s (built with the GUI)\n", window.c_str());
+      Check(false, "4 (not measured)");
+    }
+    for (int k = 0; k < 2 && fs::exists(window); ++k) {
+      const Best w = Alternate(rounds, {window, big[k]}, {cli, "stats", big[k]});
+      const double ratio = w.a / w.b;
+      std::printf("4. window opens %s: %.3f s, stats %.3f s, ratio %.2f (target at most 1.5)\n", scenarios[k],
+                  w.a, w.b, ratio);
+      Check(w.ok && ratio <= 1.5, std::string("4 (open ") + scenarios[k] + ")");
+    }
+    if (fs::exists(window)) {
+      // The list of the dense file, a page and a row at a time, each step painted: within a frame (16 ms).
+      const RunResult r = Run({window, big[1]}, {}, false, true);
+      double worst = 0;
+      bool found = true;
+      for (const char* what : {"page step worst ", "row step worst "}) {
+        const size_t at = r.out.find(what);
+        found = found && at != std::string::npos;
+        if (at != std::string::npos)
+          worst = std::max(worst, std::atof(r.out.c_str() + at + std::strlen(what)));
+      }
+      std::printf(
+          "   scrolling the stress list a page and a row at a time: worst step %.2f ms (target at most 16)\n",
+          worst);
+      Check(found && worst <= 16.0, "4 (scroll)");
+    }
   }
 
   // 5. Peak memory against the one-thread decode.

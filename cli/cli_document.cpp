@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -104,6 +105,9 @@ bool DecodeStopped() { return decodeStopped; }
 int OpenRecordFile(CPLDoc& doc, const std::string& path, bool force, const char* forceHint) {
   static CTerminalProgress progress;
   doc.status = &progress;
+  // QV_DECODE_THREADS=N: the decode's thread count (1: the calling thread alone), for comparing decodes.
+  if (const char* threads = std::getenv("QV_DECODE_THREADS"); threads != nullptr && *threads != '\0')
+    doc.pass.SetDecodeThreads(std::max(1, std::min(std::atoi(threads), 64)));
   const std::string source = path == "-" ? std::string("/dev/stdin") : path;
   const std::string shown = path == "-" ? std::string("stdin") : path;
   const std::string name = path == "-" ? shown : "'" + path + "'";

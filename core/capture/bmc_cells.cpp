@@ -271,9 +271,9 @@ thread_local uint16_t tCellOfBit[kMaxEdgeCells + 1];
 thread_local uint8_t tBits[(kMaxEdgeCells / 64 + 1) * 8];
 
 bool AllocateBits(CCCPacket& p) {
-  p.bits.reset(AllocationRefused(AllocSite::kBits)
-                   ? nullptr
-                   : new (std::nothrow) uint8_t[static_cast<size_t>(BitArrayBytes(p.edgeCount))]);
+  p.bits = AllocationRefused(AllocSite::kBits)
+               ? SmallBytes()
+               : NewSmallBytes(static_cast<size_t>(BitArrayBytes(p.edgeCount)));
   // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
   return p.bits != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "core/capture/capture_records.h"
 
+#include "core/capture/packet_pool.h"
 #include "core/util/huge_pages.h"
 
 namespace {
@@ -27,6 +28,8 @@ void CCCPacket::operator delete(void* p, size_t size) noexcept {
 }
 
 namespace qv {
+
+void PrefaultPackets(size_t count) { PacketPool().Prefault(count); }
 
 void CountStatistics(const CCCPacket& p, PacketStatistics& st) {
   ++st.total;

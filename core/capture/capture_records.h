@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/util/pd_vocabulary.h"
+#include "core/util/small_bytes.h"
 
 class CCaptureStore;
 
@@ -82,7 +83,7 @@ struct CCCPacket {
   std::unique_ptr<EdgeCell[]> edges;  // kMaxEdgeCells cells while collecting; null after decoding
   // Decoded bits, packed to keep a large capture small: bit i is bit (i % 8) of byte i / 8; room for
   // edgeCount bits. Read them with Bit(i).
-  std::unique_ptr<uint8_t[]> bits;
+  qv::SmallBytes bits;
   int32_t preambleStart = -1;
   int32_t preambleLength = 0;
   int32_t sopStart = -1;
@@ -110,12 +111,13 @@ struct CCCPacket {
   int32_t longCount = 0;
   int32_t repairedCount = 0;
   int32_t symbolCount = 0;
-  std::unique_ptr<uint8_t[]> symbols;
+  qv::SmallBytes symbols;
 
   int Bit(int i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
   // Stores `count` bits given one per byte (0 or 1).
   void SetBits(const uint8_t* values, int count) {
-    bits.reset(new uint8_t[static_cast<size_t>(count / 8 + 1)]());
+    bits = qv::NewSmallBytes(static_cast<size_t>(count / 8 + 1), true);
+    if (!bits) throw std::bad_alloc();
     for (int i = 0; i < count; ++i)
       if (values[i]) bits[i >> 3] = static_cast<uint8_t>(bits[i >> 3] | (1 << (i & 7)));
     bitCount = count;

@@ -6,11 +6,15 @@
 //
 // Threads: UI thread (or the worker of a background open, while no view reads the store). RunToEnd's own
 // helper thread touches only the read-ahead block (handed over through the work queue) and the pages of the
-// sample list's reserved storage (populated, never written).
+// sample list's reserved storage (populated, never written). Its decode workers (a large file) each run
+// DecodeRunAlone on a slice of a batch of closed runs handed over through their work queues; everything
+// else, the filing in file order included, stays on the calling thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/capture/capture_store.h"
 #include "core/capture/frame_parser.h"
@@ -37,6 +41,10 @@ class CDecodePass {
   bool Step(bool& endReached, bool live, qv::StatusSink& status);
   // Steps until the end of what the file holds now; reads ahead on the helper unless `live`.
   void RunToEnd(bool live, qv::StatusSink& status);
+  // Threads that decode closed runs beside the calling one in RunToEnd (not while a capture feeds the file):
+  // 0 sizes them by the file and the machine's cores, 1 decodes on the calling thread alone, more uses
+  // that many whatever the file's size.
+  void SetDecodeThreads(int threads) { decodeThreads = threads; }
   // Reserves the sample list for the record file's size (an upper bound, only address space until used).
   void ReserveFor(const std::string& path);
 
@@ -84,6 +92,35 @@ class CDecodePass {
 
  private:
   void DecodeClosedRuns();
+  // A batch of closed runs, each with the index of the frame that closed it (in its block), decoded on the
+  // workers and filed in file order.
+  struct RunBatch {
+    struct Item {
+      std::unique_ptr<CCCPacket> run;
+      uint64_t frame = 0;
+      qv::RunOutcome outcome;
+    };
+    // The hand-over: workers and the calling thread take chunks of runs by `next`; `done` counts the runs
+    // decoded. A worker that starts after the batch was finished finds nothing to take and never reads
+    // `items`, so the share outlives the batch instead of the calling thread waiting for every worker.
+    struct Share {
+      Item* items = nullptr;
+      size_t count = 0;
+      uint64_t origin = 0;
+      qv::DecodeOptions options;
+      std::atomic<size_t> next{0};
+      std::atomic<size_t> done{0};
+    };
+    std::vector<Item> items;
+    std::shared_ptr<Share> share;  // null until posted
+  };
+  void StartWorkers(uint64_t fileLength);
+  void DecodeEdgeFrames(const uint8_t* frames, uint64_t count, uint64_t pos);
+  void DecodeEdgeFramesOnWorkers(const uint8_t* frames, uint64_t count, uint64_t pos);
+  static void DecodeShare(RunBatch::Share& share);
+  void PostBatch(RunBatch& batch);
+  void WaitForBatch(RunBatch& batch);
+  bool FileBatch(RunBatch& batch, const uint8_t* frames, uint64_t count, uint64_t pos);
   bool OverBudget() const { return store.MemoryUsed() >= store.Limits().memoryBudget; }
   void Stop(qv::OpenNotice::Kind kind, uint64_t offset);
   qv::CWorkQueue& Helper();
@@ -121,5 +158,8 @@ class CDecodePass {
   // How far the sample list's reserved storage has been faulted in ahead of it, on the helper.
   const CVbusInfo* samplesBase = nullptr;
   size_t samplesReady = 0, samplesAtLastPass = 0;
-  std::unique_ptr<qv::CWorkQueue> helper;  // started with the first read-ahead; stops first
+  size_t packetsAtLastPass = 0;  // the store's packet count when the packets' pool was last faulted ahead
+  int decodeThreads = 0;
+  std::vector<std::unique_ptr<qv::CWorkQueue>> workers;  // within RunToEnd only
+  std::unique_ptr<qv::CWorkQueue> helper;                // started with the first read-ahead; stops first
 };

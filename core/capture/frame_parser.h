@@ -17,11 +17,17 @@ class CEdgeArrays {
  public:
   std::unique_ptr<EdgeCell[]> Take();  // null when out of memory
   void Return(std::unique_ptr<EdgeCell[]> cells) {
-    if (cells && spare.size() < 4) spare.push_back(std::move(cells));
+    if (cells && spare.size() < keep) spare.push_back(std::move(cells));
+  }
+  // How many spare arrays are kept: a few, or as many as runs in flight while workers decode.
+  void SetSpareLimit(size_t count) {
+    keep = count;
+    if (spare.size() > keep) spare.resize(keep);
   }
 
  private:
   std::vector<std::unique_ptr<EdgeCell[]>> spare;
+  size_t keep = 4;
 };
 
 // Frame parser state for one CC line.

@@ -35,9 +35,9 @@ uint8_t DecodeLineCode(int code5) { return kLineCode[code5 & 31]; }
 
 bool DecodeSymbols(CCCPacket& p) {
   const int maxSymbols = MaxSymbols(p.bitCount);
-  p.symbols.reset(AllocationRefused(AllocSite::kSymbols) ? nullptr
-                                                         : new (std::nothrow)
-                                                               uint8_t[maxSymbols > 0 ? maxSymbols : 1]);
+  p.symbols = AllocationRefused(AllocSite::kSymbols)
+                  ? SmallBytes()
+                  : NewSmallBytes(static_cast<size_t>(maxSymbols > 0 ? maxSymbols : 1));
   if (!p.symbols) return false;
   p.symbolCount = 0;
   const uint8_t* bits = p.bits.get();

@@ -49,8 +49,22 @@ struct DecodeOptions {
 // The whole chain for a run that starts at or after the capture origin: its time, the cell and line-code
 // layers, then the cross-message steps against `store` (its samples so far). The edge array stays with the
 // packet for the caller to recycle. Returns null, or the out-of-memory text when an allocation failed.
+// It is DecodeRunAlone followed by FinishRun.
 const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
                          const CCaptureStore& store, const DecodeOptions& options = {});
+
+// What DecodeRunAlone leaves for FinishRun.
+struct RunOutcome {
+  bool classified = false;   // went through the step-by-step chain
+  bool needsSearch = false;  // repair left doubtful cells: the trial, on the file's budget, is still to run
+};
+// The part of the chain that needs nothing but the run itself (the tolerant reading too, unless the trial is
+// still to run), so any thread may run it on runs of its own.
+RunOutcome DecodeRunAlone(CCCPacket& p, uint64_t captureOrigin, const DecodeOptions& options);
+// The rest, in file order: the trial of doubtful cells on the file's budget, the cross-message steps and the
+// VBUS snapshot. Returns null, or the out-of-memory text.
+const char* FinishRun(CCCPacket& p, RunOutcome outcome, DecoderState& decoder, const CCaptureStore& store,
+                      const DecodeOptions& options);
 
 // Cross-message steps.
 void TrackSenderPort(CCCPacket& p, DecoderState& decoder);

@@ -173,32 +173,50 @@ void TakeVbusSnapshot(CCCPacket& p, const CCaptureStore& store) {
   p.hasVbus = true;
 }
 
-const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
-                         const CCaptureStore& store, const DecodeOptions& options) {
-  p.time = p.absTime - captureOrigin;
-  ResetDecodeFields(p);
+namespace {
 
+// The steps after the cells are settled: the count of doubtful cells taken as half or full, and the
+// tolerant reading of a run without a message.
+void SettleRun(CCCPacket& p, bool classified, const DecodeOptions& options) {
   int repaired = 0;
-  if (p.edgeCount > 0 && DecodeCleanRun(p) == kNotClean && Classify(p)) {
-    if (p.shortCount <= 10 && p.longCount <= 10) {
-      if (Repair(p) == 0) {
-        ExtractBits(p);
-      } else {
-        decoder.search.allowed += DecoderState::kSearchStepsPerCell * static_cast<uint64_t>(p.edgeCount);
-        if (!Search(p, kClsAsHalf, &decoder.search)) Search(p, kClsAsFull, &decoder.search);
-      }
-    }
-    // Only cells classed between are ever taken as half or full.
-    if (p.edges && p.ambiguousCount > 0) {
-      for (int i = 0; i < p.edgeCount; ++i) {
-        const int c = p.edges[i].Class();
-        if (c == kClsAsHalf || c == kClsAsFull) ++repaired;
-      }
+  // Only cells classed between are ever taken as half or full.
+  if (classified && p.edges && p.ambiguousCount > 0) {
+    for (int i = 0; i < p.edgeCount; ++i) {
+      const int c = p.edges[i].Class();
+      if (c == kClsAsHalf || c == kClsAsFull) ++repaired;
     }
   }
   p.repairedCount = repaired;
   // Only a run without a message (a reset needs no CRC and is no rejection) is read again.
   if (options.tolerant && !p.crcOk && p.type != kTypeHardReset && p.type != kTypeCableReset) RecoverRun(p);
+}
+
+}  // namespace
+
+RunOutcome DecodeRunAlone(CCCPacket& p, uint64_t captureOrigin, const DecodeOptions& options) {
+  p.time = p.absTime - captureOrigin;
+  ResetDecodeFields(p);
+  RunOutcome outcome;
+  if (p.edgeCount > 0 && DecodeCleanRun(p) == kNotClean && Classify(p)) {
+    outcome.classified = true;
+    if (p.shortCount <= 10 && p.longCount <= 10) {
+      if (Repair(p) == 0)
+        ExtractBits(p);
+      else
+        outcome.needsSearch = true;
+    }
+  }
+  if (!outcome.needsSearch) SettleRun(p, outcome.classified, options);
+  return outcome;
+}
+
+const char* FinishRun(CCCPacket& p, RunOutcome outcome, DecoderState& decoder, const CCaptureStore& store,
+                      const DecodeOptions& options) {
+  if (outcome.needsSearch) {
+    decoder.search.allowed += DecoderState::kSearchStepsPerCell * static_cast<uint64_t>(p.edgeCount);
+    if (!Search(p, kClsAsHalf, &decoder.search)) Search(p, kClsAsFull, &decoder.search);
+    SettleRun(p, outcome.classified, options);
+  }
   // The only allocations of the chain: the bits once the run is classed, the symbols once a preamble is
   // found.
   const char* outOfMemory = nullptr;
@@ -209,6 +227,11 @@ const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& dec
   Reassemble(p, decoder);
   TakeVbusSnapshot(p, store);
   return outOfMemory;
+}
+
+const char* DecodePacket(CCCPacket& p, uint64_t captureOrigin, DecoderState& decoder,
+                         const CCaptureStore& store, const DecodeOptions& options) {
+  return FinishRun(p, DecodeRunAlone(p, captureOrigin, options), decoder, store, options);
 }
 
 }  // namespace qv

@@ -259,7 +259,7 @@ bool DecodeFromOrderedSets(const uint8_t* bits, int count, CCCPacket& trial) {
   for (int at = 0; at + 20 <= count && trials < kTrialsPerAlignment; ++at) {
     if (code(at) != kSymSync1 || !isK(code(at + 5)) || !isK(code(at + 10)) || !isK(code(at + 15))) continue;
     ++trials;
-    trial.bits.reset(new (std::nothrow) uint8_t[static_cast<size_t>(BitArrayBytes(count))]());
+    trial.bits = NewSmallBytes(static_cast<size_t>(BitArrayBytes(count)), true);
     if (!trial.bits) return false;
     for (int i = 0; i < count; ++i)
       if (bits[i]) trial.bits[i >> 3] = static_cast<uint8_t>(trial.bits[i >> 3] | (1 << (i & 7)));

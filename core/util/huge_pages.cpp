@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace qv {
 
@@ -48,7 +49,22 @@ struct CBlockPool::Impl {
   void* freeList = nullptr;
   char* slabNext = nullptr;
   char* slabEnd = nullptr;
+  char* prefaulted = nullptr;  // the current slab is faulted in up to here
+  char* spareSlab = nullptr;   // mapped ahead by Prefault, faulted in up to spareFaulted
+  char* spareFaulted = nullptr;
 };
+
+namespace {
+// A slab of `size` bytes starting on a huge-page boundary, on huge pages where the system has them.
+char* MapSlab(size_t size) {
+  // Over-allocate by one huge page so the slab can start on a huge-page boundary.
+  void* m = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~(kHugePage - 1));
+  AdviseHugePages(base, size);
+  return base;
+}
+}  // namespace
 
 CBlockPool::CBlockPool(size_t size)
     : impl(new Impl),
@@ -65,21 +81,57 @@ void* CBlockPool::Allocate() {
   if (!impl->slabNext || static_cast<size_t>(impl->slabEnd - impl->slabNext) < blockSize) {
     const bool first = impl->slabNext == nullptr && blockSize <= kFirstSlabSize;
     const size_t size = first ? kFirstSlabSize : kSlabSize;
-    // Over-allocate by one huge page so the slab can start on a huge-page boundary.
-    const size_t mapped = first ? size : size + kHugePage;
-    void* m = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    char* base = static_cast<char*>(m);
-    if (!first) {
-      base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~(kHugePage - 1));
-      AdviseHugePages(base, kSlabSize);
+    char* base = nullptr;
+    if (first) {
+      void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      base = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+      impl->prefaulted = base;
+    } else if (impl->spareSlab) {
+      base = std::exchange(impl->spareSlab, nullptr);
+      impl->prefaulted = impl->spareFaulted;
+    } else {
+      base = MapSlab(size);
+      impl->prefaulted = base;
     }
+    if (!base) return nullptr;
     impl->slabNext = base;
     impl->slabEnd = base + size;
   }
   void* p = impl->slabNext;
   impl->slabNext += blockSize;
   return p;
+}
+
+void CBlockPool::Prefault(size_t blocks) {
+  char* from = nullptr;
+  size_t bytes = 0;
+  char* spareFrom = nullptr;
+  size_t spareBytes = 0;
+  {
+    std::lock_guard<std::mutex> guard(impl->mutex);
+    if (!impl->slabNext) return;
+    const size_t want = blocks * blockSize;
+    const size_t left = static_cast<size_t>(impl->slabEnd - impl->slabNext);
+    from = std::max(impl->prefaulted, impl->slabNext);
+    char* to = impl->slabNext + std::min(want, left);
+    bytes = to > from ? static_cast<size_t>(to - from) : 0;
+    impl->prefaulted = std::max(impl->prefaulted, to);
+    if (want > left) {
+      if (!impl->spareSlab) {
+        impl->spareSlab = MapSlab(kSlabSize);
+        impl->spareFaulted = impl->spareSlab;
+      }
+      if (impl->spareSlab) {
+        char* spareTo = impl->spareSlab + std::min(want - left, kSlabSize);
+        spareFrom = impl->spareFaulted;
+        spareBytes = spareTo > spareFrom ? static_cast<size_t>(spareTo - spareFrom) : 0;
+        impl->spareFaulted = std::max(impl->spareFaulted, spareTo);
+      }
+    }
+  }
+  // Outside the lock: populating changes no contents, so blocks handed out meanwhile are safe to write.
+  PopulateForWrite(from, bytes);
+  PopulateForWrite(spareFrom, spareBytes);
 }
 
 void CBlockPool::Free(void* p) {

@@ -21,6 +21,9 @@ class CBlockPool {
   CBlockPool& operator=(const CBlockPool&) = delete;
   void* Allocate();  // null when the system has no memory left
   void Free(void* p);
+  // Faults in the pages of the next `blocks` fresh blocks (mapping the next slab early where they reach
+  // into it), so that the thread allocating them does not stop for the system to clear them. Any thread.
+  void Prefault(size_t blocks);
   size_t BlockSize() const { return blockSize; }
 
  private:

@@ -75,7 +75,7 @@ struct GoldenMessage : ::testing::Test {
     p.unitInterval = 3.25f;
     p.receivedCrc = 0x12345678;
     const uint8_t symbols[] = {17, 17, 17, 18, 1, 6, 7, 1, 48, 200};
-    p.symbols = std::make_unique<uint8_t[]>(std::size(symbols));
+    p.symbols = qv::NewSmallBytes(std::size(symbols), true);
     std::copy(std::begin(symbols), std::end(symbols), p.symbols.get());
     p.symbolCount = static_cast<int>(std::size(symbols));
     const uint8_t bits[] = {0, 1, 0, 1, 1};
@@ -223,7 +223,7 @@ TEST(ColumnGates, HardResetShowsOnlyWhatItHas) {
   p.preambleFound = true;
   p.crcOk = false;
   p.symbolCount = 4;
-  p.symbols = std::make_unique<uint8_t[]>(4);
+  p.symbols = qv::NewSmallBytes(4, true);
   const uint8_t rst[] = {33, 33, 33, 34};
   std::copy(std::begin(rst), std::end(rst), p.symbols.get());
   EXPECT_EQ(qv::GetColumnText(p, qv::kColOrderedSet, false), "Hard Reset");
