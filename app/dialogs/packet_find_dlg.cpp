@@ -187,6 +187,11 @@ CPacketFindDlg::CPacketFindDlg(CFindCriteria& record, QWidget* parent)
       UpdateControlStates();
     });
   }
+  connect(textEdit, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    TakeOverControls();
+    edited.TypeText(typed.toStdString());
+    enableTextBox->setChecked(edited.enableText != 0);
+  });
   connect(okButton, &QPushButton::clicked, this, &CPacketFindDlg::accept);
   connect(cancelButton, &QPushButton::clicked, this, &CPacketFindDlg::reject);
 
@@ -232,7 +237,6 @@ void CPacketFindDlg::UpdateControlStates() {
   const FindControlStates s = edited.UpdateControlStates();
   directionGroup->setVisible(s.directionVisible);
   if (!s.enableStatesKnown) return;
-  textEdit->setEnabled(s.textEditEnabled);
   ForEachFlagBox(
       [this, &s](const FlagBox& b) { boxes.value(QString::fromUtf8(b.label))->setEnabled(s.*b.enabled); });
   for (int i = 0; i < qv::kMessageTypeFlagCount; ++i)

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -187,6 +188,8 @@ void CMainFrame::CreateEmptyHint() {
   emptyHint = new CEmptyWindowHint(this);
   logView->installEventFilter(this);
   detailSplitter->installEventFilter(this);
+  // Every dialog and message box that closes hands the keyboard back to the list.
+  qApp->installEventFilter(this);
   connect(emptyHint, &CEmptyWindowHint::openRequested, this,
           [this] { Action(qv::cmd::kFileOpen)->trigger(); });
   connect(emptyHint, &CEmptyWindowHint::runRequested, this, [this] { Action(qv::cmd::kRun)->trigger(); });
@@ -224,7 +227,17 @@ void CMainFrame::PlaceEmptyHint() {
   emptyHint->raise();
 }
 
+void CMainFrame::FocusListAfterDialog() {
+  // Another box may still be up (one dialog opened from another), and a list replaced by its stand-in while
+  // a file decodes takes no focus.
+  if (DialogOpen() || !isVisible() || !logView->isVisible()) return;
+  logView->setFocus(Qt::OtherFocusReason);
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow() && qobject_cast<QDialog*>(watched) != nullptr)
+    QTimer::singleShot(0, this, &CMainFrame::FocusListAfterDialog);
   if ((watched == logView || watched == detailSplitter) &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Move) && emptyHint != nullptr &&
       !emptyHint->isHidden())

@@ -209,6 +209,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   void CreateEmptyHint();
   void UpdateEmptyHint();
   void PlaceEmptyHint();
+  void FocusListAfterDialog();
   void SaveLayout();
 
   // What the command rules read.

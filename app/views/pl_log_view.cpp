@@ -19,6 +19,7 @@
 #include "core/pd/pd_columns.h"
 #include "core/pd/pd_format.h"
 #include "core/settings/app_settings.h"
+#include "core/tools/column_order_model.h"
 #include "core/util/strfmt.h"
 
 CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
@@ -54,6 +55,12 @@ CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
   ApplyRowHeight();
 
   connect(header, &QHeaderView::sectionClicked, this, &CPLLogView::OnHeaderClicked);
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& at) {
+    QMenu menu(this);
+    FillHeaderMenu(menu);
+    menu.exec(header->mapToGlobal(at));
+  });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CPLLogView::OnSelectionChanged);
   connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     const CCCPacket* p = listModel->PacketAt(index.row());
@@ -495,6 +502,36 @@ void CPLLogView::FillContextMenu(QMenu& menu) {
   menu.addSeparator();
   QAction* columns = menu.addAction(QStringLiteral("Column Settings"));
   connect(columns, &QAction::triggered, this, &CPLLogView::columnSettingsRequested);
+}
+
+void CPLLogView::FillHeaderMenu(QMenu& menu) {
+  CColumnOrderModel model;
+  model.Open(settings.columns);
+  for (int row = 0; row < model.RowCount(); ++row) {
+    const int id = model.ColumnAt(row);
+    QAction* a = menu.addAction(QString::fromUtf8(qv::GetColumnLongTitle(id)));
+    a->setCheckable(true);
+    a->setChecked(model.IsShown(id));
+    a->setEnabled(id != 0);  // the model keeps column 0 shown
+    connect(a, &QAction::toggled, this, [this, id](bool on) { SetColumnShown(id, on); });
+  }
+  menu.addSeparator();
+  QAction* columns = menu.addAction(QStringLiteral("Column Settings"));
+  connect(columns, &QAction::triggered, this, &CPLLogView::columnSettingsRequested);
+}
+
+void CPLLogView::SetColumnShown(int columnId, bool shown) {
+  SaveColumnLayout();  // widths and a dragged order first, as the dialog starts from them
+  CColumnOrderModel model;
+  model.Open(settings.columns);
+  for (int row = 0; row < model.RowCount(); ++row)
+    if (model.ColumnAt(row) == columnId) model.SetSelectedRows({row});
+  if (shown)
+    model.Show();
+  else
+    model.Hide();
+  model.StoreTo(settings.columns);
+  RebuildColumns();
 }
 
 void CPLLogView::paintEvent(QPaintEvent* event) {

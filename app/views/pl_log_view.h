@@ -62,6 +62,11 @@ class CPLLogView : public QTableView {
   int ContextRow() const { return contextRow; }
   // The context menu ("LogView") for the context row, with each command's enabled state.
   void FillContextMenu(QMenu& menu);
+  // The header's context menu: every column with its shown state (the first cannot be hidden), then
+  // Column Settings.
+  void FillHeaderMenu(QMenu& menu);
+  // Shows or hides a column as the column settings dialog would (widths and the dragged order kept).
+  void SetColumnShown(int columnId, bool shown);
 
   // Column widths, shown columns and their order, and the list font back into the settings.
   void SaveColumnLayout();

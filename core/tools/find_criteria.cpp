@@ -203,7 +203,6 @@ FindControlStates CFindCriteria::UpdateControlStates() const {
   if (statistics == nullptr) return s;
   const PacketStatistics& st = *statistics;
   s.enableStatesKnown = true;
-  s.textEditEnabled = enableText != 0;
   bool all = allowChangeAll != 0;
   auto on = [all](int32_t count) { return all || count > 0; };
   s.cc1 = on(st.cc1Messages);

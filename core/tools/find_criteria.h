@@ -48,7 +48,6 @@ struct FindControlStates {
   bool directionVisible = true;
   // False when the record has no statistics: the dialog then leaves the enable states below as they are.
   bool enableStatesKnown = false;
-  bool textEditEnabled = true;
   bool cc1 = true, cc2 = true;
   bool sop = true, sopPrime = true, sopDoublePrime = true, hardReset = true, cableReset = true,
        sopPrimeDebug = true, sopDoublePrimeDebug = true;
@@ -79,6 +78,12 @@ class CFindCriteria {
   // The text criterion: the first column (0-38) whose text holds `text`, case-insensitively, or -1.
   int TextHitColumn(const CCCPacket& p, const std::string& text) const;
   qv::FindControlStates UpdateControlStates() const;
+  // Text typed into the dialog's text box (always open to typing): a text switches the text criterion on, an
+  // emptied box switches it off.
+  void TypeText(const std::string& typed) {
+    text = typed;
+    enableText = typed.empty() ? 0 : 1;
+  }
   // The search walk of Find Next (step +1) and Find Previous (step -1) over the rows a list holds: from the
   // row after the selected one in that direction (with no selection, -1: from the first or the last row),
   // without wrapping, to the first row whose message is a find hit. -1 when there is none ("Message Not

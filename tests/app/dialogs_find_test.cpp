@@ -191,12 +191,17 @@ class DialogsFindTest : public QObject {
     QVERIFY(!dlg.CheckBox("Invalid Packet")->isEnabled());
     QVERIFY(dlg.CheckBox("CRC Error")->isEnabled());
     QVERIFY(dlg.CheckBox("No Errors")->isEnabled());
-    QVERIFY(!dlg.TextEdit()->isEnabled());
     // A disabled box keeps its state: CC2 stays checked.
     QVERIFY(dlg.CheckBox("CC2")->isChecked());
 
-    dlg.CheckBox("Enable Text")->click();
+    // The text box takes typing at once; a typed text switches "Enable Text" on, an emptied box off.
     QVERIFY(dlg.TextEdit()->isEnabled());
+    QVERIFY(!dlg.CheckBox("Enable Text")->isChecked());
+    QTest::keyClicks(dlg.TextEdit(), QStringLiteral("Accept"));
+    QVERIFY(dlg.CheckBox("Enable Text")->isChecked());
+    dlg.TextEdit()->selectAll();
+    QTest::keyClick(dlg.TextEdit(), Qt::Key_Delete);
+    QVERIFY(!dlg.CheckBox("Enable Text")->isChecked());
     dlg.CheckBox("Allow to change all settings")->click();
     QVERIFY(dlg.CheckBox("CC2")->isEnabled());
     QVERIFY(dlg.CheckBox("Request")->isEnabled());

@@ -243,6 +243,38 @@ class LogViewListTest : public QObject {
     QVERIFY(status.isEmpty());
   }
 
+  // The header's right-click menu lists every column with its shown state; toggling one shows or hides it
+  // in the list and the settings, the first column cannot be hidden, and the last entry is Column Settings.
+  void headerMenuShowsAndHidesColumns() {
+    Fixture f(capture);
+    QMenu menu;
+    f.view->FillHeaderMenu(menu);
+    const QList<QAction*> actions = menu.actions();
+    QCOMPARE(actions.size(), qv::kColumnCount + 2);
+    QCOMPARE(actions.last()->text(), QStringLiteral("Column Settings"));
+    QSignalSpy settingsAsked(f.view.get(), &CPLLogView::columnSettingsRequested);
+    actions.last()->trigger();
+    QCOMPARE(settingsAsked.count(), 1);
+    const auto action = [&actions](int id) -> QAction* {
+      for (QAction* a : actions)
+        if (a->text() == QString::fromUtf8(qv::GetColumnLongTitle(id))) return a;
+      return nullptr;
+    };
+    QVERIFY(action(0) != nullptr && action(0)->isChecked() && !action(0)->isEnabled());
+    const int columns = f.view->model()->columnCount();
+    QAction* bmc = action(qv::kColBmc);
+    QVERIFY(bmc != nullptr && !bmc->isChecked());
+    bmc->setChecked(true);
+    QCOMPARE(f.settings.columns[qv::kColBmc].shown, 1);
+    QCOMPARE(f.view->model()->columnCount(), columns + 1);
+    QVERIFY(!f.view->CellText(0, qv::kColBmc).isEmpty());
+    QAction* type = action(qv::kColMessageType);
+    QVERIFY(type != nullptr && type->isChecked());
+    type->setChecked(false);
+    QCOMPARE(f.settings.columns[qv::kColMessageType].shown, 0);
+    QCOMPARE(f.view->model()->columnCount(), columns);
+  }
+
   void longCellsShowTheirEnds() {
     Fixture f(capture);
     f.settings.columns[qv::kColBmc].shown = 1;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "app/dialogs/vbus_current_dir_cfg.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/recent_file_list.h"
+#include "app/views/packet_tree_view.h"
 #include "app/views/pl_log_view.h"
 #include "core/device/capture_control.h"
 #include "core/device/probe_protocol.h"
@@ -257,6 +259,36 @@ class MainFrameDialogsTest : public QObject {
       frame.OnTimer();
       QVERIFY(OpenPrompt(&frame) == nullptr);
     }
+  }
+
+  // Whatever closes a dialog or a message box, the keyboard is back on the message list (the window's focus
+  // widget, which has the keys once the window manager has made the window active again).
+  void focusReturnsToTheListWhenABoxCloses() {
+    CMainFrame frame(settings, recent);
+    QVERIFY(frame.OpenDocumentFile(capture));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.execAbout = [](CAboutDlg& dlg) {
+      dlg.show();
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+    };
+    const auto fromTree = [&frame] {
+      frame.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&frame));
+      frame.TreeView()->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frame.TreeView()));
+    };
+    fromTree();
+    frame.Action(kAppAbout)->trigger();  // a dialog, closed by Escape
+    QTRY_COMPARE(frame.focusWidget(), static_cast<QWidget*>(frame.LogView()));
+
+    fromTree();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvane"), QStringLiteral("Bad file"),
+                    QMessageBox::Ok, &frame);
+    box.open();  // a message box, and the driver prompt's way of opening
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.button(QMessageBox::Ok)->click();
+    QTRY_COMPARE(frame.focusWidget(), static_cast<QWidget*>(frame.LogView()));
   }
 
  private:

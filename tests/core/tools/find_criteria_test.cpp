@@ -416,7 +416,6 @@ TEST(FindCriteria, ControlStatesFromStatistics) {
   s = f.UpdateControlStates();
   EXPECT_FALSE(s.directionVisible);
   EXPECT_TRUE(s.enableStatesKnown);
-  EXPECT_FALSE(s.textEditEnabled);
   EXPECT_TRUE(s.cc1);
   EXPECT_FALSE(s.cc2);
   EXPECT_TRUE(s.sop && s.hardReset);
@@ -435,8 +434,15 @@ TEST(FindCriteria, ControlStatesFromStatistics) {
   f.allowChangeAll = 1;
   f.enableText = 1;
   s = f.UpdateControlStates();
-  EXPECT_TRUE(s.textEditEnabled);
   EXPECT_TRUE(s.cc2 && s.cableReset && s.sink && s.dfp && s.crcError && s.messageTypes[0]);
+
+  // Typing into the text box is what switches the text criterion on; emptying it switches it off.
+  f.enableText = 0;
+  f.TypeText("Source_Cap");
+  EXPECT_EQ(f.enableText, 1);
+  EXPECT_EQ(f.text, "Source_Cap");
+  f.TypeText("");
+  EXPECT_EQ(f.enableText, 0);
 }
 
 TEST(FindCriteria, SearchWalk) {
