@@ -31,6 +31,7 @@ bool RecentEntry(const CommandFacts& f, int id) {
 bool ToolBarShown(const CommandFacts& f, int) { return f.toolBarVisible; }
 bool StatusBarShown(const CommandFacts& f, int) { return f.statusBarVisible; }
 bool MessageAutoScrollOn(const CommandFacts& f, int) { return f.messageAutoScroll; }
+bool FindWrapAroundOn(const CommandFacts& f, int) { return f.findWrapAround; }
 bool DecodeTolerantOn(const CommandFacts& f, int) { return f.decodeTolerant; }
 bool DisplayFiltersOff(const CommandFacts& f, int) { return !f.displayFiltersOn; }
 bool PlotsShown(const CommandFacts& f, int) { return f.graphShowPlots; }
@@ -47,6 +48,8 @@ constexpr int kRecordMenu[] = {
 constexpr int kMessageMenu[] = {kFind,
                                 kFindPrev,
                                 kFindNext,
+                                kFindWrapAround,
+                                kGoToMessage,
                                 0,
                                 kMessageAutoScroll,
                                 kDecodeTolerant,
@@ -162,6 +165,12 @@ std::span<const qv::CommandRow<CMainFrame>> CMainFrame::CommandTable() {
        [](F& f, int) { f.OnFindPrev(); }},
       {{kFindNext, "Find &Next\tF3", "F3", "Find Next PD Message", "Find Next", Idle, nullptr},
        [](F& f, int) { f.OnFindNext(); }},
+      {{kFindWrapAround, "Find &Wraps Around", nullptr, "Find Next and Find Prev go on from the other end",
+        "Find Wraps Around", nullptr, FindWrapAroundOn},
+       [](F& f, int) { f.settings.findWrapAround = !f.settings.findWrapAround; }},
+      {{kGoToMessage, "&Go to Message...\tCtrl+G", "Ctrl+G", "Go to the PD message of a number",
+        "Go to Message", Idle, nullptr},
+       [](F& f, int) { f.OnGoToMessage(); }},
       {{kMessageAutoScroll, "&Auto Scroll", nullptr, "Enable PD Messages Auto Scroll", "Message Auto Scroll",
         nullptr, MessageAutoScrollOn},
        [](F& f, int) { f.settings.pdMessageAutoScroll = !f.settings.pdMessageAutoScroll; }},

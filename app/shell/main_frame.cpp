@@ -155,6 +155,7 @@ void CMainFrame::CreateViews() {
 
   logView->SetFindCriteria(findCriteria);
   logView->showMessage = [this](const QString& text) { Message(text); };
+  logView->showNote = [this](const QString& text) { SetStatusText(text); };
   logView->recordingActive = [this] { return CaptureActive(); };
   connect(logView, &CPLLogView::statusText, this, &CMainFrame::SetStatusText);
   connect(logView, &CPLLogView::buildFinished, this, [this] { SetStatusText(IdleStatusText()); });

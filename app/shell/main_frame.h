@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -153,6 +154,8 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   // Seams: the find / display filter dialog and the column settings dialog run modally (tests fill and
   // confirm them); true when confirmed.
   std::function<bool(CPacketFindDlg&)> execFindDialog;
+  // Asks for a message number (Go to Message); nullopt when the user cancels.
+  std::function<std::optional<int64_t>(int64_t current)> askMessageNumber;
   std::function<bool(CLogViewCfgDlg&)> execColumnSettings;
 
   // The criteria of the search and of the display filter, as the dialogs left them.
@@ -220,6 +223,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   void OnSaveAs();
   void OnFindPrev();
   void OnFindNext();
+  void OnGoToMessage();
   void OnToggleDisplayFilters();
   void OnDecodeTolerant();
   // Find, display filters and columns (main_frame_find.cpp).

@@ -97,6 +97,7 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
   f.statusBarVisible = statusBar()->isVisibleTo(this);
   f.displayFiltersOn = displayFiltersOn;
   f.messageAutoScroll = settings.pdMessageAutoScroll;
+  f.findWrapAround = settings.findWrapAround;
   f.decodeTolerant = settings.decodeTolerant;
   f.graphShowPlots = settings.graphShowPlots;
   f.graphShowPDPackets = settings.graphShowPDPackets;

@@ -1,6 +1,8 @@
 // The main window's find, display filter and column commands: each shows its dialog over the window's own
 // criteria or column settings and, on OK, has the list take them.
 #include <QDialog>
+#include <QInputDialog>
+#include <climits>
 
 #include "app/dialogs/log_view_cfg_dlg.h"
 #include "app/dialogs/packet_find_dlg.h"
@@ -19,6 +21,23 @@ void CMainFrame::OnFind() {
     logView->FindPrev();
   else
     logView->FindNext();
+}
+
+void CMainFrame::OnGoToMessage() {
+  if (IsLoading()) return;
+  const CCCPacket* selected = logView->SelectedPacket();
+  const int64_t current = selected != nullptr ? selected->index : 0;
+  std::optional<int64_t> number;
+  if (askMessageNumber) {
+    number = askMessageNumber(current);
+  } else {
+    bool ok = false;
+    const int n =
+        QInputDialog::getInt(this, QStringLiteral("Go to Message"), QStringLiteral("Message number (#):"),
+                             static_cast<int>(current), 0, INT_MAX, 1, &ok);
+    if (ok) number = n;
+  }
+  if (number) logView->GoToMessage(*number);
 }
 
 void CMainFrame::OnDisplayFilterSettings() {

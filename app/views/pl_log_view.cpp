@@ -222,14 +222,34 @@ bool CPLLogView::FindPrev() { return Find(-1); }
 
 bool CPLLogView::Find(int direction) {
   if (!listModel->RowsValid()) AppendNewRows();
+  bool wrapped = false;
   const int row = findCriteria.FindRow([this](int r) -> const CCCPacket* { return listModel->PacketAt(r); },
-                                       listModel->rowCount(), SelectedRow(), direction);
+                                       listModel->rowCount(), SelectedRow(), direction,
+                                       settings.findWrapAround, &wrapped);
   if (row < 0) {
     ShowText(QStringLiteral("Message Not Found."));
     return false;
   }
+  if (wrapped && showNote)
+    showNote(direction > 0 ? QStringLiteral("Find passed the last message and went on from the first.")
+                           : QStringLiteral("Find passed the first message and went on from the last."));
   SelectRow(row);
   EnsureRowVisible(row);
+  return true;
+}
+
+bool CPLLogView::GoToMessage(int64_t number) {
+  if (!listModel->RowsValid()) AppendNewRows();
+  const int row = number < 0 || number > INT32_MAX ? -1 : listModel->RowOfIndex(static_cast<int32_t>(number));
+  if (row < 0) {
+    ShowText(filterOn ? QStringLiteral("Message #%1 is not listed (display filter on).").arg(number)
+                      : QStringLiteral("Message #%1 is not in the list.").arg(number));
+    return false;
+  }
+  clearSelection();
+  SelectRow(row);
+  EnsureRowVisible(row);
+  setFocus();
   return true;
 }
 

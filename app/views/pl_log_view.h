@@ -40,6 +40,8 @@ class CPLLogView : public QTableView {
 
   bool FindNext();
   bool FindPrev();
+  // Selects the message numbered `number` (the # column); false, with a message, when the list has none.
+  bool GoToMessage(int64_t number);
   void SetFindCriteria(const CFindCriteria& criteria);
   // Display filter switched on with these criteria, or off (null); refills the list. The selected message
   // stays selected when it is listed again.
@@ -97,6 +99,8 @@ class CPLLogView : public QTableView {
   std::function<bool()> recordingActive;
   // Shows "Message Not Found." and similar texts; empty = a message box.
   std::function<void(const QString&)> showMessage;
+  // A passing note for the status line (a find that wrapped around).
+  std::function<void(const QString&)> showNote;
 
  signals:
   void packetSelected(const CCCPacket* packet);

@@ -35,6 +35,8 @@ enum CommandId : int {
   kCc2None = 32906,  // 32906..32911: the same six for CC2
   kCalibration = 32919,
   kDecodeTolerant = 32920,
+  kGoToMessage = 32921,
+  kFindWrapAround = 32922,
 
   kFileNew = 57600,
   kFileOpen = 57601,

@@ -22,6 +22,7 @@ struct CommandFacts {
   bool statusBarVisible = false;
   bool displayFiltersOn = false;
   bool messageAutoScroll = false;
+  bool findWrapAround = false;
   bool decodeTolerant = false;
   bool graphShowPlots = false;
   bool graphShowPDPackets = false;

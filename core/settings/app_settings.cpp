@@ -88,6 +88,7 @@ constexpr Setting kSettings[] = {
     Text(keys::kProbeUsbIds, &A::probeUsbIds, 23),
     Special(keys::kRecordMemoryLimitMB, Kind::kMemoryLimit, 24),
     Flag(keys::kDecodeTolerant, &A::decodeTolerant, 25),
+    Flag(keys::kFindWrapAround, &A::findWrapAround, 26),
     Special(keys::kColumnInfoFormat, Kind::kColumns, 21),
     Special(keys::kGraphFont, Kind::kFont, 22),
 };

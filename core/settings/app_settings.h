@@ -57,6 +57,7 @@ struct AppSettings {
   bool vbusCurrDirReverse = false;
   // Runs the strict decoding rules reject are read again by the tolerant path (messages marked recovered).
   bool decodeTolerant = false;
+  bool findWrapAround = true;  // Find Next/Prev go on from the other end
   // Calibration ratios: read from the profile, never written back.
   int32_t calVbusVolRatio = kCalibrationUnity;
   int32_t calCC1VolRatio = kCalibrationUnity;

@@ -18,6 +18,7 @@ inline constexpr char kRecordMaxPDPacketCount[] = "RecordMaxPDPacketCount";
 inline constexpr char kRecordMaxVbusInfoCount[] = "RecordMaxVbusInfoCount";
 inline constexpr char kRecordMemoryLimitMB[] = "RecordMemoryLimitMB";
 inline constexpr char kDecodeTolerant[] = "DecodeTolerant";
+inline constexpr char kFindWrapAround[] = "FindWrapAround";
 inline constexpr char kRecordDoNotAskAgain[] = "RecordDoNotAskAgain";
 inline constexpr char kRecordAppendTimestamp[] = "RecordAppendTimestamp";
 inline constexpr char kRecordMultiCaptureFile[] = "RecordMultiCaptureFile";

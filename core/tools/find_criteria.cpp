@@ -176,12 +176,20 @@ bool CFindCriteria::PassDisplayFilter(const CCCPacket* p) const {
 }
 
 int CFindCriteria::FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount,
-                           int selected, int step) const {
+                           int selected, int step, bool wrap, bool* wrapped) const {
+  if (wrapped != nullptr) *wrapped = false;
   if (step == 0) return -1;
   // Without a selection the walk starts on the end row it leaves from, so that row can be the hit.
   const int first = selected < 0 ? (step > 0 ? 0 : rowCount - 1) : selected + step;
   for (int row = first; row >= 0 && row < rowCount; row += step) {
     if (MatchFind(rowMessage(row)) >= 0) return row;
+  }
+  if (!wrap || selected < 0 || selected >= rowCount) return -1;
+  // The selected row is tried last: it may be the only hit.
+  for (int row = step > 0 ? 0 : rowCount - 1; row != selected + step; row += step) {
+    if (MatchFind(rowMessage(row)) < 0) continue;
+    if (wrapped != nullptr) *wrapped = true;
+    return row;
   }
   return -1;
 }

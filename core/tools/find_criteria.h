@@ -85,11 +85,12 @@ class CFindCriteria {
     enableText = typed.empty() ? 0 : 1;
   }
   // The search walk of Find Next (step +1) and Find Previous (step -1) over the rows a list holds: from the
-  // row after the selected one in that direction (with no selection, -1: from the first or the last row),
-  // without wrapping, to the first row whose message is a find hit. -1 when there is none ("Message Not
+  // row after the selected one in that direction (with no selection, -1: from the first or the last row) to
+  // the first row whose message is a find hit. With `wrap`, a walk that reaches the end goes on from the
+  // other end up to the selected row itself, and `*wrapped` says so. -1 when there is none ("Message Not
   // Found."). Rows without a message (null) are skipped.
   int FindRow(const std::function<const CCCPacket*(int row)>& rowMessage, int rowCount, int selected,
-              int step) const;
+              int step, bool wrap = false, bool* wrapped = nullptr) const;
 
   // The criteria, in the dialog's order. Every flag is a 32-bit boolean; set means checked.
   int32_t cc1 = 1, cc2 = 1;

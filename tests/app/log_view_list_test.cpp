@@ -649,6 +649,7 @@ class LogViewListTest : public QObject {
 
   void findNextPreviousAndNotFound() {
     Fixture f(capture);
+    f.settings.findWrapAround = false;  // the walk that stops at the ends (wrapping: the frame's find test)
     CCaptureStore& store = f.doc.store;
     CFindCriteria find;
     find.messageTypes[static_cast<size_t>(MessageTypeFlag(qv::MessageKind::kData, 2))] = 1;  // Request

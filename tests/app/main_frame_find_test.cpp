@@ -160,6 +160,7 @@ class CMainFrameFindTest : public QObject {
   }
 
   void textSearchStepsForwardAndBackwardWithHighlighting() {
+    settings.findWrapAround = false;  // the walk that stops at the ends
     CMainFrame frame(settings, recent);
     QStringList messages;
     frame.showMessage = [&messages](const QString& t) { messages << t; };
@@ -219,6 +220,61 @@ class CMainFrameFindTest : public QObject {
     QCOMPARE(list.SelectedRow(), hits[1]);
     QCOMPARE(frame.FindCriteria().direction, int32_t(CFindCriteria::kBackward));
     QCOMPARE(QString::fromStdString(frame.FindCriteria().text), QStringLiteral("request"));
+  }
+
+  // Find wraps around by default, with a note on the status line; Ctrl+G goes to a message by its number.
+  void findWrapsAroundAndGoToMessage() {
+    QVERIFY(settings.findWrapAround);
+    CMainFrame frame(settings, recent);
+    QStringList messages;
+    frame.showMessage = [&messages](const QString& t) { messages << t; };
+    frame.resize(1200, 800);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QVERIFY(frame.OpenDocumentFile(capture));
+    CPLLogView& list = *frame.LogView();
+    QVERIFY(frame.Action(kFindWrapAround)->isChecked());
+    QCOMPARE(frame.Action(kGoToMessage)->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+
+    frame.execFindDialog = [](CPacketFindDlg& dlg) {
+      dlg.show();
+      dlg.CheckBox("Enable Text")->click();
+      QTest::keyClicks(dlg.TextEdit(), QStringLiteral("request"));
+      dlg.OkButton()->click();
+      return dlg.result() == QDialog::Accepted;
+    };
+    frame.Action(kFind)->trigger();
+    const int first = list.SelectedRow();
+    QVERIFY(first >= 0);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_F3, Qt::ShiftModifier);  // before the first hit: on from the last
+    const int last = list.SelectedRow();
+    QVERIFY(last > first);
+    QVERIFY2(frame.StatusText().contains(QStringLiteral("went on from the last")),
+             qPrintable(frame.StatusText()));
+    QTest::keyClick(&list, Qt::Key_F3);
+    QCOMPARE(list.SelectedRow(), first);
+    QVERIFY(frame.StatusText().contains(QStringLiteral("went on from the first")));
+    QVERIFY(messages.isEmpty());
+
+    // Switched off in the menu: the ends stop the walk again.
+    frame.Action(kFindWrapAround)->trigger();
+    QVERIFY(!settings.findWrapAround);
+    QTest::keyClick(&list, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(messages, QStringList{"Message Not Found."});
+    QCOMPARE(list.SelectedRow(), first);
+
+    // Go to Message: the row whose # is the number asked for; a number not listed is said.
+    const int64_t wanted = list.PacketAtRow(list.RowCount() / 2)->index;
+    frame.askMessageNumber = [wanted](int64_t) { return std::optional<int64_t>(wanted); };
+    QTest::keyClick(&frame, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(list.SelectedPacket()->index, wanted);
+    QVERIFY(list.hasFocus());
+    messages.clear();
+    frame.askMessageNumber = [](int64_t) { return std::optional<int64_t>(99999999); };
+    frame.Action(kGoToMessage)->trigger();
+    QCOMPARE(messages, QStringList{"Message #99999999 is not in the list."});
+    QCOMPARE(list.SelectedPacket()->index, wanted);
   }
 
   void columnSettingsFromMenuAndContextMenu() {

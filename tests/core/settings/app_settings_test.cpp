@@ -182,7 +182,8 @@ TEST_F(AppSettingsTest, LoadAndSaveFollowTheirOrder) {
                                           "CalCC2CurrRatio",
                                           "ProbeUsbIds",
                                           "RecordMemoryLimitMB",
-                                          "DecodeTolerant"};
+                                          "DecodeTolerant",
+                                          "FindWrapAround"};
   std::vector<std::string> loadOrder = {"QuorvexAppSettings", "RecordFileFolder", "RecordFileCaption"};
   loadOrder.insert(loadOrder.end(), table.begin(), table.end());
   for (int id = 0; id < qv::kColumnCount; ++id) loadOrder.push_back("ColumnInfo" + std::to_string(id));
@@ -207,6 +208,7 @@ TEST_F(AppSettingsTest, LoadAndSaveFollowTheirOrder) {
   saveOrder.push_back("ProbeUsbIds");
   saveOrder.push_back("RecordMemoryLimitMB");
   saveOrder.push_back("DecodeTolerant");
+  saveOrder.push_back("FindWrapAround");
   s.Save(backend);
   EXPECT_EQ(backend.writes, saveOrder);
 }

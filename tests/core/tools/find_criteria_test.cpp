@@ -461,6 +461,26 @@ TEST(FindCriteria, SearchWalk) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(f.FindRow(row, 5, c.selected, c.step), c.expected) << c.selected << " " << c.step;
+  // Wrapping: past the end the walk goes on from the other end, up to the selected row itself.
+  struct WrapCase {
+    int selected, step, expected;
+    bool wrapped;
+  } wrapCases[] = {
+      {4, +1, 2, true},  {2, -1, 4, true},   {0, -1, 4, true},  // round the end
+      {0, +1, 2, false}, {-1, +1, 2, false},                    // a hit before the end: no wrap
+  };
+  for (const WrapCase& c : wrapCases) {
+    bool wrapped = !c.wrapped;
+    EXPECT_EQ(f.FindRow(row, 5, c.selected, c.step, true, &wrapped), c.expected)
+        << c.selected << " " << c.step;
+    EXPECT_EQ(wrapped, c.wrapped) << c.selected << " " << c.step;
+  }
+  CFindCriteria lone;  // the only hit is the selected row: found again, after a wrap
+  lone.messageTypes[static_cast<size_t>(FlagOf("GoodCRC"))] = 1;
+  bool wrapped = false;
+  EXPECT_EQ(lone.FindRow([&](int r) { return r == 1 ? row(0) : row(1); }, 3, 1, +1, true, &wrapped), 1);
+  EXPECT_TRUE(wrapped);
+  EXPECT_EQ(lone.FindRow(row, 0, -1, +1, true, &wrapped), -1);
   // Without a selection the end rows themselves are tried.
   CFindCriteria good;
   good.messageTypes[static_cast<size_t>(FlagOf("GoodCRC"))] = 1;
