@@ -402,6 +402,15 @@ TEST(GraphNavigation, ZoomLimitsScrollAndRubberBand) {
   EXPECT_LT(m.Zoom(), fitted);
   m.PressKey(qv::GraphKey::kHome);
   EXPECT_EQ(m.Zoom(), fitted);
+
+  // Ctrl+wheel zooms about the pointer: the time under it stays under it.
+  const int x = m.PlotLeft() + m.PlotWidth() / 5;
+  const int64_t under = m.TimeAtX(x);
+  for (bool in : {true, true, false}) {
+    ASSERT_TRUE(m.ZoomAt(x, in));
+    EXPECT_NEAR(static_cast<double>(m.TimeAtX(x)), static_cast<double>(under), 2.0 / m.Zoom() + 1) << in;
+  }
+  EXPECT_GT(m.Zoom(), fitted);
 }
 
 TEST(GraphButtons, CompactAtSmallHeightsAndVisibility) {
