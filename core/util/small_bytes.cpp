@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "core/util/huge_pages.h"
@@ -23,14 +24,15 @@ std::array<std::atomic<CBlockPool*>, kClasses> gPools{};
 CBlockPool* PoolOf(size_t cls) {
   CBlockPool* pool = gPools[cls].load(std::memory_order_acquire);
   if (pool) return pool;
+  // Made once under a lock: a pool that lost a race could not be deleted whole (its state outlives it).
+  static std::mutex making;
+  std::lock_guard<std::mutex> guard(making);
+  pool = gPools[cls].load(std::memory_order_acquire);
+  if (pool) return pool;
   // Intentionally never freed, like the blocks it hands out.
-  auto* made = new (std::nothrow) CBlockPool(cls * kGranule);
-  if (!made) return nullptr;
-  if (!gPools[cls].compare_exchange_strong(pool, made, std::memory_order_acq_rel)) {
-    delete made;  // another thread made it first
-    return pool;
-  }
-  return made;
+  pool = new (std::nothrow) CBlockPool(cls * kGranule);
+  gPools[cls].store(pool, std::memory_order_release);
+  return pool;
 }
 
 }  // namespace
