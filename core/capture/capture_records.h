@@ -1,6 +1,7 @@
 #pragma once
 // The two records the capture engine moves between its stages: CCCPacket (one edge run on a CC line, decoded
 // into a PD message) and CVbusInfo (one VBUS/CC sample). Both are owned by CCaptureStore once filed.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -116,7 +117,7 @@ struct CCCPacket {
   int Bit(int i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
   // Stores `count` bits given one per byte (0 or 1).
   void SetBits(const uint8_t* values, int count) {
-    bits = qv::NewSmallBytes(static_cast<size_t>(count / 8 + 1), true);
+    bits = qv::NewSmallBytes(static_cast<size_t>(std::max(count, 0)) / 8 + 1, true);
     if (!bits) throw std::bad_alloc();
     for (int i = 0; i < count; ++i)
       if (values[i]) bits[i >> 3] = static_cast<uint8_t>(bits[i >> 3] | (1 << (i & 7)));

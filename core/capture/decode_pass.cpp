@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -49,7 +50,7 @@ int CoresIdle(int cores) {
   const int online = std::max(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1);
   // The load is the whole machine's; a process held to some cores sees its share of it.
   const double busy = load[0] * cores / std::max(online, cores);
-  return std::max(0, cores - static_cast<int>(busy + 0.5));
+  return std::max(0, cores - static_cast<int>(std::lround(busy)));
 }
 
 // Up to `want` bytes at offset `at`; fewer at the end of the file or on an error.
