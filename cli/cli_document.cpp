@@ -32,6 +32,7 @@ class CTerminalProgress final : public qv::StatusSink {
   }
 };
 std::atomic<bool> decodeStopped{false};  // set by any file of the run, on any thread
+std::atomic<int> decodeThreadShare{0};
 constexpr int kWriterGraceMs = 2000;
 
 bool IsStream(const std::string& path) {
@@ -102,9 +103,12 @@ std::string Spool(const std::string& path, uint64_t& bytes, std::string& error) 
 
 bool DecodeStopped() { return decodeStopped; }
 
+void SetDecodeThreadShare(int threads) { decodeThreadShare = threads; }
+
 int OpenRecordFile(CPLDoc& doc, const std::string& path, bool force, const char* forceHint) {
   static CTerminalProgress progress;
   doc.status = &progress;
+  doc.pass.SetDecodeThreadCap(decodeThreadShare);
   // QV_DECODE_THREADS=N: the decode's thread count (1: the calling thread alone), for comparing decodes.
   if (const char* threads = std::getenv("QV_DECODE_THREADS"); threads != nullptr && *threads != '\0')
     doc.pass.SetDecodeThreads(std::max(1, std::min(std::atoi(threads), 64)));

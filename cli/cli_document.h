@@ -14,6 +14,9 @@ constexpr int kNotRecordFile = 4;
 // code: 2 when the input cannot be read or is no file (a directory, a device), kNotRecordFile when the
 // record-file check refuses it (`force` decodes it anyway; `forceHint` names the option in the line).
 int OpenRecordFile(CPLDoc& doc, const std::string& path, bool force = false, const char* forceHint = nullptr);
+// Files decoded side by side: each file's decode uses at most `threads` threads (0: as many as the file and
+// the idle cores make worth it).
+void SetDecodeThreadShare(int threads);
 // A decode that stopped before the file's end (memory limit, out of memory) prints its one line and lets the
 // command run on what was decoded; the program then exits with kExitDecodeStopped.
 constexpr int kExitDecodeStopped = 5;

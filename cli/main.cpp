@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,12 +61,19 @@ int RefuseToReplace(const std::string& command, const std::string& path, bool fo
   return IoError(command + ": '" + path + "' exists (--force replaces it)");
 }
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+bool StderrIsTerminal() {
+  // Asked per file and per progress line: stderr stays what it was when the program started.
+  static const bool terminal = isatty(STDERR_FILENO) != 0;
+  return terminal;
+}
 
 }  // namespace qv::cli
 
 int main(int argc, char** argv) {
   using namespace qv::cli;
+  // Files decoded one after another free and take back the same memory: the heap keeps it rather than
+  // handing its top back to the system after each file and faulting it in again for the next.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   // Asked for, the usage goes to standard output (it can be paged); after a mistake, to standard error.
   auto usage = [](std::FILE* out) {
     std::fprintf(out, "usage:\n");

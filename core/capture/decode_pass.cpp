@@ -133,7 +133,8 @@ void CDecodePass::RunToEnd(bool live, qv::StatusSink& sink) {
 void CDecodePass::StartWorkers(uint64_t fileLength) {
   int count = decodeThreads - 1;
   if (decodeThreads == 0) {
-    const int cores = CoresIdle(CoresAvailable());
+    int cores = CoresIdle(CoresAvailable());
+    if (decodeThreadCap > 0) cores = std::min(cores, decodeThreadCap);
     // On two or three cores the calling thread, the read-ahead helper and a worker would take turns: the
     // one-thread decode stays.
     count = cores < kMinCoresForWorkers

@@ -45,6 +45,9 @@ class CDecodePass {
   // 0 sizes them by the file and the machine's cores, 1 decodes on the calling thread alone, more uses
   // that many whatever the file's size.
   void SetDecodeThreads(int threads) { decodeThreads = threads; }
+  // With 0 above, at most this many threads (the calling one included): files decoded side by side share
+  // the cores. 0: no cap.
+  void SetDecodeThreadCap(int threads) { decodeThreadCap = threads; }
   // Reserves the sample list for the record file's size (an upper bound, only address space until used).
   void ReserveFor(const std::string& path);
 
@@ -160,6 +163,7 @@ class CDecodePass {
   size_t samplesReady = 0, samplesAtLastPass = 0;
   size_t packetsAtLastPass = 0;  // the store's packet count when the packets' pool was last faulted ahead
   int decodeThreads = 0;
+  int decodeThreadCap = 0;
   std::vector<std::unique_ptr<qv::CWorkQueue>> workers;  // within RunToEnd only
   std::unique_ptr<qv::CWorkQueue> helper;                // started with the first read-ahead; stops first
 };
