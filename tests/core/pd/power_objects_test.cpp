@@ -1,7 +1,8 @@
 // Power and request data objects read back as the synthesizer writes them, and their numbers exact.
+#include "core/pd/power_objects.h"
+
 #include <gtest/gtest.h>
 
-#include "core/pd/power_objects.h"
 #include "core/sim/pd_message.h"
 
 namespace {
