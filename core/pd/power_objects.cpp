@@ -7,15 +7,6 @@ namespace qv {
 
 namespace {
 
-// The fields count in these steps: mV, mA or mW per unit.
-constexpr int kPdoVoltageStepMv = 50;
-constexpr int kPdoCurrentStepMa = 10;
-constexpr int kPdoPowerStepMw = 250;
-constexpr int kApdoVoltageStepMv = 100;
-constexpr int kApdoCurrentStepMa = 50;
-constexpr int kPpsRequestVoltageStepMv = 20;
-constexpr int kAvsRequestVoltageStepMv = 25;
-
 int Scaled(uint32_t field, int step) { return static_cast<int>(field) * step; }
 
 // Converted once, from whole units, so that a number reads as it is written (0.35, not 0.35000000000000003).

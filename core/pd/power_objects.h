@@ -11,6 +11,16 @@ namespace qv {
 // "Fixed", "Battery", "Variable", "PPS", "AVS" (SPR and EPR), "Unknown".
 const char* PdoKindName(PdoKind kind);
 
+// The steps the objects' fields count in, mV, mA or mW a unit; the field list's value texts scale by them
+// too.
+inline constexpr int kPdoVoltageStepMv = 50;
+inline constexpr int kPdoCurrentStepMa = 10;
+inline constexpr int kPdoPowerStepMw = 250;
+inline constexpr int kApdoVoltageStepMv = 100;
+inline constexpr int kApdoCurrentStepMa = 50;
+inline constexpr int kPpsRequestVoltageStepMv = 20;
+inline constexpr int kAvsRequestVoltageStepMv = 25;
+
 // An SPR AVS object offers two current ranges split at 15 V: 9-15 V and 15-20 V.
 inline constexpr int kSprAvsLowMv = 9000;
 inline constexpr int kSprAvsSplitMv = 15000;
