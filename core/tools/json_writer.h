@@ -18,7 +18,8 @@ class CJsonWriter {
 
   // Writes at the end of `out`, which holds all of it once the writer is gone. A writer made on an object
   // the caller opened (and separated) continues it: the first key needs no comma; EndObject closes it.
-  explicit CJsonWriter(std::string& out, Spacing spacing = Spacing::kCompact) : out_(out), spacing_(spacing) {}
+  explicit CJsonWriter(std::string& out, Spacing spacing = Spacing::kCompact)
+      : out_(out), spacing_(spacing) {}
   ~CJsonWriter() { Flush(); }
   CJsonWriter(const CJsonWriter&) = delete;
   CJsonWriter& operator=(const CJsonWriter&) = delete;

@@ -27,7 +27,16 @@ TEST(JsonWriter, PrintsWhatTheLibraryDumps) {
       "bad \xff\xfe and cut \xc3",                  // invalid UTF-8 is replaced
       std::string(5000, 'x') + "\"",                // longer than the writer's buffer
   };
-  const std::vector<double> doubles = {0.0, -0.0, 5.0, 0.1, 3.3, 22.5, -1.25, 1e-7, 1e21, 123456.789,
+  const std::vector<double> doubles = {0.0,
+                                       -0.0,
+                                       5.0,
+                                       0.1,
+                                       3.3,
+                                       22.5,
+                                       -1.25,
+                                       1e-7,
+                                       1e21,
+                                       123456.789,
                                        std::numeric_limits<double>::quiet_NaN(),
                                        std::numeric_limits<double>::infinity()};
   std::string text;
