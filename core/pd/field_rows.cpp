@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/pd/field_bits.h"
@@ -17,6 +18,11 @@ void AppendDescription(std::string& out, const ValueTable* table, uint32_t value
     if ((value & e.mask) != static_cast<uint32_t>(e.match)) continue;
     if (out.size() != start) out += ", ";
     // The scaled value wraps as 32-bit arithmetic does, without signed overflow.
+    // Most entries are plain words: printf would copy them unchanged.
+    if (std::strchr(e.format, '%') == nullptr) {
+      out += e.format;
+      continue;
+    }
     auto scaled = static_cast<int32_t>(value * static_cast<uint32_t>(e.scale));
     AppendFormat(out, e.format, scaled);
   }

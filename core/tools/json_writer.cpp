@@ -80,9 +80,18 @@ void CJsonWriter::Fixed(double v, int decimals) {
 void CJsonWriter::String(std::string_view text) {
   Separate();
   if (IsPlain(text)) {
-    Put('"');
-    Put(text.data(), text.size());
-    Put('"');
+    if (text.size() + 2 > kBufferSize) {
+      Put('"');
+      Put(text.data(), text.size());
+      Put('"');
+      return;
+    }
+    char* at = Room(text.size() + 2);
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    used_ = static_cast<size_t>(at - buffer_);
     return;
   }
   Flush();

@@ -28,16 +28,25 @@ class CJsonWriter {
   void EndObject() { Close('}'); }
   void BeginArray() { Open('['); }
   void EndArray() { Close(']'); }
-  // `key` is a literal of printable ASCII without '"' or '\\', written as it is.
+  // `key` is printable ASCII without '"' or '\\', written as it is. A literal's length is known here, which
+  // makes its copy a few moves.
+  template <size_t N>
+  [[gnu::always_inline]] CJsonWriter& Key(const char (&key)[N]) {
+    static_assert(N - 1 <= kMaxKey, "a key is a short literal");
+    PutKey(key, N - 1);
+    return *this;
+  }
   CJsonWriter& Key(std::string_view key) {
-    Separate();
-    Put('"');
-    Put(key.data(), key.size());
-    if (spacing_ == Spacing::kSpaced)
-      Put("\": ", 3);
-    else
+    if (key.size() > kMaxKey) {
+      Separate();
+      Put('"');
+      Put(key.data(), key.size());
       Put("\":", 2);
-    afterKey_ = true;
+      if (spacing_ == Spacing::kSpaced) Put(' ');
+      afterKey_ = true;
+    } else {
+      PutKey(key.data(), key.size());
+    }
     return *this;
   }
 
@@ -61,6 +70,25 @@ class CJsonWriter {
 
  private:
   static constexpr size_t kBufferSize = 4096;
+  static constexpr size_t kMaxKey = 256;  // keys are short literals: one room check each
+
+  [[gnu::always_inline]] void PutKey(const char* key, size_t n) {
+    Separate();
+    char* at = Room(n + 4);
+    *at++ = '"';
+    std::memcpy(at, key, n);
+    at += n;
+    *at++ = '"';
+    *at++ = ':';
+    if (spacing_ == Spacing::kSpaced) *at++ = ' ';
+    used_ = static_cast<size_t>(at - buffer_);
+    afterKey_ = true;
+  }
+  // Space for `n` more bytes at the end of the buffer (n at most kBufferSize); the caller advances used_.
+  char* Room(size_t n) {
+    if (kBufferSize - used_ < n) Flush();
+    return buffer_ + used_;
+  }
 
   void Separate() {
     if (afterKey_) {
