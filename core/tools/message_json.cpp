@@ -35,7 +35,10 @@ void AppendBitLevelKeys(std::string& out, const CCCPacket& p) {
   w.Key("header").String(p.byteCount >= 2 ? HexText(hex, p.Header(), 4) : std::string_view());
   char bytes[2 * kPacketDataSize];
   const size_t n = std::min(static_cast<size_t>(std::max(p.byteCount, 0)), p.data.size());
-  w.Key("bytes").String({bytes, static_cast<size_t>(PutHexBytes(bytes, p.data.data(), n) - bytes)});
+  // Bytes past those the record holds were never written: they read as zero.
+  const size_t held = std::min(n, p.data.Stored());
+  char* end = std::fill_n(PutHexBytes(bytes, p.data.data(), held), 2 * (n - held), '0');
+  w.Key("bytes").String({bytes, static_cast<size_t>(end - bytes)});
   w.Key("crc").String(HexText(hex, p.receivedCrc, 8));
   w.Key("crc_ok").Bool(p.crcOk);
   w.Key("preamble").Bool(p.preambleFound);
