@@ -1,11 +1,5 @@
-// Loads the libusb transport module on demand: beside the build tree's programs (build/lib/quorvane) or in
-// the installed library folder (QV_USB_MODULE_DIR, relative to the program's folder).
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <mutex>
-
+// Makes the libusb transport from its module, loaded on demand (core/util/module_loader.h).
+#include "core/util/module_loader.h"
 #include "usb/usb_transport.h"
 
 namespace qv::usb {
@@ -13,41 +7,21 @@ namespace qv::usb {
 namespace {
 using EntryFn = UsbTransport* (*)();
 
-std::filesystem::path ProgramFolder() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+std::unique_ptr<UsbTransport> Make(void* entry, std::string& error) {
+  if (entry == nullptr) return nullptr;
+  std::unique_ptr<UsbTransport> transport(reinterpret_cast<EntryFn>(entry)());
+  if (!transport) error = "libusb could not be started";
+  return transport;
 }
 }  // namespace
 
 std::unique_ptr<UsbTransport> MakeLibusbTransport(const std::string& folder, std::string& error) {
-  const std::string path = (std::filesystem::path(folder) / kLibusbModuleName).string();
-  // Never closed: the transports it makes live in its code.
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    const char* why = ::dlerror();
-    error = why != nullptr ? why : path + ": cannot be loaded";
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<EntryFn>(::dlsym(module, kLibusbModuleEntry));
-  if (entry == nullptr) {
-    error = path + ": not a USB module of this program";
-    return nullptr;
-  }
-  std::unique_ptr<UsbTransport> transport(entry());
-  if (!transport) error = "libusb could not be started";
-  return transport;
+  return Make(ModuleEntry(folder, kLibusbModuleName, kLibusbModuleEntry, error), error);
 }
 
 std::unique_ptr<UsbTransport> MakeLibusbTransport() {
-  const std::filesystem::path program = ProgramFolder();
   std::string error;
-  for (const char* relative : {"../lib/quorvane", QV_USB_MODULE_DIR}) {
-    const std::filesystem::path folder = program / relative;
-    std::error_code ec;
-    if (!std::filesystem::exists(folder / kLibusbModuleName, ec)) continue;
-    return MakeLibusbTransport(folder.string(), error);
-  }
-  return nullptr;
+  return Make(ModuleEntry(kLibusbModuleName, kLibusbModuleEntry, error), error);
 }
 
 }  // namespace qv::usb

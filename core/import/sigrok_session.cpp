@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -99,39 +98,41 @@ uint64_t ParseSigrokSampleRate(const std::string& text) {
   return whole * scale + frac * scale / fracScale;
 }
 
-CSigrokSession::~CSigrokSession() {
-  if (archive != nullptr) zip_discard(archive);
-}
-
 bool CSigrokSession::ReadMember(const std::string& name, std::string& out) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(archive, name.c_str(), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return false;
-  if (st.size > (1u << 20)) {
-    error = "the session's '" + name + "' is too large to be its metadata";
+  const std::vector<ZipEntry>& entries = archive->Entries();
+  const auto it =
+      std::find_if(entries.begin(), entries.end(), [&](const ZipEntry& e) { return e.name == name; });
+  if (it == entries.end()) return false;
+  const std::unique_ptr<ZipEntryReader> f = archive->Open(static_cast<size_t>(it - entries.begin()), error);
+  if (!f) {
+    error = "the session's '" + name + "' cannot be read: " + error;
     return false;
   }
-  zip_file_t* f = zip_fopen(archive, name.c_str(), 0);
-  if (f == nullptr) {
-    error = "the session's '" + name + "' cannot be read: " + zip_strerror(archive);
-    return false;
+  out.clear();
+  uint8_t block[4096];
+  for (;;) {
+    const int64_t n = f->Read(block, sizeof block);
+    if (n < 0) {
+      error = "the session's '" + name + "' is damaged: " + f->Error();
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(reinterpret_cast<const char*>(block), static_cast<size_t>(n));
+    if (out.size() > (1u << 20)) {
+      error = "the session's '" + name + "' is too large to be its metadata";
+      return false;
+    }
   }
-  out.assign(st.size, '\0');
-  const zip_int64_t n = zip_fread(f, out.data(), st.size);
-  const bool ok = n == static_cast<zip_int64_t>(st.size);
-  if (!ok) error = "the session's '" + name + "' is damaged: " + zip_file_strerror(f);
-  zip_fclose(f);
-  return ok;
 }
 
 bool CSigrokSession::Open(const std::string& path) {
-  int code = 0;
-  archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (archive == nullptr) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    error = std::string("not a sigrok session (no readable zip archive): ") + zip_error_strerror(&e);
-    zip_error_fini(&e);
+  if (!ZipModuleError().empty()) {
+    error = ZipModuleError();
+    return false;
+  }
+  archive = OpenZipArchive(path, error);
+  if (!archive) {
+    error = "not a sigrok session (no readable zip archive): " + error;
     return false;
   }
   std::string meta;
@@ -199,14 +200,10 @@ bool CSigrokSession::Open(const std::string& path) {
 
 std::vector<SigrokMember> CSigrokSession::ChunksOf(const std::string& prefix) const {
   std::vector<std::pair<long long, SigrokMember>> found;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr) continue;
-    const long long n = ChunkNumber(st.name, prefix);
-    if (n < 0) continue;
-    found.push_back({n, {static_cast<uint64_t>(i), st.name, (st.valid & ZIP_STAT_SIZE) ? st.size : 0}});
+  const std::vector<ZipEntry>& entries = archive->Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const long long n = ChunkNumber(entries[i].name, prefix);
+    if (n >= 0) found.push_back({n, {i, entries[i].name, entries[i].size}});
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<SigrokMember> out;
@@ -229,31 +226,26 @@ bool CSigrokSession::StreamMembers(const std::vector<SigrokMember>& members, siz
   }
   size_t carry = 0;  // bytes of a sample split between two chunks
   for (const auto& m : members) {
-    zip_file_t* f = zip_fopen_index(archive, m.zipIndex, 0);
-    if (f == nullptr) {
-      error = "the session's '" + m.name + "' cannot be read: " + zip_strerror(archive);
+    const std::unique_ptr<ZipEntryReader> f = archive->Open(m.index, error);
+    if (!f) {
+      error = "the session's '" + m.name + "' cannot be read: " + error;
       return false;
     }
     uint64_t got = 0;
     for (;;) {
-      const zip_int64_t n = zip_fread(f, buffer.get() + carry, kReadBlock);
+      const int64_t n = f->Read(buffer.get() + carry, kReadBlock);
       if (n < 0) {
-        error = "the session's '" + m.name + "' is damaged: " + zip_file_strerror(f);
-        zip_fclose(f);
+        error = "the session's '" + m.name + "' is damaged: " + f->Error();
         return false;
       }
       if (n == 0) break;
       got += static_cast<uint64_t>(n);
       const size_t have = carry + static_cast<size_t>(n);
       const size_t whole = have - have % unit;
-      if (whole > 0 && !fn(buffer.get(), whole)) {
-        zip_fclose(f);
-        return false;
-      }
+      if (whole > 0 && !fn(buffer.get(), whole)) return false;
       carry = have - whole;
       if (carry > 0) std::memmove(buffer.get(), buffer.get() + whole, carry);
     }
-    zip_fclose(f);
     if (got != m.size) {
       error = Format("the session's '%s' ends early: %llu of %llu bytes", m.name.c_str(),
                      static_cast<unsigned long long>(got), static_cast<unsigned long long>(m.size));

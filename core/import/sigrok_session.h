@@ -1,14 +1,16 @@
 #pragma once
-// CSigrokSession: a sigrok session file (.sr) as the importer reads it. The zip container is read with
-// libzip; this class knows the session's layout: the "metadata" INI (sample rate, bytes per logic sample,
-// channel names), the logic data split into chunks "PREFIX-1", "PREFIX-2", ... (or one member "PREFIX"), and
-// analog channels as float32 chunks "analog-1-N-M". Every failure is one line in Error().
+// CSigrokSession: a sigrok session file (.sr) as the importer reads it. The zip container is read through
+// ZipArchive (libzip, in a module loaded on the first read); this class knows the session's layout: the
+// "metadata" INI (sample rate, bytes per logic sample, channel names), the logic data split into chunks
+// "PREFIX-1", "PREFIX-2", ... (or one member "PREFIX"), and analog channels as float32 chunks "analog-1-N-M".
+// Every failure is one line in Error().
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct zip;
+#include "core/import/zip_archive.h"
 
 namespace qv {
 
@@ -26,7 +28,7 @@ uint64_t ParseSigrokSampleRate(const std::string& text);
 
 // A member of the archive: its index, name and uncompressed size.
 struct SigrokMember {
-  uint64_t zipIndex = 0;
+  size_t index = 0;  // in ZipArchive::Entries()
   std::string name;
   uint64_t size = 0;
 };
@@ -34,7 +36,6 @@ struct SigrokMember {
 class CSigrokSession {
  public:
   CSigrokSession() = default;
-  ~CSigrokSession();
   CSigrokSession(const CSigrokSession&) = delete;
   CSigrokSession& operator=(const CSigrokSession&) = delete;
 
@@ -61,7 +62,7 @@ class CSigrokSession {
                      const std::function<bool(const uint8_t*, size_t)>& fn);
   std::vector<SigrokMember> ChunksOf(const std::string& prefix) const;
 
-  zip* archive = nullptr;
+  std::unique_ptr<ZipArchive> archive;
   std::string error;
   std::string logicPrefix;
   std::string analogPrefix;

@@ -2,7 +2,8 @@
 # The Debian package: built by CPack from this build folder, unpacked into a scratch root (dpkg -x), every
 # installed file in place, the menu entry valid, the file types compiling, release binaries stripped,
 # dependencies found by dpkg-shlibdeps, and the unpacked programs running from their installed layout (the CLI
-# on a capture of its own making, its remote helper and USB module found, the window's --help and --version).
+# on a capture of its own making and a sigrok session, its remote helper and modules found, the window's
+# --help and --version).
 # Usage: deb.sh BUILD_DIR BUILD_TYPE [SHARED_DIR]
 set -u
 build=$1
@@ -36,7 +37,7 @@ cli=$root/usr/bin/quorvane-cli
 for f in usr/bin/quorvane usr/bin/quorvane-cli \
   usr/libexec/quorvane/quorvane-cli-remote usr/libexec/quorvane/driver/instaro \
   usr/libexec/quorvane/driver/70-quorvane.rules usr/lib/udev/rules.d/70-quorvane.rules \
-  usr/lib/quorvane/libquorvane-libusb.so \
+  usr/lib/quorvane/libquorvane-libusb.so usr/lib/quorvane/libquorvane-libzip.so \
   usr/share/applications/quorvane.desktop \
   usr/share/icons/hicolor/scalable/apps/quorvane.svg \
   usr/share/icons/hicolor/48x48/apps/quorvane.png usr/share/icons/hicolor/128x128/apps/quorvane.png \
@@ -48,7 +49,8 @@ done
 [ ! -e "$root/usr/bin/quorvane-cli-remote" ] || no "the remote helper is in bin/"
 if [ "$build_type" != Debug ]; then
   for b in usr/bin/quorvane usr/bin/quorvane-cli usr/libexec/quorvane/quorvane-cli-remote \
-    usr/libexec/quorvane/driver/instaro usr/lib/quorvane/libquorvane-libusb.so; do
+    usr/libexec/quorvane/driver/instaro usr/lib/quorvane/libquorvane-libusb.so \
+    usr/lib/quorvane/libquorvane-libzip.so; do
     ! readelf -S "$root/$b" 2>/dev/null | grep -q '\.symtab' || no "/$b is not stripped"
   done
 fi
@@ -96,7 +98,7 @@ n=$("$cli" decode "$dir/sim.plc" --format jsonl | wc -l)
 [ "$("$cli" decode "$dir/sim.plc")" = "$("$build/cli/quorvane-cli" decode "$dir/sim.plc")" ] || no "unpacked CLI decodes otherwise"
 sr=$(ls "$shared"/captures/*.sr 2>/dev/null | head -1)
 if [ -n "$sr" ]; then
-  "$cli" decode "$sr" >/dev/null || no "unpacked CLI on $sr"
+  "$cli" decode "$sr" >/dev/null 2>"$dir/err" || no "unpacked CLI on $sr: $(cat "$dir/err")"
 fi
 env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$cli" remote stop >/dev/null 2>"$dir/err"
 ! grep -q "is missing" "$dir/err" || no "unpacked CLI does not find its remote helper: $(cat "$dir/err")"
