@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <span>
 
 #include "core/capture/alloc_sites.h"
 #include "core/capture/frame_format.h"
 #include "core/capture/packet_pool.h"
 #include "core/util/fd.h"
 #include "core/util/huge_pages.h"
+#include "core/util/small_bytes.h"
 #include "core/util/strfmt.h"
 
 namespace {
@@ -183,7 +185,10 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
       });
     }
   }
-  if (readingAhead && got == kBlockSize) PrefaultSamples();  // a file that fits one block needs no helper
+  if (readingAhead && got == kBlockSize) {  // a file that fits one block needs no helper
+    qv::CWorkQueue* queue = &Helper();
+    PrefaultSamples(2, {&queue, 1});
+  }
   store.Trim(&decoder.lastSourceCaps);
   const uint64_t frames = got / qv::kFrameSize;
   DecodeFrames(readBuffer.get(), frames, pos);
@@ -207,10 +212,10 @@ void CDecodePass::WaitForReadAhead() {
   if (helper && readAhead.ticket) helper->WaitFor(readAhead.ticket);
 }
 
-void CDecodePass::PrefaultSamples(size_t blocksAhead) {
+void CDecodePass::PrefaultSamples(size_t blocksAhead, std::span<qv::CWorkQueue* const> queues) {
   // The sample list grows into storage reserved up front. Faulting in a fresh page means clearing it, a
-  // large part of opening a big file: the helper does it for the next stretch (about two blocks' worth at
-  // the rate of the last block) while this block is decoded.
+  // large part of opening a big file: the queues' threads do it for the next stretch (about two blocks'
+  // worth at the rate of the last block) while this block is decoded.
   const std::vector<CVbusInfo>& s = store.Samples();
   if (s.data() != samplesBase) {
     samplesBase = s.data();
@@ -219,17 +224,23 @@ void CDecodePass::PrefaultSamples(size_t blocksAhead) {
   const size_t perBlock = std::max<size_t>(s.size() - samplesAtLastPass, 1024);
   samplesAtLastPass = s.size();
   const size_t target = std::min(s.capacity(), s.size() + 2 * perBlock);
-  // The packets' pool likewise, `blocksAhead` blocks of messages at the rate of the last one.
+  // The packets' pool likewise, `blocksAhead` blocks of messages at the rate of the last one, and the
+  // messages' bits and symbols at the rate their size classes were used. With several queues the packets
+  // (the most) go to each in turn and the rest to another.
   const size_t packets = static_cast<size_t>(store.PacketCount());
   const size_t packetsPerBlock = packets > packetsAtLastPass ? packets - packetsAtLastPass : 0;
   packetsAtLastPass = packets;
-  if (packetsPerBlock > 0) Helper().Post([n = blocksAhead * packetsPerBlock] { qv::PrefaultPackets(n); });
+  const size_t turn = prefaultTurn++ % queues.size();
+  qv::CWorkQueue* rest = queues[(turn + 1) % queues.size()];
+  if (packetsPerBlock > 0)
+    queues[turn]->Post([n = blocksAhead * packetsPerBlock] { qv::PrefaultPackets(n); });
+  rest->Post([blocksAhead] { qv::PrefaultSmallBytes(blocksAhead); });
   if (!samplesBase || target <= samplesReady) return;
   char* from =
       reinterpret_cast<char*>(const_cast<CVbusInfo*>(samplesBase)) + samplesReady * sizeof(CVbusInfo);
   const size_t bytes = (target - samplesReady) * sizeof(CVbusInfo);
   samplesReady = target;
-  Helper().Post([from, bytes] { qv::PopulateForWrite(from, bytes); });
+  rest->Post([from, bytes] { qv::PopulateForWrite(from, bytes); });
 }
 
 void CDecodePass::DecodeClosedRuns() {
@@ -347,6 +358,7 @@ struct CDecodePass::LineSplit {
   };
   Line line[2];
   Block block[kSlots];
+  std::unique_ptr<qv::CWorkQueue> faulter[2];  // fault in pages ahead of the parsers and the filing
   qv::DecodeOptions options;
 
   static void Parse(Line& line, int lineIndex, const Block& b, Share& out, const qv::DecodeOptions& options);
@@ -454,6 +466,8 @@ bool CDecodePass::RunSplit(bool& endReached, qv::StatusSink& sink) {
       // No thread to be had: the one-thread decode.
       if (!line.thread->Threaded()) return false;
     }
+    for (std::unique_ptr<qv::CWorkQueue>& faulter : split->faulter)
+      faulter = std::make_unique<qv::CWorkQueue>(true);
     for (Block& b : split->block) {
       b.data.reset(new uint8_t[kBlockSize]);
       for (LineSplit::Share& share : b.share) share.items.reserve(1024);
@@ -551,8 +565,12 @@ void CDecodePass::FileSplitBlock(LineSplit& split, size_t slot) {
   const uint8_t* buf = b.data.get();
   const uint64_t frames = b.got / qv::kFrameSize;
   const uint64_t pos = b.pos;
-  // The parsers make packets up to a ring's length of blocks ahead.
-  if (b.got == kBlockSize) PrefaultSamples(LineSplit::kSlots + 2);
+  // The parsers make packets up to a ring's length of blocks ahead; clearing fresh pages for them is a
+  // large part of the whole, so two threads of its own share it, apart from the reads.
+  if (b.got == kBlockSize) {
+    qv::CWorkQueue* queues[2] = {split.faulter[0].get(), split.faulter[1].get()};
+    PrefaultSamples(LineSplit::kSlots + 2, queues);
+  }
   store.Trim(&decoder.lastSourceCaps);
   const uint64_t limit = ReadTagsAndSamples(buf, frames, pos);
   // A line's parser that ran out of memory stops the block there, as the loop on the calling thread stops.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ class CDecodePass {
   void Stop(qv::OpenNotice::Kind kind, uint64_t offset);
   qv::CWorkQueue& Helper();
   void WaitForReadAhead();
-  void PrefaultSamples(size_t blocksAhead = 2);
+  void PrefaultSamples(size_t blocksAhead, std::span<qv::CWorkQueue* const> queues);
 
   CCaptureStore& store;
   std::string recordFile;
@@ -152,6 +153,7 @@ class CDecodePass {
   const CVbusInfo* samplesBase = nullptr;
   size_t samplesReady = 0, samplesAtLastPass = 0;
   size_t packetsAtLastPass = 0;  // the store's packet count when the packets' pool was last faulted ahead
+  size_t prefaultTurn = 0;       // which queue faults in the packets' pool next
   int decodeThreads = 0;
   // The split parsers ran past where the pass ended (a hook that declined): the parser state no longer
   // matches the position, so further passes decode nothing until Reset.
