@@ -39,7 +39,7 @@ void CountStatistics(const CCCPacket& p, PacketStatistics& st) {
     ++st.cc2Messages;
   if (!p.preambleFound) ++st.noPreamble;
   if (!p.eopFound) ++st.noEop;
-  if (p.unitInterval < 3.03f || p.unitInterval > 3.70f) ++st.badUnitInterval;
+  if (!UnitIntervalInRange(p.unitInterval)) ++st.badUnitInterval;
   switch (p.type) {
     case kTypeSop:
       ++st.sopCount;

@@ -2,6 +2,7 @@
 
 #include "core/pd/field_bits.h"
 #include "core/pd/pd_names.h"
+#include "core/pd/power_objects.h"
 #include "core/util/pd_vocabulary.h"
 
 namespace qv {
@@ -166,13 +167,8 @@ void AddDataPayload(CFieldLayoutEntries& out, const CCCPacket& packet, const CFi
                 PowerObjectLayout(object(i), packet.GetMessageType() == kDataSourceCapabilities, rev3x));
       break;
     case kDataRequest: {
-      const uint32_t rdo = object(0);
-      const int position = static_cast<int>(rdo >> 28);
-      const CCCPacket* caps = packet.sourceCapsRef;
-      if (caps && position >= 1 && position <= caps->NumDataObjects()) {
-        uint32_t pdo = CFieldBitSource::ForMessage(*caps).Word(2 + 4 * (position - 1));
-        out.Add(16, RequestLayout(pdo, rev3x, (rdo >> 27) & 1));
-      }
+      uint32_t pdo = 0;
+      if (ReferencedPowerObject(packet, pdo)) out.Add(16, RequestLayout(pdo, rev3x, RdoGiveBack(object(0))));
       break;
     }
     case kDataBist:
@@ -192,7 +188,7 @@ void AddDataPayload(CFieldLayoutEntries& out, const CCCPacket& packet, const CFi
       break;
     case kDataEprRequest:  // the RDO, then the copy of the PDO it asks for
       if (packet.NumDataObjects() >= 2) {
-        out.Add(16, RequestLayout(object(1), true, (object(0) >> 27) & 1));
+        out.Add(16, RequestLayout(object(1), true, RdoGiveBack(object(0))));
         out.Add(48, PowerObjectLayout(object(1), true, true));
       } else {
         out.Add(16, &cat::kEprRequestObjects);

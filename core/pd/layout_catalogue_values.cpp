@@ -5,6 +5,7 @@
 
 #include "core/pd/layout_catalogue.h"
 #include "core/pd/layout_catalogue_build.h"
+#include "core/pd/power_objects.h"
 #include "core/util/pd_vocabulary.h"
 
 namespace qv::catalogue {
@@ -65,25 +66,25 @@ constexpr ValueEntry kV11Rows[] = {Is(0, "Message originated from a DFP or UFP")
                                    Is(1, "Message originated from a Cable Plug")};
 constexpr ValueEntry kV12Rows[] = {Is(0, "Fixed supply (Vmin=Vmax)"), Is(1, "Battery"),
                                    Is(2, "Variable Supply (non-Battery)")};
-constexpr ValueEntry kV13Rows[] = {Always("%d [mV]", 50)};
-constexpr ValueEntry kV14Rows[] = {Always("%d [mA]", 10)};
+constexpr ValueEntry kV13Rows[] = {Always("%d [mV]", kPdoVoltageStepMv)};
+constexpr ValueEntry kV14Rows[] = {Always("%d [mA]", kPdoCurrentStepMa)};
 constexpr ValueEntry kV15Rows[] = {Is(0, "Fixed supply (Vmin=Vmax)"), Is(1, "Battery"),
                                    Is(2, "Variable Supply (non-Battery)"),
                                    Is(3, "Augmented Power Data Object (APDO)")};
-constexpr ValueEntry kV16Rows[] = {Always("%d [mW]", 250)};
+constexpr ValueEntry kV16Rows[] = {Always("%d [mW]", kPdoPowerStepMw)};
 constexpr ValueEntry kV17Rows[] = {Is(0, "SPR Programmable Power Supply"),
                                    Is(1, "EPR Adjustable Voltage Supply"),
                                    Is(2, "SPR Adjustable Voltage Supply")};
-constexpr ValueEntry kV18Rows[] = {Always("%d [mV]", 100)};
-constexpr ValueEntry kV19Rows[] = {Always("%d [mA]", 50)};
+constexpr ValueEntry kV18Rows[] = {Always("%d [mV]", kApdoVoltageStepMv)};
+constexpr ValueEntry kV19Rows[] = {Always("%d [mA]", kApdoCurrentStepMa)};
 constexpr ValueEntry kV20Rows[] = {Always("%d [W]")};
 constexpr ValueEntry kV21Rows[] = {Is(0, "Fast Swap not supported"), Is(1, "Default USB Power"),
                                    Is(2, "1.5A @ 5V"), Is(3, "3.0A @ 5V")};
 constexpr ValueEntry kV22Rows[] = {Is(0, "SPR Programmable Power Supply"),
                                    Is(1, "EPR Adjustable Voltage Supply"),
                                    Is(2, "SPR Adjustable Voltage Supply")};
-constexpr ValueEntry kV23Rows[] = {Always("%d [mV]", 20)};
-constexpr ValueEntry kV24Rows[] = {Always("%d [mV]", 25)};
+constexpr ValueEntry kV23Rows[] = {Always("%d [mV]", kPpsRequestVoltageStepMv)};
+constexpr ValueEntry kV24Rows[] = {Always("%d [mV]", kAvsRequestVoltageStepMv)};
 constexpr ValueEntry kV25Rows[] = {Is(5, "BIST Carrier Mode"), Is(8, "BIST Test Data"),
                                    Is(9, "BIST Shared Test Mode Entry"),
                                    Is(10, "BIST Shared Test Mode Exit")};

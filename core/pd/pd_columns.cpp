@@ -116,7 +116,7 @@ void AppendBmcText(std::string& out, const CCCPacket& p) {
 
 void AppendUnitInterval(std::string& out, const CCCPacket& p) {
   AppendFixed(out, p.unitInterval, 3);
-  if (p.unitInterval < 3.03f || p.unitInterval > 3.7f) out += "(Bad)";
+  if (!UnitIntervalInRange(p.unitInterval)) out += "(Bad)";
 }
 
 int64_t TimeOrigin(const CCCPacket& p) {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "core/capture/capture_records.h"
+#include "core/pd/word_bits.h"
 
 namespace qv::summary {
 
-// Bits hi..lo of v.
-constexpr uint32_t Bits(uint32_t v, int hi, int lo) { return (v >> lo) & ((1u << (hi - lo + 1)) - 1u); }
-constexpr bool Bit(uint32_t v, int b) { return ((v >> b) & 1u) != 0; }
+using qv::Bit;
+using qv::Bits;
 
 // The reassembled block of an extended message when this message carries its first chunk; empty otherwise.
 // Never longer than the buffer behind it holds, whatever the extended header claims.

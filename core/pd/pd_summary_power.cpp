@@ -3,6 +3,7 @@
 
 #include "core/pd/pd_names.h"
 #include "core/pd/pd_summary_internal.h"
+#include "core/pd/power_objects.h"
 #include "core/util/little_endian.h"
 #include "core/util/strfmt.h"
 
@@ -12,11 +13,13 @@ namespace {
 
 int Int(uint32_t v) { return static_cast<int>(v); }
 
-void AppendFixedPdo(std::string& out, uint32_t pdo, PdoVariant variant) {
+// The fixed object's flags differ between source and sink and between the SPR and EPR texts; its numbers do
+// not.
+void AppendFixedPdo(std::string& out, uint32_t pdo, const PowerObjectFields& f, PdoVariant variant) {
   switch (variant) {
     case PdoVariant::kSource:
       out += "<Fixed>";
-      AppendFormat(out, " %d[mV]/%d[mA] ", Int(Bits(pdo, 19, 10) * 50), Int(Bits(pdo, 9, 0) * 10));
+      AppendFormat(out, " %d[mV]/%d[mA] ", f.maxMv, f.maxMa);
       if (Bit(pdo, 29)) out += "(Dual-Role Power)";
       if (Bit(pdo, 28)) out += "(USB Suspend)";
       if (Bit(pdo, 27)) out += "(Unconstrained)";
@@ -28,7 +31,7 @@ void AppendFixedPdo(std::string& out, uint32_t pdo, PdoVariant variant) {
       return;
     case PdoVariant::kSink:
       out += "<Fixed>";
-      AppendFormat(out, " %d[mV]/%d[mA] ", Int(Bits(pdo, 19, 10) * 50), Int(Bits(pdo, 9, 0) * 10));
+      AppendFormat(out, " %d[mV]/%d[mA] ", f.maxMv, f.maxMa);
       if (Bit(pdo, 29)) out += "(Dual-Role Power)";
       if (Bit(pdo, 27)) out += "(Unconstrained)";
       if (Bit(pdo, 28)) out += "(Higher Capability)";
@@ -37,7 +40,7 @@ void AppendFixedPdo(std::string& out, uint32_t pdo, PdoVariant variant) {
       break;
     case PdoVariant::kEprSource:
       out += "<Fix>";
-      AppendFormat(out, "%.2fV/%.2fA", Bits(pdo, 19, 10) * 50 / 1000.0, Bits(pdo, 9, 0) * 10 / 1000.0);
+      AppendFormat(out, "%.2fV/%.2fA", f.maxMv / 1000.0, f.maxMa / 1000.0);
       if (Bit(pdo, 29)) out += "(DRP)";
       if (Bit(pdo, 28)) out += "(USB Suspend)";
       if (Bit(pdo, 27)) out += "(Unconstrained)";
@@ -48,7 +51,7 @@ void AppendFixedPdo(std::string& out, uint32_t pdo, PdoVariant variant) {
       return;
     case PdoVariant::kEprSink:
       out += "<Fix>";
-      AppendFormat(out, "%.2fV/%.2fA", Bits(pdo, 19, 10) * 50 / 1000.0, Bits(pdo, 9, 0) * 10 / 1000.0);
+      AppendFormat(out, "%.2fV/%.2fA", f.maxMv / 1000.0, f.maxMa / 1000.0);
       if (Bit(pdo, 29)) out += "(DRP)";
       if (Bit(pdo, 27)) out += "(Unconstrained)";
       if (Bit(pdo, 28)) out += "(HiCap)";
@@ -72,60 +75,8 @@ void AppendFixedPdo(std::string& out, uint32_t pdo, PdoVariant variant) {
   }
 }
 
-void AppendAugmentedPdo(std::string& out, uint32_t pdo, bool sink) {
-  out += "<APDO:";
-  switch (Bits(pdo, 29, 28)) {
-    case 0:
-      out += "SPR PPS>";
-      AppendFormat(out, "%d-%d[mV]/%d[mA]", Int(Bits(pdo, 15, 8) * 100), Int(Bits(pdo, 24, 17) * 100),
-                   Int(Bits(pdo, 6, 0) * 50));
-      if (!sink && Bit(pdo, 27)) out += "(PPSPowerLimited)";
-      break;
-    case 1:
-      out += "EPR AVS>";
-      AppendFormat(out, "%d-%d[mV]", Int(Bits(pdo, 15, 8) * 100), Int(Bits(pdo, 25, 17) * 100));
-      AppendFormat(out, "(PDP=%d[W])", Int(Bits(pdo, 7, 0)));
-      if (!sink) AppendFormat(out, "(Peak Current=%d)", Int(Bits(pdo, 27, 26)));
-      break;
-    case 2:
-      out += "SPR AVS>";
-      AppendFormat(out, "(9-15[V]:%d[mA])(15-20[V]:%d[mA])", Int(Bits(pdo, 19, 10) * 10),
-                   Int(Bits(pdo, 9, 0) * 10));
-      if (!sink) AppendFormat(out, "(Peak Current=%d)", Int(Bits(pdo, 27, 26)));
-      break;
-    default:
-      out += "Unknown>";
-      break;
-  }
-}
-
-void AppendPdo(std::string& out, int position, uint32_t pdo, PdoVariant variant) {
-  const bool epr = variant == PdoVariant::kEprSource || variant == PdoVariant::kEprSink;
-  const bool sink = variant == PdoVariant::kSink || variant == PdoVariant::kEprSink;
-  AppendFormat(out, "[%d]", position);
-  switch (Bits(pdo, 31, 30)) {
-    case 0:
-      AppendFixedPdo(out, pdo, variant);
-      break;
-    case 1:
-      out += "<Battery>";
-      AppendFormat(out, epr ? "%d-%d[mV]" : " %d-%d[mV] ", Int(Bits(pdo, 19, 10) * 50),
-                   Int(Bits(pdo, 29, 20) * 50));
-      AppendFormat(out, "(MaxPower=%d[mW])", Int(Bits(pdo, 9, 0) * 250));
-      break;
-    case 2:
-      out += "<None-Battery>";
-      AppendFormat(out, epr ? "%d-%d[mV]/%d[mA]" : " %d-%d[mV]/%d[mA] ", Int(Bits(pdo, 19, 10) * 50),
-                   Int(Bits(pdo, 29, 20) * 50), Int(Bits(pdo, 9, 0) * 10));
-      break;
-    default:
-      AppendAugmentedPdo(out, pdo, sink);
-      break;
-  }
-  out += ' ';
-}
-
-// Kind name of a referenced PDO, as a request shows it.
+// Kind name of a power object as the texts show it (in angle brackets); an augmented one's is the same in a
+// capability and in a request that refers to it.
 const char* KindName(PdoKind k) {
   switch (k) {
     case PdoKind::kFixed:
@@ -143,6 +94,44 @@ const char* KindName(PdoKind k) {
     default:
       return "APDO:Unknown";
   }
+}
+
+void AppendPdo(std::string& out, int position, uint32_t pdo, PdoVariant variant) {
+  const bool epr = variant == PdoVariant::kEprSource || variant == PdoVariant::kEprSink;
+  const bool sink = variant == PdoVariant::kSink || variant == PdoVariant::kEprSink;
+  const PowerObjectFields f = ReadPowerObject(pdo);
+  AppendFormat(out, "[%d]", position);
+  switch (f.kind) {
+    case PdoKind::kFixed:
+      AppendFixedPdo(out, pdo, f, variant);
+      break;
+    case PdoKind::kBattery:
+      out += "<Battery>";
+      AppendFormat(out, epr ? "%d-%d[mV]" : " %d-%d[mV] ", f.minMv, f.maxMv);
+      AppendFormat(out, "(MaxPower=%d[mW])", f.maxMw);
+      break;
+    case PdoKind::kVariable:
+      out += "<None-Battery>";
+      AppendFormat(out, epr ? "%d-%d[mV]/%d[mA]" : " %d-%d[mV]/%d[mA] ", f.minMv, f.maxMv, f.maxMa);
+      break;
+    case PdoKind::kSprPps:
+      AppendFormat(out, "<%s>%d-%d[mV]/%d[mA]", KindName(f.kind), f.minMv, f.maxMv, f.maxMa);
+      if (!sink && Bit(pdo, 27)) out += "(PPSPowerLimited)";
+      break;
+    case PdoKind::kEprAvs:
+      AppendFormat(out, "<%s>%d-%d[mV](PDP=%d[W])", KindName(f.kind), f.minMv, f.maxMv, f.maxMw / 1000);
+      if (!sink) AppendFormat(out, "(Peak Current=%d)", Int(Bits(pdo, 27, 26)));
+      break;
+    case PdoKind::kSprAvs:
+      AppendFormat(out, "<%s>(%d-%d[V]:%d[mA])(%d-%d[V]:%d[mA])", KindName(f.kind), f.minMv / 1000,
+                   kSprAvsSplitMv / 1000, f.maxMa, kSprAvsSplitMv / 1000, f.maxMv / 1000, f.upperRangeMa);
+      if (!sink) AppendFormat(out, "(Peak Current=%d)", Int(Bits(pdo, 27, 26)));
+      break;
+    case PdoKind::kUnknownApdo:
+      AppendFormat(out, "<%s>", KindName(f.kind));
+      break;
+  }
+  out += ' ';
 }
 
 }  // namespace
@@ -169,52 +158,40 @@ void AppendRequest(std::string& out, const CCCPacket& p, bool epr) {
     return;
   }
   const uint32_t rdo = GetDataObject(p, 0);
-  const int position = Int(Bits(rdo, 31, 28));
-  AppendFormat(out, "Position=%d", position);
+  AppendFormat(out, "Position=%d", RdoPosition(rdo));
   uint32_t pdo = 0;
-  if (epr) {
-    pdo = GetDataObject(p, 1);  // the copy of the requested PDO
-  } else {
-    const CCCPacket* caps = p.sourceCapsRef;
-    if (caps == nullptr || position < 1 || position > caps->NumDataObjects()) return;
-    pdo = GetDataObject(*caps, position - 1);
-  }
-  const PdoKind kind = ClassifyPdo(pdo);
+  if (!ReferencedPowerObject(p, pdo)) return;
+  const RequestObjectFields r = ReadRequestObject(rdo, &pdo);
   out += '<';
-  out += KindName(kind);
+  out += KindName(r.kind);
   out += "> ";
-  const bool giveBack = Bit(rdo, 27);
-  switch (kind) {
+  switch (r.kind) {
     case PdoKind::kBattery:
-      AppendFormat(out, "(Operating Power=%d[mW])", Int(Bits(rdo, 19, 10) * 250));
-      AppendFormat(out, giveBack ? "(Min Operating Power=%d[mW])" : "(Max Operating Power=%d[mW])",
-                   Int(Bits(rdo, 9, 0) * 250));
-      if (giveBack) out += "(GiveBack)";
+      AppendFormat(out, "(Operating Power=%d[mW])", r.operatingMw);
+      AppendFormat(out, r.giveBack ? "(Min Operating Power=%d[mW])" : "(Max Operating Power=%d[mW])",
+                   r.maxMw);
+      if (r.giveBack) out += "(GiveBack)";
       break;
     case PdoKind::kFixed:
     case PdoKind::kVariable:
-      AppendFormat(out, "(Operating Current=%d[mA])", Int(Bits(rdo, 19, 10) * 10));
-      AppendFormat(out, giveBack ? "(Min Operating Current=%d[mA])" : "(Max Operating Current=%d[mA])",
-                   Int(Bits(rdo, 9, 0) * 10));
-      if (giveBack) out += "(GiveBack)";
+      AppendFormat(out, "(Operating Current=%d[mA])", r.operatingMa);
+      AppendFormat(out, r.giveBack ? "(Min Operating Current=%d[mA])" : "(Max Operating Current=%d[mA])",
+                   r.maxMa);
+      if (r.giveBack) out += "(GiveBack)";
       break;
     case PdoKind::kSprPps:
-      AppendFormat(out, "(Operating Current=%d[mA])(Output Voltage=%d[mV])", Int(Bits(rdo, 6, 0) * 50),
-                   Int(Bits(rdo, 19, 9) * 20));
-      break;
     case PdoKind::kEprAvs:
     case PdoKind::kSprAvs:
-      AppendFormat(out, "(Operating Current=%d[mA])(Output Voltage=%d[mV])", Int(Bits(rdo, 6, 0) * 50),
-                   Int(Bits(rdo, 20, 9) * 25));
+      AppendFormat(out, "(Operating Current=%d[mA])(Output Voltage=%d[mV])", r.operatingMa, r.outputMv);
       break;
     case PdoKind::kUnknownApdo:
       break;
   }
-  if (Bit(rdo, 26)) out += "(Capability Mismatch)";
-  if (Bit(rdo, 25)) out += "(USB Commincations Capable)";
-  if (Bit(rdo, 24)) out += "(No USB Suspend)";
-  if (Bit(rdo, 23)) out += "(Unchunked)";
-  if (Bit(rdo, 22)) out += "(EPR)";
+  if (r.capabilityMismatch) out += "(Capability Mismatch)";
+  if (r.usbCommunications) out += "(USB Commincations Capable)";
+  if (r.noUsbSuspend) out += "(No USB Suspend)";
+  if (r.unchunked) out += "(Unchunked)";
+  if (r.epr) out += "(EPR)";
 }
 
 void AppendSourceCapsExtended(std::string& out, const CCCPacket& p) {

@@ -1,11 +1,16 @@
 #include "core/pd/power_objects.h"
 
+#include "core/pd/word_bits.h"
+#include "core/util/pd_vocabulary.h"
+
 namespace qv {
 
 namespace {
 
-constexpr uint32_t Bits(uint32_t v, int hi, int lo) { return (v >> lo) & ((1u << (hi - lo + 1)) - 1u); }
-constexpr bool Bit(uint32_t v, int b) { return ((v >> b) & 1u) != 0; }
+int Scaled(uint32_t field, int step) { return static_cast<int>(field) * step; }
+
+// Converted once, from whole units, so that a number reads as it is written (0.35, not 0.35000000000000003).
+double Units(int thousandths) { return thousandths < 0 ? -1 : thousandths / 1000.0; }
 
 }  // namespace
 
@@ -27,52 +32,68 @@ const char* PdoKindName(PdoKind kind) {
   }
 }
 
-PowerOffer DecodePowerObject(uint32_t pdo) {
-  PowerOffer o;
-  o.kind = ClassifyPdo(pdo);
-  switch (o.kind) {
+PowerObjectFields ReadPowerObject(uint32_t pdo) {
+  PowerObjectFields f;
+  f.kind = ClassifyPdo(pdo);
+  switch (f.kind) {
     case PdoKind::kFixed:
-      o.minVoltage = o.maxVoltage = Bits(pdo, 19, 10) * 0.05;
-      o.maxCurrent = Bits(pdo, 9, 0) * 0.01;
-      o.maxPower = o.maxVoltage * o.maxCurrent;
+      f.minMv = f.maxMv = Scaled(Bits(pdo, 19, 10), kPdoVoltageStepMv);
+      f.maxMa = Scaled(Bits(pdo, 9, 0), kPdoCurrentStepMa);
+      // mV × mA is in µW, in steps of 500: to the milliwatt, halves up, so that every reader rounds alike.
+      f.maxMw = static_cast<int>((int64_t{f.maxMv} * f.maxMa + 500) / 1000);
       break;
     case PdoKind::kBattery:
-      o.minVoltage = Bits(pdo, 19, 10) * 0.05;
-      o.maxVoltage = Bits(pdo, 29, 20) * 0.05;
-      o.maxPower = Bits(pdo, 9, 0) * 0.25;
+      f.minMv = Scaled(Bits(pdo, 19, 10), kPdoVoltageStepMv);
+      f.maxMv = Scaled(Bits(pdo, 29, 20), kPdoVoltageStepMv);
+      f.maxMw = Scaled(Bits(pdo, 9, 0), kPdoPowerStepMw);
       break;
     case PdoKind::kVariable:
-      o.minVoltage = Bits(pdo, 19, 10) * 0.05;
-      o.maxVoltage = Bits(pdo, 29, 20) * 0.05;
-      o.maxCurrent = Bits(pdo, 9, 0) * 0.01;
+      f.minMv = Scaled(Bits(pdo, 19, 10), kPdoVoltageStepMv);
+      f.maxMv = Scaled(Bits(pdo, 29, 20), kPdoVoltageStepMv);
+      f.maxMa = Scaled(Bits(pdo, 9, 0), kPdoCurrentStepMa);
       break;
     case PdoKind::kSprPps:
-      o.minVoltage = Bits(pdo, 15, 8) * 0.1;
-      o.maxVoltage = Bits(pdo, 24, 17) * 0.1;
-      o.maxCurrent = Bits(pdo, 6, 0) * 0.05;
+      f.minMv = Scaled(Bits(pdo, 15, 8), kApdoVoltageStepMv);
+      f.maxMv = Scaled(Bits(pdo, 24, 17), kApdoVoltageStepMv);
+      f.maxMa = Scaled(Bits(pdo, 6, 0), kApdoCurrentStepMa);
       break;
     case PdoKind::kEprAvs:
-      o.eprAvs = true;
-      o.minVoltage = Bits(pdo, 15, 8) * 0.1;
-      o.maxVoltage = Bits(pdo, 25, 17) * 0.1;
-      o.maxPower = Bits(pdo, 7, 0);
+      f.minMv = Scaled(Bits(pdo, 15, 8), kApdoVoltageStepMv);
+      f.maxMv = Scaled(Bits(pdo, 25, 17), kApdoVoltageStepMv);
+      f.maxMw = Scaled(Bits(pdo, 7, 0), 1000);
       break;
     case PdoKind::kSprAvs:
-      o.minVoltage = 9;
-      o.maxVoltage = 20;
-      o.maxCurrent = Bits(pdo, 19, 10) * 0.01;
+      f.minMv = kSprAvsLowMv;
+      f.maxMv = kSprAvsHighMv;
+      f.maxMa = Scaled(Bits(pdo, 19, 10), kPdoCurrentStepMa);
+      f.upperRangeMa = Scaled(Bits(pdo, 9, 0), kPdoCurrentStepMa);
       break;
     case PdoKind::kUnknownApdo:
       break;
   }
+  return f;
+}
+
+PowerOffer DecodePowerObject(uint32_t pdo) {
+  const PowerObjectFields f = ReadPowerObject(pdo);
+  PowerOffer o;
+  o.kind = f.kind;
+  o.eprAvs = f.kind == PdoKind::kEprAvs;
+  o.minVoltage = Units(f.minMv);
+  o.maxVoltage = Units(f.maxMv);
+  o.maxCurrent = Units(f.maxMa);
+  o.maxPower = Units(f.maxMw);
   return o;
 }
 
-PowerRequest DecodeRequestObject(uint32_t rdo, const uint32_t* pdo) {
-  PowerRequest r;
-  r.position = static_cast<int>(Bits(rdo, 31, 28));
-  r.giveBack = Bit(rdo, 27);
+RequestObjectFields ReadRequestObject(uint32_t rdo, const uint32_t* pdo) {
+  RequestObjectFields r;
+  r.position = RdoPosition(rdo);
+  r.giveBack = RdoGiveBack(rdo);
   r.capabilityMismatch = Bit(rdo, 26);
+  r.usbCommunications = Bit(rdo, 25);
+  r.noUsbSuspend = Bit(rdo, 24);
+  r.unchunked = Bit(rdo, 23);
   r.epr = Bit(rdo, 22);
   if (pdo == nullptr) return r;
   r.kindKnown = true;
@@ -80,26 +101,56 @@ PowerRequest DecodeRequestObject(uint32_t rdo, const uint32_t* pdo) {
   switch (r.kind) {
     case PdoKind::kFixed:
     case PdoKind::kVariable:
-      r.operatingCurrent = Bits(rdo, 19, 10) * 0.01;
-      r.maxCurrent = Bits(rdo, 9, 0) * 0.01;
+      r.operatingMa = Scaled(Bits(rdo, 19, 10), kPdoCurrentStepMa);
+      r.maxMa = Scaled(Bits(rdo, 9, 0), kPdoCurrentStepMa);
       break;
     case PdoKind::kBattery:
-      r.operatingPower = Bits(rdo, 19, 10) * 0.25;
-      r.maxPower = Bits(rdo, 9, 0) * 0.25;
+      r.operatingMw = Scaled(Bits(rdo, 19, 10), kPdoPowerStepMw);
+      r.maxMw = Scaled(Bits(rdo, 9, 0), kPdoPowerStepMw);
       break;
     case PdoKind::kSprPps:
-      r.operatingCurrent = Bits(rdo, 6, 0) * 0.05;
-      r.outputVoltage = Bits(rdo, 19, 9) * 0.02;
+      r.operatingMa = Scaled(Bits(rdo, 6, 0), kApdoCurrentStepMa);
+      r.outputMv = Scaled(Bits(rdo, 19, 9), kPpsRequestVoltageStepMv);
       break;
     case PdoKind::kEprAvs:
     case PdoKind::kSprAvs:
-      r.operatingCurrent = Bits(rdo, 6, 0) * 0.05;
-      r.outputVoltage = Bits(rdo, 20, 9) * 0.025;
+      r.operatingMa = Scaled(Bits(rdo, 6, 0), kApdoCurrentStepMa);
+      r.outputMv = Scaled(Bits(rdo, 20, 9), kAvsRequestVoltageStepMv);
       break;
     case PdoKind::kUnknownApdo:
       break;
   }
   return r;
+}
+
+PowerRequest DecodeRequestObject(uint32_t rdo, const uint32_t* pdo) {
+  const RequestObjectFields f = ReadRequestObject(rdo, pdo);
+  PowerRequest r;
+  r.position = f.position;
+  r.kindKnown = f.kindKnown;
+  r.kind = f.kind;
+  r.operatingCurrent = Units(f.operatingMa);
+  r.maxCurrent = Units(f.maxMa);
+  r.operatingPower = Units(f.operatingMw);
+  r.maxPower = Units(f.maxMw);
+  r.outputVoltage = Units(f.outputMv);
+  r.giveBack = f.giveBack;
+  r.capabilityMismatch = f.capabilityMismatch;
+  r.epr = f.epr;
+  return r;
+}
+
+bool ReferencedPowerObject(const CCCPacket& request, uint32_t& pdo) {
+  if (request.IsDataMessage() && request.GetMessageType() == kDataEprRequest) {
+    if (request.NumDataObjects() < 2) return false;
+    pdo = GetDataObject(request, 1);
+    return true;
+  }
+  const int position = RdoPosition(GetDataObject(request, 0));
+  const CCCPacket* caps = request.sourceCapsRef;
+  if (caps == nullptr || position < 1 || position > caps->NumDataObjects()) return false;
+  pdo = GetDataObject(*caps, position - 1);
+  return true;
 }
 
 bool VoltageWithinOffer(const PowerOffer& offer, double voltage, double requestedVoltage, double tolerance) {

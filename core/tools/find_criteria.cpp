@@ -44,8 +44,7 @@ int InvalidReasonColumn(const CCCPacket& p) {
   bool reset = p.type == kTypeHardReset || p.type == kTypeCableReset;
   if (!reset && !p.crcOk) return kColCrc;
   if (!reset && !p.eopFound) return kColPayload;
-  // Single-precision comparisons: a unit interval of exactly 3.03f or 3.70f is in range.
-  if (p.unitInterval < 3.03f || p.unitInterval > 3.70f) return kColUnitInterval;
+  if (!UnitIntervalInRange(p.unitInterval)) return kColUnitInterval;
   return -1;
 }
 

@@ -114,7 +114,7 @@ std::vector<Negotiation> FindNegotiations(const CCaptureStore& store) {
     cur->rdo = rdo;
     cur->epr = cur->epr || eprRequest;
     requestMessageId = id;
-    const int position = static_cast<int>(rdo >> 28);
+    const int position = RdoPosition(rdo);
     if (eprRequest && p.NumDataObjects() >= 2) {
       const uint32_t copy = GetDataObject(p, 1);
       cur->requested = OfferedObject{position, copy, DecodePowerObject(copy)};

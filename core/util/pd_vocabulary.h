@@ -28,6 +28,12 @@ constexpr const char* OrderedSetName(uint32_t type) {
   return type < std::size(kNames) ? kNames[type] : nullptr;
 }
 
+// The bit rate's allowed range as a unit interval in microseconds. Compared in single precision, as the
+// decoder records it: exactly 3.03f or 3.70f is in range.
+constexpr float kMinUnitIntervalUs = 3.03f;
+constexpr float kMaxUnitIntervalUs = 3.70f;
+constexpr bool UnitIntervalInRange(float us) { return us >= kMinUnitIntervalUs && us <= kMaxUnitIntervalUs; }
+
 enum class MessageKind : uint8_t { kControl, kData, kExtended };
 
 // Message type numbers: the header's 5-bit type field.
