@@ -31,8 +31,12 @@ constexpr uint64_t kMinReadBuffer = 64 * 1024;
 // Below this many blocks a file decodes on the calling thread: starting the line parsers costs more than
 // they save.
 constexpr uint64_t kMinSplitBlocks = 4;
-// The line parsers, the calling thread and the helper's reads each want a core.
+// The line parsers, the calling thread and the page clearing each want a core; on two or three they would
+// take turns.
 constexpr int kMinCoresForSplit = 4;
+// The split decode costs about the CPU time of the one-thread decode (it hands over whole blocks), so only
+// a machine whose cores are all busy keeps to one thread.
+constexpr int kMinIdleCoresForSplit = 2;
 
 int CoresAvailable() {
   cpu_set_t set;
@@ -41,8 +45,7 @@ int CoresAvailable() {
   return CPU_COUNT(&set);
 }
 
-// The cores of ours that other programs leave idle, by the last minute's load. Workers on cores that are
-// busy anyway only add the cost of handing runs between cores: a loaded machine decodes faster on one.
+// The cores of ours that other programs leave idle, by the last minute's load.
 int CoresIdle(int cores) {
   double load[1] = {0.0};
   if (::getloadavg(load, 1) != 1) return cores;
@@ -444,9 +447,9 @@ bool CDecodePass::SplitWanted(uint64_t fileLength) const {
   // A test that refuses allocations counts them in file order.
   if (qv::gRefuseAllocation || decodeThreads == 1) return false;
   if (decodeThreads > 1) return true;
-  // On two or three cores the parsers, the filing and the reads would take turns: the one-thread decode
-  // stays.
-  return fileLength / kBlockSize >= kMinSplitBlocks && CoresIdle(CoresAvailable()) >= kMinCoresForSplit;
+  const int cores = CoresAvailable();
+  return fileLength / kBlockSize >= kMinSplitBlocks && cores >= kMinCoresForSplit &&
+         CoresIdle(cores) >= kMinIdleCoresForSplit;
 }
 
 bool CDecodePass::RunSplit(bool& endReached, qv::StatusSink& sink) {
