@@ -1,7 +1,8 @@
-// The window opening a record file as a user does, offscreen: from the open command until the list holds
-// every message and the status line is the window's own again, then the list scrolled a page and a row at
-// a time, each step painted before the next. Run as a whole process by bench_whole_process (item 4), which
-// sets it against `quorvane-cli stats` of the same file:
+// The window opening a record file as `quorvane FILE` does, offscreen (the decode starts before the window
+// first shows): from the open command until the list holds every message and the status line is the
+// window's own again, then the list scrolled a page and a row at a time, each step painted before the next.
+// Run as a whole process by bench_whole_process (item 4), which sets it against `quorvane-cli stats` of the
+// same file:
 //   bench_window_open FILE [--steps N]
 // Prints "open MS", "rows N", "page step worst MS median MS", "row step worst MS median MS".
 #include <QApplication>
@@ -64,8 +65,6 @@ int main(int argc, char** argv) {
   frame.showMessage = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
   frame.askSave = [](const QString&) { return QMessageBox::Cancel; };
   frame.resize(1280, 800);
-  frame.show();
-  QApplication::processEvents();
 
   const auto t0 = Clock::now();
   bool ok = true, opened = false, built = false;
@@ -88,7 +87,10 @@ int main(int argc, char** argv) {
     ok = false;
     loop.quit();
   });
+  // As `quorvane FILE` does: the decode starts before the window shows, and runs while it paints.
   if (!frame.OpenDocumentFile(argv[1])) return 1;
+  frame.show();
+  QApplication::processEvents();
   if (!frame.IsLoading()) opened = true;
   check();
   if (ok && !(opened && built)) loop.exec();

@@ -1,7 +1,6 @@
 // quorvane-cli decode: the decoded messages of a record file, one per line.
 #include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "cli/message_list_output.h"
 #include "cli/message_stream.h"
 #include "core/pd/pd_format.h"
+#include "core/tools/json_writer.h"
 #include "core/tools/message_json.h"
 #include "core/util/strfmt.h"
 
@@ -78,7 +78,16 @@ CMessageStream::RowFn RowWriter(const DecodeSetup& s, const std::string& path) {
     };
   }
   if (s.format == "jsonl") {
-    const std::string key = s.nameFiles ? "{\"file\": " + nlohmann::json(file).dump() + ", " : std::string();
+    // A file name need not be UTF-8: its bad bytes are replaced, as in every other text of the line.
+    std::string key;
+    if (s.nameFiles) {
+      {
+        CJsonWriter w(key, CJsonWriter::Spacing::kSpaced);
+        w.BeginObject();
+        w.Key("file").String(file);
+      }
+      key += ", ";
+    }
     return [key, line = std::string()](std::string& out, const CCCPacket& p) mutable {
       if (key.empty()) {
         AppendMessageJson(out, p);

@@ -10,6 +10,7 @@
 #include "core/capture/pl_doc.h"
 #include "core/pd/pd_columns.h"
 #include "core/tools/find_criteria.h"
+#include "core/util/huge_pages.h"
 
 namespace {
 
@@ -93,7 +94,11 @@ int CPLLogModel::Append(const std::function<void(int)>& progress) {
   const int64_t count = store.PacketCount();
   // The origin may have been read from the file after the list was emptied: take it when starting over.
   if (nextStoreIndex == 0) idle.Reset(store.TimeOrigin());
-  pending.clear();
+  // One allocation for a whole file's rows, faulted in at once: growing by doubling copies the pointers of a
+  // large file twice, and its pages one fault at a time cost more than the copying.
+  std::vector<CCCPacket*> pending;
+  pending.reserve(static_cast<size_t>(std::max<int64_t>(count - nextStoreIndex, 0)));
+  qv::PopulateForWrite(pending.data(), pending.capacity() * sizeof(CCCPacket*));
   int lastPercent = -1;
   const bool loading = !doc.captureRunning && progress;
   while (nextStoreIndex < count) {
@@ -117,10 +122,12 @@ int CPLLogModel::Append(const std::function<void(int)>& progress) {
   if (added > 0) {
     const int first = static_cast<int>(rows.size());
     beginInsertRows(QModelIndex(), first, first + added - 1);
-    rows.insert(rows.end(), pending.begin(), pending.end());
+    if (rows.empty())
+      rows.swap(pending);
+    else
+      rows.insert(rows.end(), pending.begin(), pending.end());
     endInsertRows();
   }
-  pending.clear();
   return added;
 }
 

@@ -77,7 +77,6 @@ class CPLLogModel : public QAbstractTableModel {
   bool reverseCurrent = false;
   const CFindCriteria* filter = nullptr;
   std::vector<CCCPacket*> rows;
-  std::vector<CCCPacket*> pending;
   int64_t nextStoreIndex = 0;
   qv::CIdleTimeTracker idle;
   uint64_t widestTimestamp = 0;

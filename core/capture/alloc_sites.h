@@ -8,7 +8,7 @@
 
 namespace qv {
 
-enum class AllocSite { kSample, kEdgeArray, kPacket, kBits, kSymbols, kPacketList };
+enum class AllocSite { kSample, kEdgeArray, kPacket, kBits, kSymbols, kPacketData, kPacketList };
 
 extern bool (*gRefuseAllocation)(AllocSite site);
 inline bool AllocationRefused(AllocSite site) { return gRefuseAllocation && gRefuseAllocation(site); }

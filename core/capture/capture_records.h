@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "core/capture/packet_data.h"
 #include "core/util/pd_vocabulary.h"
 #include "core/util/small_bytes.h"
 
@@ -51,7 +52,6 @@ enum : uint8_t {
 };
 constexpr int kMaxEdgeCells = 5000;
 constexpr uint64_t kNone64 = ~uint64_t{0};  // "no time" for device times
-constexpr int kPacketDataSize = 268;
 }  // namespace qv
 
 struct CCCPacket {
@@ -92,7 +92,8 @@ struct CCCPacket {
   float unitInterval = 0.0f;
   uint32_t receivedCrc = 0xFFFFFFFFu;
   uint32_t type = qv::kTypeNoOrderedSet;
-  std::array<uint8_t, qv::kPacketDataSize> data{};
+  // The message's bytes, CRC included (byteCount leaves the CRC out).
+  qv::PacketData data;
   int32_t byteCount = 0;
   uint32_t senderPort = 0;
   const CCCPacket* sourceCapsRef = nullptr;  // not owned; cleared by the store when it trims the target away

@@ -68,7 +68,7 @@ void CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
 }
 
 uint64_t CCaptureStore::PacketBytes(const CCCPacket& p) {
-  uint64_t bytes = sizeof(CCCPacket);
+  uint64_t bytes = sizeof(CCCPacket) + p.data.HeapBytes();
   if (p.bits) bytes += qv::HeapBlockBytes(static_cast<uint64_t>(qv::BitArrayBytes(p.edgeCount)));
   if (p.symbols) bytes += qv::HeapBlockBytes(static_cast<uint64_t>(qv::MaxSymbols(p.bitCount)));
   if (p.ownsChunkBuffer && p.chunkShared) bytes += qv::HeapBlockBytes(p.chunkShared->size()) + 48;

@@ -103,7 +103,14 @@ bool DecodeFromSymbols(CCCPacket& p) {
     const uint8_t hi = p.symbols[s + 1];
     if (hi > 0xF) return false;
     if (bytes >= kPacketDataSize) return false;
-    p.data[bytes++] = static_cast<uint8_t>(lo | (hi << 4));
+    // Past the bytes a packet holds itself (a long extended message) they all move to the full-size
+    // array. Without the memory the record goes without its symbols and so shows the fixed text.
+    if (static_cast<size_t>(bytes) == p.data.Stored() && !p.data.StoreAll()) {
+      p.symbols.reset();
+      p.symbolCount = 0;
+      return false;
+    }
+    p.data.data()[bytes++] = static_cast<uint8_t>(lo | (hi << 4));
   }
   if (bytes < 4) return false;
   p.hasCrc = true;

@@ -111,6 +111,9 @@ void Reassemble(CCCPacket& p, DecoderState& d) {
       ResetReassembly(d);
       return;
     }
+    // The block is read from the message's own bytes, as far as it announces: have them all at hand
+    // (without the memory, the bytes held are all the block there is).
+    if (4 + dataSize > p.data.Stored()) p.data.StoreAll();
     p.chunkBuffer = p.data.data() + 4;
     p.chunkTotal = dataSize;
     p.chunkLength = static_cast<int32_t>(dataSize);

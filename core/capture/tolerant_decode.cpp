@@ -287,7 +287,7 @@ void Adopt(CCCPacket& p, CCCPacket& t, int firstOneEdge, float unitInterval) {
   p.eopBit = t.eopBit;
   p.orderedSet = t.orderedSet;
   p.type = t.type;
-  p.data = t.data;
+  p.data = std::move(t.data);
   p.byteCount = t.byteCount;
   p.hasCrc = t.hasCrc;
   p.receivedCrc = t.receivedCrc;

@@ -56,8 +56,10 @@ enum GraphSeries : int {
   kSeriesCount
 };
 
-// A power series' value: mV × mA / 1000 in 32-bit integers (a 16-bit pair cannot overflow).
-inline constexpr int32_t PowerMw(int32_t mv, int32_t ma) { return ma * mv / 1000; }
+// A power series' value: mV × mA / 1000 in 32-bit integers (a 16-bit pair cannot overflow). The division
+// never decreases its argument's order, so the extremes of a run of products give the run's extremes in mW.
+inline constexpr int32_t MilliwattsOf(int32_t mvTimesMa) { return mvTimesMa / 1000; }
+inline constexpr int32_t PowerMw(int32_t mv, int32_t ma) { return MilliwattsOf(ma * mv); }
 
 struct GraphSeriesInfo {
   enum Line : uint8_t { kVbus, kCc1, kCc2 };

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "core/util/huge_pages.h"
+
 namespace qv {
 
 void SeriesRange::Reset() {
@@ -41,6 +43,48 @@ static void Push(std::vector<SeriesRange>& level, const SeriesRange& r) {
   level.push_back(r);
 }
 
+// Room for `entries` at least, never less than Push would make. The new room is faulted in at once: a page
+// at a time, the faults of a large file's summary cost more than summarising it.
+static void Reserve(std::vector<SeriesRange>& level, int64_t entries) {
+  const size_t want = static_cast<size_t>(std::max<int64_t>(entries, 0));
+  if (level.capacity() >= want) return;
+  level.reserve(std::max(want, level.size() + level.size() / 4 + 16));
+  PopulateForWrite(level.data() + level.size(), (level.capacity() - level.size()) * sizeof(SeriesRange));
+}
+
+// Min and max of every series over the samples of one base block. The readings are copied out into
+// one array per line and quantity first, so that each series' minimum and maximum run over plain arrays (and
+// vectorise); a power series keeps the products and divides its two extremes only.
+static void BlockRange(const CVbusInfo* s, SeriesRange& r) {
+  constexpr int count = 1 << CSampleSummary::kBaseShift;
+  constexpr int kLines = 3;
+  alignas(64) int32_t mv[kLines][count], ma[kLines][count], product[kLines][count];
+  for (int i = 0; i < count; ++i) {
+    mv[GraphSeriesInfo::kVbus][i] = s[i].vbusMv;
+    mv[GraphSeriesInfo::kCc1][i] = s[i].cc1Mv;
+    mv[GraphSeriesInfo::kCc2][i] = s[i].cc2Mv;
+    ma[GraphSeriesInfo::kVbus][i] = s[i].vbusMa;
+    ma[GraphSeriesInfo::kCc1][i] = s[i].cc1Ma;
+    ma[GraphSeriesInfo::kCc2][i] = s[i].cc2Ma;
+  }
+  for (int l = 0; l < kLines; ++l)
+    for (int i = 0; i < count; ++i) product[l][i] = ma[l][i] * mv[l][i];
+  for (int k = 0; k < kSeriesCount; ++k) {
+    const GraphSeriesInfo& info = kGraphSeries[static_cast<size_t>(k)];
+    const int32_t* v = info.quantity == GraphSeriesInfo::kMillivolts  ? mv[info.line]
+                       : info.quantity == GraphSeriesInfo::kMilliamps ? ma[info.line]
+                                                                      : product[info.line];
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int i = 0; i < count; ++i) {
+      lo = std::min(lo, v[i]);
+      hi = std::max(hi, v[i]);
+    }
+    if (info.quantity == GraphSeriesInfo::kMilliwatts) lo = MilliwattsOf(lo), hi = MilliwattsOf(hi);
+    r.lo[static_cast<size_t>(k)] = lo;
+    r.hi[static_cast<size_t>(k)] = hi;
+  }
+}
+
 static bool SameSample(const CVbusInfo& a, const CVbusInfo& b) {
   return a.time == b.time && a.frameOffset == b.frameOffset && a.vbusMv == b.vbusMv && a.vbusMa == b.vbusMa &&
          a.cc1Mv == b.cc1Mv && a.cc2Mv == b.cc2Mv;
@@ -64,14 +108,18 @@ void CSampleSummary::Append(const std::vector<CVbusInfo>& samples, int64_t from)
   // Whole base blocks only; a partial block at the end is walked raw.
   const int64_t base = int64_t{1} << kBaseShift;
   if (levels.empty()) levels.emplace_back();
+  // A whole file at once: each level's room in one step rather than a quarter at a time.
+  for (size_t k = 0; k < levels.size(); ++k) Reserve(levels[k], n >> (k + kBaseShift));
   for (int64_t b = static_cast<int64_t>(levels[0].size()); (b + 1) * base <= n; ++b) {
     SeriesRange r;
-    r.Reset();
-    for (int64_t i = b * base; i < (b + 1) * base; ++i) r.Add(samples[static_cast<size_t>(i)]);
+    BlockRange(&samples[static_cast<size_t>(b * base)], r);
     Push(levels[0], r);
     // Carry pairs upward.
     for (size_t k = 0; levels[k].size() % 2 == 0; ++k) {
-      if (k + 1 == levels.size()) levels.emplace_back();
+      if (k + 1 == levels.size()) {
+        levels.emplace_back();
+        Reserve(levels.back(), n >> (k + 1 + kBaseShift));
+      }
       SeriesRange m = levels[k][levels[k].size() - 2];
       m.Merge(levels[k].back());
       Push(levels[k + 1], m);

@@ -22,8 +22,9 @@ size_t ReadableBlockBytes(const CCCPacket& packet) {
         static_cast<size_t>(reinterpret_cast<uintptr_t>(buffer) - reinterpret_cast<uintptr_t>(begin));
     return std::min(total, size - before);
   };
-  if (Inside(buffer, packet.data.data(), packet.data.size()))
-    return limitTo(packet.data.data(), packet.data.size());
+  // Within the message's own bytes, as far as it holds them (the decode holds all a block announces).
+  if (Inside(buffer, packet.data.data(), packet.data.Stored()))
+    return limitTo(packet.data.data(), packet.data.Stored());
   if (packet.chunkShared && Inside(buffer, packet.chunkShared->data(), packet.chunkShared->size()))
     return limitTo(packet.chunkShared->data(), packet.chunkShared->size());
   // A buffer owned elsewhere: the record's own size is all there is to go by.
@@ -31,7 +32,7 @@ size_t ReadableBlockBytes(const CCCPacket& packet) {
 }
 
 CFieldBitSource CFieldBitSource::ForMessage(const CCCPacket& packet) {
-  return CFieldBitSource(packet.data.data(), packet.data.size());
+  return CFieldBitSource(packet.data.data(), packet.data.Stored(), packet.data.size());
 }
 
 CFieldBitSource CFieldBitSource::ForBlock(const CCCPacket& packet) {

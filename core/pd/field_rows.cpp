@@ -2,23 +2,35 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/pd/field_bits.h"
+#include "core/pd/pd_format.h"
 #include "core/util/strfmt.h"
 
 namespace qv {
 
-std::string DescribeValue(const ValueTable* table, uint32_t value) {
-  std::string text;
-  if (!table) return text;
+void AppendDescription(std::string& out, const ValueTable* table, uint32_t value) {
+  if (!table) return;
+  const size_t start = out.size();
   for (const ValueEntry& e : table->entries) {
     if ((value & e.mask) != static_cast<uint32_t>(e.match)) continue;
-    if (!text.empty()) text += ", ";
+    if (out.size() != start) out += ", ";
     // The scaled value wraps as 32-bit arithmetic does, without signed overflow.
+    // Most entries are plain words: printf would copy them unchanged.
+    if (std::strchr(e.format, '%') == nullptr) {
+      out += e.format;
+      continue;
+    }
     auto scaled = static_cast<int32_t>(value * static_cast<uint32_t>(e.scale));
-    AppendFormat(text, e.format, scaled);
+    AppendFormat(out, e.format, scaled);
   }
+}
+
+std::string DescribeValue(const ValueTable* table, uint32_t value) {
+  std::string text;
+  AppendDescription(text, table, value);
   return text;
 }
 
@@ -178,7 +190,7 @@ bool FieldUnitValue(const ValueTable* table, uint32_t raw, FieldQuantity& out) {
     };
     static constexpr Scaled kScaled[] = {{"mV", "V"}, {"mA", "A"}, {"mW", "W"}, {"mWH", "Wh"}};
     double divisor = 1.0;
-    out.unit = std::string(unit == "%%" ? "%" : unit);
+    out.unit = unit == "%%" ? std::string_view("%") : unit;
     for (const Scaled& s : kScaled)
       if (unit == s.from) {
         out.unit = s.to;
@@ -191,10 +203,10 @@ bool FieldUnitValue(const ValueTable* table, uint32_t raw, FieldQuantity& out) {
   return false;
 }
 
-std::vector<FieldValue> GetFieldValues(const CCCPacket& packet, int32_t startBit, int32_t bitCount,
-                                       bool fromBlock) {
-  std::vector<FieldValue> values;
+void VisitFieldValues(const CCCPacket& packet, int32_t startBit, int32_t bitCount, bool fromBlock,
+                      const std::function<void(const FieldValue&)>& visit) {
   const CFieldBitSource src = CFieldBitSource::For(packet, fromBlock);
+  std::string bytes, description;  // reused from field to field
   ForEachField(
       packet, startBit, bitCount, fromBlock,
       [&](const LayoutEntry& entry, const FieldRecord& field, int64_t pos, int64_t rel, int64_t shown) {
@@ -205,19 +217,20 @@ std::vector<FieldValue> GetFieldValues(const CCCPacket& packet, int32_t startBit
         const int first = static_cast<int>(std::min<int64_t>(shown, 32));
         v.raw = src.Bits(pos, first);
         const ValueTable* table = entry.TableFor(field);
-        v.description = DescribeValue(table, v.raw);
+        description.clear();
+        AppendDescription(description, table, v.raw);
+        v.description = description;
         if (shown > 32) {
+          bytes.clear();
           for (int64_t k = 0; k < shown; k += 8)
-            AppendFormat(
-                v.bytes, "%02X",
-                static_cast<unsigned>(src.Bits(pos + k, static_cast<int>(std::min<int64_t>(8, shown - k)))));
+            AppendHex(bytes, src.Bits(pos + k, static_cast<int>(std::min<int64_t>(8, shown - k))), 2);
+          v.bytes = bytes;
         } else {
           FieldQuantity q;
           if (FieldUnitValue(table, v.raw, q)) v.quantity = q;
         }
-        values.push_back(std::move(v));
+        visit(v);
       });
-  return values;
 }
 
 }  // namespace qv

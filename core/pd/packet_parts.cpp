@@ -24,6 +24,9 @@ bool CarriesHeader(const CCCPacket& p) {
 
 int ExtDataSize(const CCCPacket& p) { return p.ExtHeader() & 0x1FF; }
 
+// The bytes of the reassembled block the tree lists.
+int ListedBlockBytes(const CCCPacket& p) { return static_cast<int>(std::min(p.chunkTotal, kMaxBlockBytes)); }
+
 // Rows of 16 bytes: "+%03Xh : " with the offset, the bytes as "%02X" without separators, then "h".
 void AddHexRows(PacketPart& parent, const CFieldBitSource& src, int64_t firstByte, int count,
                 uint32_t selector) {
@@ -56,7 +59,20 @@ PartRange PartSelectorRange(const CCCPacket& packet, uint32_t selector) {
   return {0, ClampBits(messageBits), false};
 }
 
+ListedObjects ListPacketObjects(const CCCPacket& packet) {
+  ListedObjects listed;
+  if (!CarriesHeader(packet)) return listed;
+  if (!packet.IsExtended()) listed.messageObjects = packet.NumDataObjects();
+  listed.hasBlock = packet.chunkBuffer && packet.chunkTotal != 0;
+  const int type = packet.GetMessageType();
+  listed.blockAsObjects =
+      listed.hasBlock && (type == kExtEprSourceCapabilities || type == kExtEprSinkCapabilities);
+  if (listed.blockAsObjects) listed.blockObjects = ListedBlockBytes(packet) / 4;
+  return listed;
+}
+
 std::vector<PacketPart> BuildPacketParts(const CCCPacket& packet) {
+  const ListedObjects objects = ListPacketObjects(packet);
   std::vector<PacketPart> top;
   PacketPart root;
   root.text = Format("Packet #%d", packet.index);
@@ -75,32 +91,27 @@ std::vector<PacketPart> BuildPacketParts(const CCCPacket& packet) {
         AddHexRows(data, message, 4, n, kPartExtData);
         root.children.push_back(std::move(data));
       }
-    } else {
-      for (int i = 0; i < packet.NumDataObjects(); ++i)
-        root.children.push_back({Format("Data Object [%d] = %08Xh", i + 1, message.Word(2 + 4 * i)),
-                                 PartDataObject(i),
-                                 false,
-                                 {}});
     }
+    for (int i = 0; i < objects.messageObjects; ++i)
+      root.children.push_back(
+          {Format("Data Object [%d] = %08Xh", i + 1, message.Word(2 + 4 * i)), PartDataObject(i), false, {}});
   }
   top.push_back(std::move(root));
 
-  if (CarriesHeader(packet) && packet.chunkBuffer && packet.chunkTotal != 0) {
+  if (objects.hasBlock) {
     const CFieldBitSource block = CFieldBitSource::ForBlock(packet);
-    const int listed = static_cast<int>(std::min(packet.chunkTotal, kMaxBlockBytes));
     PacketPart total{Format("Total Extended Data Block (%dbytes)", static_cast<int>(packet.chunkTotal)),
                      kPartBlock,
                      true,
                      {}};
-    const int type = packet.GetMessageType();
-    if (type == kExtEprSourceCapabilities || type == kExtEprSinkCapabilities) {
-      for (int i = 0; i < listed / 4; ++i)
+    if (objects.blockAsObjects) {
+      for (int i = 0; i < objects.blockObjects; ++i)
         total.children.push_back({Format("Data Object [%d] = %08Xh", i + 1, block.Word(4 * i)),
                                   PartBlockDataObject(i),
                                   false,
                                   {}});
     } else {
-      AddHexRows(total, block, 0, listed, kPartBlock);
+      AddHexRows(total, block, 0, ListedBlockBytes(packet), kPartBlock);
     }
     top.push_back(std::move(total));
   }

@@ -38,6 +38,17 @@ struct PacketPart {
   std::vector<PacketPart> children;
 };
 
+// The data objects the tree lists, without its texts: the message's own (PartDataObject(i) for i below
+// `messageObjects`) and, when the tree has the reassembled block's item, the block's (PartBlockDataObject(i)
+// for i below `blockObjects` when `blockAsObjects`, else the block shows as hex rows).
+struct ListedObjects {
+  int messageObjects = 0;
+  bool hasBlock = false;
+  bool blockAsObjects = false;
+  int blockObjects = 0;
+};
+ListedObjects ListPacketObjects(const CCCPacket& packet);
+
 // The top-level items of the tree: "Packet #%d" with its children, then the reassembled block when there is
 // one.
 std::vector<PacketPart> BuildPacketParts(const CCCPacket& packet);

@@ -1,5 +1,6 @@
 #include "core/pd/pd_format.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <mutex>
@@ -9,6 +10,8 @@
 namespace qv {
 
 namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
 
 static_assert(std::atomic_ref<bool>::required_alignment <= alignof(bool));
 
@@ -37,20 +40,35 @@ void AppendDec(std::string& out, int64_t v) {
   out.append(buf, r.ptr);
 }
 
-void AppendHex(std::string& out, uint32_t v, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+char* PutHex(char* out, uint32_t v, int digits) {
   char buf[8];
   int n = 0;
   do {
     buf[n++] = kDigits[v & 0xF];
     v >>= 4;
   } while (v != 0);
-  for (int i = n; i < digits; ++i) out.push_back('0');
-  while (n > 0) out.push_back(buf[--n]);
+  for (int i = n; i < std::min(digits, 8); ++i) *out++ = '0';
+  while (n > 0) *out++ = buf[--n];
+  return out;
+}
+
+void AppendHex(std::string& out, uint32_t v, int digits) {
+  char buf[8];
+  out.append(buf, PutHex(buf, v, digits));
+}
+
+char* PutHexBytes(char* out, const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    *out++ = kDigits[data[i] >> 4];
+    *out++ = kDigits[data[i] & 0xF];
+  }
+  return out;
 }
 
 void AppendHexBytes(std::string& out, const uint8_t* data, size_t n) {
-  for (size_t i = 0; i < n; ++i) AppendHex(out, data[i], 2);
+  const size_t at = out.size();
+  out.resize(at + 2 * n);
+  PutHexBytes(out.data() + at, data, n);
 }
 
 void AppendFixed(std::string& out, double v, int decimals) {

@@ -39,8 +39,10 @@ void AppendCcCurrent(std::string& out, const CCCPacket& p, int line, bool revers
 
 // Number pieces that give exactly the text of their printf format, without going through printf.
 void AppendDec(std::string& out, int64_t v);                           // "%d" (and "%lld")
-void AppendHex(std::string& out, uint32_t v, int digits);              // "%0<digits>X"
+void AppendHex(std::string& out, uint32_t v, int digits);              // "%0<digits>X", digits <= 8
+char* PutHex(char* out, uint32_t v, int digits);                       // the same into out; returns the end
 void AppendHexBytes(std::string& out, const uint8_t* data, size_t n);  // "%02X" per byte, no spaces
-void AppendFixed(std::string& out, double v, int decimals);            // "%.<decimals>f"
+char* PutHexBytes(char* out, const uint8_t* data, size_t n);  // the same into 2n chars; returns the end
+void AppendFixed(std::string& out, double v, int decimals);   // "%.<decimals>f"
 
 }  // namespace qv

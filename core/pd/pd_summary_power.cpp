@@ -124,7 +124,8 @@ void AppendPdo(std::string& out, int position, uint32_t pdo, PdoVariant variant)
       break;
     case PdoKind::kSprAvs:
       AppendFormat(out, "<%s>(%d-%d[V]:%d[mA])(%d-%d[V]:%d[mA])", KindName(f.kind), f.minMv / 1000,
-                   kSprAvsSplitMv / 1000, f.maxMa, kSprAvsSplitMv / 1000, f.maxMv / 1000, f.upperRangeMa);
+                   kSprAvsSplitMv / 1000, f.maxMa, kSprAvsSplitMv / 1000, kSprAvsHighMv / 1000,
+                   f.upperRangeMa);
       if (!sink) AppendFormat(out, "(Peak Current=%d)", Int(Bits(pdo, 27, 26)));
       break;
     case PdoKind::kUnknownApdo:

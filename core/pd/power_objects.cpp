@@ -64,9 +64,10 @@ PowerObjectFields ReadPowerObject(uint32_t pdo) {
       break;
     case PdoKind::kSprAvs:
       f.minMv = kSprAvsLowMv;
-      f.maxMv = kSprAvsHighMv;
       f.maxMa = Scaled(Bits(pdo, 19, 10), kPdoCurrentStepMa);
       f.upperRangeMa = Scaled(Bits(pdo, 9, 0), kPdoCurrentStepMa);
+      // No current for the upper range: the source's range ends where it begins.
+      f.maxMv = f.upperRangeMa > 0 ? kSprAvsHighMv : kSprAvsSplitMv;
       break;
     case PdoKind::kUnknownApdo:
       break;

@@ -25,7 +25,8 @@ void* ModuleEntry(const char* module, const char* entry, std::string& error) {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
   for (const char* relative : {"../lib/quorvane", QV_MODULE_DIR}) {
     const std::filesystem::path folder = program / relative;
-    if (std::filesystem::exists(folder / module, ec)) return ModuleEntry(folder.string(), module, entry, error);
+    if (std::filesystem::exists(folder / module, ec))
+      return ModuleEntry(folder.string(), module, entry, error);
   }
   error = std::string(module) + " is not installed";
   return nullptr;

@@ -41,4 +41,13 @@ grep -q '^contract.plc: ' out && grep -q '^swap.plc: ' out || bad "the good file
 # `-` is the standard input, named as such.
 "$cli" decode --format jsonl - swap.plc <contract.plc >out || bad "stdin among files: exit $?"
 grep -q '^{"file": "-", "index": 0' out && grep -q '^{"file": "swap.plc"' out || bad "stdin among files: $(head -c 200 out)"
+# A file name that is not UTF-8 (any bytes are a Linux name) and one with a quote: each line is still valid
+# JSON, the name escaped as every other text, the bad byte replaced.
+cp contract.plc $'odd\xff"name.plc'
+"$cli" decode --format jsonl swap.plc $'odd\xff"name.plc' >out || bad "a name that is not UTF-8: exit $?"
+python3 - out <<'PY' || bad "a name that is not UTF-8: $(tail -c 200 out)"
+import json, sys
+names = {json.loads(line)["file"] for line in open(sys.argv[1], encoding="utf-8")}
+assert names == {"swap.plc", 'odd\ufffd"name.plc'}, names
+PY
 exit $fail

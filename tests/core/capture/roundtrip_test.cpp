@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "core/capture/alloc_sites.h"
 #include "core/capture/pl_doc.h"
 #include "core/sim/pd_message.h"
 #include "core/sim/signal_generator.h"
@@ -159,6 +160,25 @@ TEST_F(RoundTrip, TheLongestMessageFillsTheRecordAndComesBackExact) {
   EXPECT_TRUE(p.crcOk);
   EXPECT_EQ(Hex(p.data.data(), static_cast<size_t>(p.byteCount)),
             Hex(longest.bytes.data(), longest.bytes.size()));
+}
+
+TEST_F(RoundTrip, ALongMessageWithoutMemoryForItsBytesEndsTheDecodeWithTheFixedText) {
+  const PdMessage first =
+      qv::sim::DataMessage(OrderedSet::kSop, qv::kDataSourceCapabilities, {}, {0x0801912C});
+  PdMessage longest = qv::sim::ExtendedMessage(OrderedSet::kSop, qv::kExtSecurityResponse, {},
+                                               qv::sim::ExtendedHeader(200, false, 0, false),
+                                               std::vector<uint8_t>(200, 0x3C));
+  qv::gRefuseAllocation = [](qv::AllocSite site) { return site == qv::AllocSite::kPacketData; };
+  SendAndDecode({{0, first, {}}, {0, longest, {}}, {0, first, {}}}, 12, 0.05);
+  qv::gRefuseAllocation = nullptr;
+  EXPECT_EQ(doc.openNotice.kind, qv::OpenNotice::Kind::OutOfMemory) << doc.openNotice.text;
+  EXPECT_STREQ(doc.pass.OutOfMemory(), "No Memory");
+  // The message before stays whole; the long one is the last, without its bytes.
+  ASSERT_EQ(doc.store.PacketCount(), 2);
+  EXPECT_TRUE(doc.store.PacketAt(0)->crcOk);
+  EXPECT_EQ(Hex(doc.store.PacketAt(0)->data.data(), 6), Hex(first.bytes.data(), 6));
+  EXPECT_FALSE(doc.store.PacketAt(1)->crcOk);
+  EXPECT_FALSE(doc.store.PacketAt(1)->symbols);
 }
 
 TEST_F(RoundTrip, OtherTickDividerDecodes) {

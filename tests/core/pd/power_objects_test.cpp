@@ -23,6 +23,7 @@ TEST(PowerObjectFields, ReadBackWhatTheSynthesizerWrites) {
       {sim::PpsApdo(3300, 21000, 3250), PdoKind::kSprPps, 3300, 21000, 3250, -1, -1},
       {sim::EprAvsApdo(15000, 48000, 240, 3), PdoKind::kEprAvs, 15000, 48000, -1, -1, 240000},
       {sim::SprAvsApdo(3000, 2250, 1), PdoKind::kSprAvs, 9000, 20000, 3000, 2250, -1},
+      {sim::SprAvsApdo(3000, 0, 1), PdoKind::kSprAvs, 9000, 15000, 3000, 0, -1},  // no 15-20 V range
       {0xF0000000u, PdoKind::kUnknownApdo, -1, -1, -1, -1, -1},
   };
   for (const Case& c : cases) {
