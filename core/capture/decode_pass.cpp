@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <span>
 
 #include "core/capture/alloc_sites.h"
 #include "core/capture/frame_format.h"
 #include "core/capture/packet_pool.h"
 #include "core/util/fd.h"
 #include "core/util/huge_pages.h"
+#include "core/util/small_bytes.h"
 #include "core/util/strfmt.h"
 
 namespace {
@@ -26,14 +28,15 @@ using qv::CFd;
 
 constexpr uint64_t kBlockSize = 1 << 20;
 constexpr uint64_t kMinReadBuffer = 64 * 1024;
-// Below this many blocks a file decodes on the calling thread: starting workers costs more than they save.
-constexpr uint64_t kBlocksPerWorker = 2;
-constexpr int kMaxWorkers = 7;
-constexpr int kMinCoresForWorkers = 4;
-// Closed runs per worker in one batch: enough to make a hand-over cheap, few enough to keep edge arrays in
-// flight (two batches) a small part of what the store holds.
-constexpr size_t kRunsPerWorkerSlice = 64;
-constexpr size_t kSpareEdgeArrays = 4;
+// Below this many blocks a file decodes on the calling thread: starting the line parsers costs more than
+// they save.
+constexpr uint64_t kMinSplitBlocks = 4;
+// The line parsers, the calling thread and the page clearing each want a core; on two or three they would
+// take turns.
+constexpr int kMinCoresForSplit = 4;
+// The split decode costs about the CPU time of the one-thread decode (it hands over whole blocks), so only
+// a machine whose cores are all busy keeps to one thread.
+constexpr int kMinIdleCoresForSplit = 2;
 
 int CoresAvailable() {
   cpu_set_t set;
@@ -42,8 +45,7 @@ int CoresAvailable() {
   return CPU_COUNT(&set);
 }
 
-// The cores of ours that other programs leave idle, by the last minute's load. Workers on cores that are
-// busy anyway only add the cost of handing runs between cores: a loaded machine decodes faster on one.
+// The cores of ours that other programs leave idle, by the last minute's load.
 int CoresIdle(int cores) {
   double load[1] = {0.0};
   if (::getloadavg(load, 1) != 1) return cores;
@@ -86,6 +88,7 @@ void CDecodePass::Reset() {
   stopKind = qv::OpenNotice::Kind::None;
   stopOffset = 0;
   hookDeclined = false;
+  parsedAhead = false;
 }
 
 void CDecodePass::Stop(qv::OpenNotice::Kind kind, uint64_t offset) {
@@ -115,51 +118,21 @@ void CDecodePass::RunToEnd(bool live, qv::StatusSink& sink) {
   readingAhead = !live;
   samplesBase = nullptr;
   packetsAtLastPass = static_cast<size_t>(store.PacketCount());
-  if (!live) {
-    struct stat st {};
-    if (::stat(recordFile.c_str(), &st) == 0 && st.st_size > 0)
-      StartWorkers(static_cast<uint64_t>(st.st_size));
-  }
   bool end = false;
-  while (Step(end, live, sink) && !end && !hookDeclined) {
+  const bool split = !live && RunSplit(end, sink);
+  if (!split || (!end && !hookDeclined)) {
+    while (Step(end, live, sink) && !end && !hookDeclined) {
+    }
   }
-  workers.clear();
-  parser.edgeArrays.SetSpareLimit(kSpareEdgeArrays);
   readingAhead = false;
   WaitForReadAhead();
   readAhead.pos = UINT64_MAX;
 }
 
-void CDecodePass::StartWorkers(uint64_t fileLength) {
-  int count = decodeThreads - 1;
-  if (decodeThreads == 0) {
-    const int cores = CoresIdle(CoresAvailable());
-    // On two or three cores the calling thread, the read-ahead helper and a worker would take turns: the
-    // one-thread decode stays.
-    count = cores < kMinCoresForWorkers
-                ? 0
-                : static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::min(cores - 1, kMaxWorkers)),
-                                                      fileLength / kBlockSize / kBlocksPerWorker));
-  }
-  workers.clear();
-  try {
-    for (int i = 0; i < count; ++i) {
-      auto worker = std::make_unique<qv::CWorkQueue>(true);
-      // No thread to be had: the workers started so far decode with this one (none: the one-thread decode).
-      if (!worker->Threaded()) break;
-      workers.push_back(std::move(worker));
-    }
-  } catch (const std::bad_alloc&) {
-    // Likewise without the memory for another worker.
-  }
-  // The runs of two batches are in flight at once: their edge arrays come back for the next ones.
-  if (!workers.empty()) parser.edgeArrays.SetSpareLimit(2 * kRunsPerWorkerSlice * workers.size() + 16);
-}
-
 bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
   endReached = false;
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
-  if (recordFile.empty() || stopKind != qv::OpenNotice::Kind::None) return false;
+  if (recordFile.empty() || stopKind != qv::OpenNotice::Kind::None || parsedAhead) return false;
   CFd file(::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO never blocks
   if (file.fd < 0) return false;
   struct stat st {};
@@ -215,7 +188,10 @@ bool CDecodePass::Step(bool& endReached, bool live, qv::StatusSink& sink) {
       });
     }
   }
-  if (readingAhead && got == kBlockSize) PrefaultSamples();  // a file that fits one block needs no helper
+  if (readingAhead && got == kBlockSize) {  // a file that fits one block needs no helper
+    qv::CWorkQueue* queue = &Helper();
+    PrefaultSamples(2, {&queue, 1});
+  }
   store.Trim(&decoder.lastSourceCaps);
   const uint64_t frames = got / qv::kFrameSize;
   DecodeFrames(readBuffer.get(), frames, pos);
@@ -239,10 +215,10 @@ void CDecodePass::WaitForReadAhead() {
   if (helper && readAhead.ticket) helper->WaitFor(readAhead.ticket);
 }
 
-void CDecodePass::PrefaultSamples() {
+void CDecodePass::PrefaultSamples(size_t blocksAhead, std::span<qv::CWorkQueue* const> queues) {
   // The sample list grows into storage reserved up front. Faulting in a fresh page means clearing it, a
-  // large part of opening a big file: the helper does it for the next stretch (about two blocks' worth at
-  // the rate of the last block) while this block is decoded.
+  // large part of opening a big file: the queues' threads do it for the next stretch (about two blocks'
+  // worth at the rate of the last block) while this block is decoded.
   const std::vector<CVbusInfo>& s = store.Samples();
   if (s.data() != samplesBase) {
     samplesBase = s.data();
@@ -251,17 +227,23 @@ void CDecodePass::PrefaultSamples() {
   const size_t perBlock = std::max<size_t>(s.size() - samplesAtLastPass, 1024);
   samplesAtLastPass = s.size();
   const size_t target = std::min(s.capacity(), s.size() + 2 * perBlock);
-  // The packets' pool likewise, for about two blocks of messages at the rate of the last one.
+  // The packets' pool likewise, `blocksAhead` blocks of messages at the rate of the last one, and the
+  // messages' bits and symbols at the rate their size classes were used. With several queues the packets
+  // (the most) go to each in turn and the rest to another.
   const size_t packets = static_cast<size_t>(store.PacketCount());
   const size_t packetsPerBlock = packets > packetsAtLastPass ? packets - packetsAtLastPass : 0;
   packetsAtLastPass = packets;
-  if (packetsPerBlock > 0) Helper().Post([packetsPerBlock] { qv::PrefaultPackets(2 * packetsPerBlock); });
+  const size_t turn = prefaultTurn++ % queues.size();
+  qv::CWorkQueue* rest = queues[(turn + 1) % queues.size()];
+  if (packetsPerBlock > 0)
+    queues[turn]->Post([n = blocksAhead * packetsPerBlock] { qv::PrefaultPackets(n); });
+  rest->Post([blocksAhead] { qv::PrefaultSmallBytes(blocksAhead); });
   if (!samplesBase || target <= samplesReady) return;
   char* from =
       reinterpret_cast<char*>(const_cast<CVbusInfo*>(samplesBase)) + samplesReady * sizeof(CVbusInfo);
   const size_t bytes = (target - samplesReady) * sizeof(CVbusInfo);
   samplesReady = target;
-  Helper().Post([from, bytes] { qv::PopulateForWrite(from, bytes); });
+  rest->Post([from, bytes] { qv::PopulateForWrite(from, bytes); });
 }
 
 void CDecodePass::DecodeClosedRuns() {
@@ -283,11 +265,14 @@ void CDecodePass::DecodeClosedRuns() {
 
 void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos) {
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
+  DecodeEdgeFrames(buf, ReadTagsAndSamples(buf, frames, pos), pos);
+}
+
+uint64_t CDecodePass::ReadTagsAndSamples(const uint8_t* buf, uint64_t frames, uint64_t pos) {
   using Kind = qv::OpenNotice::Kind;
   // Tag blocks and samples of the whole block first, so every message finds its samples stored. Where the
   // memory budget is reached or an allocation fails, decoding ends at that frame: the edges of the frames
   // before it are still decoded, so every message before the offset given is there.
-  uint64_t limit = frames;
   uint64_t i = 0;
   try {
     for (; i < frames; ++i) {
@@ -299,9 +284,7 @@ void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos
         case qv::FrameKind::kSample:
           if (OverBudget()) {
             Stop(Kind::MemoryBudget, pos + i * qv::kFrameSize);
-            limit = i;
-            i = frames;
-            continue;
+            return i;
           }
           qv::ParseSampleFrame(parser, store, f, pos + i * qv::kFrameSize);
           break;
@@ -311,18 +294,12 @@ void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos
     }
   } catch (const std::bad_alloc&) {
     Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
-    limit = i;
   }
-  DecodeEdgeFrames(buf, limit, pos);
+  return i;
 }
 
 void CDecodePass::DecodeEdgeFrames(const uint8_t* buf, uint64_t limit, uint64_t pos) {
   using Kind = qv::OpenNotice::Kind;
-  // A test that refuses allocations counts them in file order; a store at its budget stops at once.
-  if (!workers.empty() && !qv::gRefuseAllocation && !OverBudget()) {
-    DecodeEdgeFramesOnWorkers(buf, limit, pos);
-    return;
-  }
   uint64_t i = 0;
   try {
     // Only filing runs moves the store's memory here, so the budget is looked at again only after that.
@@ -354,109 +331,300 @@ void CDecodePass::DecodeEdgeFrames(const uint8_t* buf, uint64_t limit, uint64_t 
   }
 }
 
-// The same as the loop above, with the runs' own decoding on the workers: the calling thread parses frames
-// into batches of closed runs and, while the workers decode one batch, files the one before in file order.
-// Filing checks what the loop above checks after each frame's runs, so every stop lands where it would.
-void CDecodePass::DecodeEdgeFramesOnWorkers(const uint8_t* buf, uint64_t limit, uint64_t pos) {
-  using Kind = qv::OpenNotice::Kind;
-  const size_t batchRuns = kRunsPerWorkerSlice * workers.size();
-  RunBatch batch[2];
-  int current = 0;
-  bool stopped = false;
-  auto settle = [&](RunBatch& b) {
-    WaitForBatch(b);
-    if (!stopped && !b.items.empty()) stopped = !FileBatch(b, buf, limit, pos);
-    b.items.clear();
+// The split decode. Blocks go round a ring: the helper reads one, each line's parser takes the block's edge
+// frames (its own line's parsed, the other's only followed for the sequence) and decodes each run it
+// closes as far as that goes alone, and the calling thread files the blocks in turn: tags and samples, then
+// both lines' runs merged into file order and finished exactly as the loop above finishes them, stops
+// included. The parsers work up to a ring's length ahead of the filing; a run in flight holds no edge
+// array (the parser takes it back at once), so reading ahead costs only the blocks.
+struct CDecodePass::LineSplit {
+  static constexpr size_t kSlots = 4;
+  // One line's part of a block.
+  struct Share {
+    std::vector<RunBatch::Item> items;  // in the order the line's parser closed them
+    uint64_t stopFrame = UINT64_MAX;    // the frame where its parser ran out of memory
+    bool stopFrameFiled = false;        // the runs that frame closed are filed (the parser's own stop)
+    uint64_t bound = 0;                 // where the line's next run can start, after the block
   };
-  uint64_t parseStop = UINT64_MAX;  // the frame whose runs could not be collected
-  try {
-    for (uint64_t i = 0; i < limit && !stopped; ++i) {
-      const uint8_t* f = buf + i * qv::kFrameSize;
-      if (qv::KindOf(f) != qv::FrameKind::kEdge) continue;
-      RunBatch& b = batch[current];
-      try {
-        qv::ParseEdgeFrame(parser, f, pos + i * qv::kFrameSize);
-        for (std::unique_ptr<CCCPacket>& p : parser.closed) b.items.push_back({std::move(p), i, {}});
-        parser.closed.clear();
-      } catch (const std::bad_alloc&) {
-        // What the frame closed goes with it, as in the loop above.
-        while (!b.items.empty() && b.items.back().frame == i) b.items.pop_back();
-        parser.closed.clear();
-        parseStop = i;
-        break;
-      }
-      if (parser.outOfMemory) {
-        parseStop = i;
-        break;
-      }
-      if (b.items.size() >= batchRuns) {
-        PostBatch(b);
-        current ^= 1;
-        settle(batch[current]);
-      }
-    }
-    PostBatch(batch[current]);
-    settle(batch[current ^ 1]);
-    settle(batch[current]);
-  } catch (const std::bad_alloc&) {
-    // A hand-over could not get its memory: the runs not yet filed go, and the decode stops at the first.
-    uint64_t first = UINT64_MAX;
-    for (RunBatch& b : batch) {
-      WaitForBatch(b);
-      if (!b.items.empty()) first = std::min(first, b.items.front().frame);
-      b.items.clear();
-    }
-    parser.closed.clear();
-    if (first != UINT64_MAX) Stop(Kind::OutOfMemory, pos + first * qv::kFrameSize);
-  }
-  if (parseStop != UINT64_MAX) Stop(Kind::OutOfMemory, pos + parseStop * qv::kFrameSize);
-}
+  struct Block {
+    std::unique_ptr<uint8_t[]> data;
+    uint64_t pos = 0, want = 0, got = 0;
+    uint64_t readTicket = 0;
+    uint64_t lineTicket[2] = {0, 0};
+    bool launched = false;
+    Share share[2];
+  };
+  struct Line {
+    qv::ParserState parser;
+    std::unique_ptr<qv::CWorkQueue> thread;
+    bool failed = false;  // out of memory: the pass stops there, so later blocks are not parsed
+  };
+  Line line[2];
+  Block block[kSlots];
+  std::unique_ptr<qv::CWorkQueue> faulter[2];  // fault in pages ahead of the parsers and the filing
+  qv::DecodeOptions options;
+
+  static void Parse(Line& line, int lineIndex, const Block& b, Share& out, const qv::DecodeOptions& options);
+};
 
 namespace {
-constexpr size_t kRunsPerTake = 8;
+
+// Where a line's next run can start (in device time): see FinalBefore.
+uint64_t LineBound(const qv::LineState& ls) {
+  if (ls.open) return ls.open->absTime;  // filed with its start time once it closes
+  // A line's raw stamps never go back (a wrap extends them), and a run starts either at the time its ticks
+  // have reached or, re-synchronised, at a later frame's stamp. A line with no frame yet has stamp 0 and so
+  // holds everything back.
+  uint64_t next = ls.timeExtension + ls.lastRawTime;
+  if (ls.currentTime != qv::kNone64) next = std::min(next, ls.currentTime);
+  return next;
+}
+
 }  // namespace
 
-// Takes chunks of the share's runs until none are left.
-void CDecodePass::DecodeShare(RunBatch::Share& share) {
-  for (;;) {
-    const size_t from = share.next.fetch_add(kRunsPerTake, std::memory_order_relaxed);
-    if (from >= share.count) return;
-    const size_t to = std::min(share.count, from + kRunsPerTake);
-    for (size_t k = from; k < to; ++k) {
-      CCCPacket& p = *share.items[k].run;
+void CDecodePass::LineSplit::Parse(Line& line, int lineIndex, const Block& b, Share& out,
+                                   const qv::DecodeOptions& options) {
+  out.items.clear();
+  out.stopFrame = UINT64_MAX;
+  out.stopFrameFiled = false;
+  if (line.failed) {
+    out.stopFrame = 0;
+    return;
+  }
+  qv::ParserState& ps = line.parser;
+  const uint64_t frames = b.got / qv::kFrameSize;
+  // Runs decode here, each as soon as it closes, while its edges are in this core's cache; the edge array
+  // then goes back for the next run unless filing still reads it (the trial of doubtful cells, or a run
+  // that got no bits: its record says so).
+  auto collect = [&](uint64_t frame, size_t breakRuns) {
+    for (size_t k = 0; k < ps.closed.size(); ++k) {
+      RunBatch::Item item{
+          std::move(ps.closed[k]), frame, {}, static_cast<uint8_t>(k < breakRuns ? lineIndex : 2)};
+      CCCPacket& p = *item.run;
       try {
-        if (share.origin != qv::kNone64 && p.absTime >= share.origin)
-          share.items[k].outcome = qv::DecodeRunAlone(p, share.origin, share.options);
+        item.outcome = qv::DecodeRunAlone(p, 0, options);
       } catch (...) {
-        // Its allocations do not throw; should one, the run shows its missing bits, and the count goes on
-        // so that the filing thread never waits for it.
+        // Its allocations do not throw; should one, the run shows its missing bits.
+      }
+      if (!item.outcome.needsSearch && !(p.edgeCount > 0 && p.edges && !p.bits))
+        ps.edgeArrays.Return(std::move(p.edges));
+      out.items.push_back(std::move(item));
+    }
+    ps.closed.clear();
+  };
+  uint64_t i = 0;
+  try {
+    for (; i < frames; ++i) {
+      const uint8_t* f = b.data.get() + i * qv::kFrameSize;
+      if (qv::KindOf(f) != qv::FrameKind::kEdge) continue;
+      if (qv::LineOf(f) != lineIndex) {
+        qv::FollowEdgeFrame(ps, f);
+        if (!ps.closed.empty()) collect(i, ps.closed.size());
+        continue;
+      }
+      // A sequence break closes the line's open run before the frame's own edges close any.
+      const size_t breakRuns = ps.line[lineIndex].open && !qv::InSequence(ps, f) ? 1 : 0;
+      qv::ParseEdgeFrame(ps, f, b.pos + i * qv::kFrameSize);
+      if (!ps.closed.empty()) collect(i, breakRuns);
+      if (ps.outOfMemory) {  // the frame's runs could not all be collected
+        out.stopFrame = i;
+        out.stopFrameFiled = true;
+        line.failed = true;
+        break;
       }
     }
-    if (share.done.fetch_add(to - from, std::memory_order_release) + (to - from) == share.count)
-      share.done.notify_all();
+  } catch (const std::bad_alloc&) {
+    // What the frame closed goes with it, as in the loop on the calling thread.
+    while (!out.items.empty() && out.items.back().frame == i) out.items.pop_back();
+    ps.closed.clear();
+    out.stopFrame = i;
+    line.failed = true;
   }
+  out.bound = LineBound(ps.line[lineIndex]);
 }
 
-void CDecodePass::PostBatch(RunBatch& b) {
-  if (b.items.empty() || b.share) return;
-  auto share = std::make_shared<RunBatch::Share>();
-  share->items = b.items.data();
-  share->count = b.items.size();
-  share->origin = parser.captureOrigin;
-  share->options = options;
-  b.share = share;
-  const size_t helpers = std::min(workers.size(), (share->count + kRunsPerTake - 1) / kRunsPerTake);
-  for (size_t w = 0; w < helpers; ++w) workers[w]->Post([share] { DecodeShare(*share); });
+bool CDecodePass::SplitWanted(uint64_t fileLength) const {
+  // A test that refuses allocations counts them in file order.
+  if (qv::gRefuseAllocation || decodeThreads == 1) return false;
+  if (decodeThreads > 1) return true;
+  const int cores = CoresAvailable();
+  return fileLength / kBlockSize >= kMinSplitBlocks && cores >= kMinCoresForSplit &&
+         CoresIdle(cores) >= kMinIdleCoresForSplit;
 }
 
-void CDecodePass::WaitForBatch(RunBatch& b) {
-  if (!b.share) return;
-  // What no worker has taken yet is decoded here: a loaded machine's workers may not run for a while.
-  DecodeShare(*b.share);
-  // Then only chunks a worker is decoding are left: sleep until the last one is counted.
-  for (size_t done; (done = b.share->done.load(std::memory_order_acquire)) < b.share->count;)
-    b.share->done.wait(done, std::memory_order_acquire);
-  b.share.reset();
+bool CDecodePass::RunSplit(bool& endReached, qv::StatusSink& sink) {
+  using Block = LineSplit::Block;
+  if (recordFile.empty() || stopKind != qv::OpenNotice::Kind::None || parsedAhead) return false;
+  const CFd file(::open(recordFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uint64_t length = static_cast<uint64_t>(st.st_size);
+  if (length <= position || length - position < qv::kFrameSize || !SplitWanted(length - position))
+    return false;
+  std::unique_ptr<LineSplit> split;
+  try {
+    split = std::make_unique<LineSplit>();
+    for (LineSplit::Line& line : split->line) {
+      line.thread = std::make_unique<qv::CWorkQueue>(true);
+      // No thread to be had: the one-thread decode.
+      if (!line.thread->Threaded()) return false;
+    }
+    for (std::unique_ptr<qv::CWorkQueue>& faulter : split->faulter)
+      faulter = std::make_unique<qv::CWorkQueue>(true);
+    for (Block& b : split->block) {
+      b.data.reset(new uint8_t[kBlockSize]);
+      for (LineSplit::Share& share : b.share) share.items.reserve(1024);
+    }
+    Helper();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  split->options = options;
+  // Each line's parser takes over its line's state; both follow the sequence from where it is.
+  for (int l = 0; l < 2; ++l) {
+    qv::ParserState& ps = split->line[l].parser;
+    ps.tickDivider = parser.tickDivider;
+    ps.lastSequence = parser.lastSequence;
+    ps.lastSubIndex = parser.lastSubIndex;
+    ps.line[l] = std::move(parser.line[l]);
+  }
+  for (int l = 0; l < 2; ++l) splitBound[l] = LineBound(split->line[l].parser.line[l]);
+  splitBounds = true;
+
+  uint64_t next = position;  // the next block to read
+  const int fd = file.fd;
+  auto launch = [&](Block& b) {
+    if (next >= length || length - next < qv::kFrameSize) return;
+    b.pos = next;
+    b.want = std::min<uint64_t>(length - next, kBlockSize);
+    b.got = 0;
+    next += b.want;
+    b.launched = true;
+    b.readTicket = b.lineTicket[0] = b.lineTicket[1] = 0;
+    uint8_t* into = b.data.get();
+    uint64_t* gotOut = &b.got;
+    const uint64_t at = b.pos, want = b.want;
+    b.readTicket = helper->Post([fd, into, want, at, gotOut] { *gotOut = ReadAt(fd, into, want, at); });
+    qv::CWorkQueue* reader = helper.get();
+    for (int l = 0; l < 2; ++l) {
+      LineSplit::Line& line = split->line[l];
+      LineSplit* s = split.get();
+      b.lineTicket[l] = line.thread->Post([s, &line, l, &b, reader] {
+        reader->WaitFor(b.readTicket);
+        LineSplit::Parse(line, l, b, b.share[l], s->options);
+      });
+    }
+  };
+  auto settle = [&](Block& b) {
+    for (int l = 0; l < 2; ++l) split->line[l].thread->WaitFor(b.lineTicket[l]);
+    b.launched = false;
+  };
+  bool end = false;
+  try {
+    for (Block& b : split->block) launch(b);
+    for (size_t slot = 0; split->block[slot].launched; slot = (slot + 1) % LineSplit::kSlots) {
+      Block& b = split->block[slot];
+      settle(b);
+      {
+        std::lock_guard<std::recursive_mutex> guard(store.Lock());
+        sink.SetStatusText(qv::Format("Decoding... %d%%", static_cast<int>(b.pos * 100 / length)));
+        FileSplitBlock(*split, slot);
+      }
+      for (LineSplit::Share& share : b.share) share.items.clear();
+      if (stopKind != qv::OpenNotice::Kind::None || b.got < kBlockSize) end = true;
+      if (end || hookDeclined) break;
+      launch(b);
+    }
+  } catch (const std::bad_alloc&) {
+    // A hand-over could not get its memory: the decode stops where it has come to.
+    Stop(qv::OpenNotice::Kind::OutOfMemory, position);
+    end = true;
+  }
+  // The blocks parsed past the end of the pass go; the parsers' state is then past the position, so only a
+  // stop (after which nothing is decoded anyway) or the file's end leaves it usable.
+  for (Block& b : split->block) {
+    if (!b.launched) continue;
+    settle(b);
+    if (stopKind == qv::OpenNotice::Kind::None) parsedAhead = true;
+    for (LineSplit::Share& share : b.share) share.items.clear();
+  }
+  for (int l = 0; l < 2; ++l) {
+    parser.line[l] = std::move(split->line[l].parser.line[l]);
+    parser.outOfMemory = parser.outOfMemory || split->line[l].parser.outOfMemory;
+  }
+  parser.tickDivider = split->line[0].parser.tickDivider;
+  parser.lastSequence = split->line[0].parser.lastSequence;
+  parser.lastSubIndex = split->line[0].parser.lastSubIndex;
+  splitBounds = false;
+  split.reset();  // its threads stop before the file closes
+  endReached = end;
+  return true;
+}
+
+void CDecodePass::FileSplitBlock(LineSplit& split, size_t slot) {
+  using Kind = qv::OpenNotice::Kind;
+  using Item = RunBatch::Item;
+  LineSplit::Block& b = split.block[slot];
+  const uint8_t* buf = b.data.get();
+  const uint64_t frames = b.got / qv::kFrameSize;
+  const uint64_t pos = b.pos;
+  // The parsers make packets up to a ring's length of blocks ahead; clearing fresh pages for them is a
+  // large part of the whole, so two threads of its own share it, apart from the reads.
+  if (b.got == kBlockSize) {
+    qv::CWorkQueue* queues[2] = {split.faulter[0].get(), split.faulter[1].get()};
+    PrefaultSamples(LineSplit::kSlots + 2, queues);
+  }
+  store.Trim(&decoder.lastSourceCaps);
+  const uint64_t limit = ReadTagsAndSamples(buf, frames, pos);
+  // A line's parser that ran out of memory stops the block there, as the loop on the calling thread stops.
+  uint64_t lineStop = UINT64_MAX;
+  bool lineStopFiled = false;
+  for (const LineSplit::Share& share : b.share) {
+    if (share.stopFrame < lineStop || (share.stopFrame == lineStop && !share.stopFrameFiled)) {
+      lineStop = share.stopFrame;
+      lineStopFiled = share.stopFrameFiled;
+    }
+  }
+  const uint64_t end =
+      std::min(limit, lineStop == UINT64_MAX ? UINT64_MAX : lineStop + (lineStopFiled ? 1 : 0));
+  if (OverBudget()) {
+    for (uint64_t j = 0; j < limit; ++j) {
+      if (qv::KindOf(buf + j * qv::kFrameSize) != qv::FrameKind::kEdge) continue;
+      Stop(Kind::MemoryBudget, pos + j * qv::kFrameSize);
+      break;
+    }
+  } else {
+    RunBatch merged;
+    try {
+      std::vector<Item>& a = b.share[0].items;
+      std::vector<Item>& c = b.share[1].items;
+      merged.items.reserve(a.size() + c.size());
+      const auto before = [](const Item& x, const Item& y) {
+        return x.frame < y.frame || (x.frame == y.frame && x.order < y.order);
+      };
+      size_t x = 0, y = 0;
+      while (x < a.size() || y < c.size()) {
+        Item& item = y == c.size() || (x < a.size() && !before(c[y], a[x])) ? a[x++] : c[y++];
+        if (item.frame >= end) continue;
+        // The parsers decode without the capture origin, which the samples filed here may only now set.
+        if (parser.captureOrigin != qv::kNone64 && item.run->absTime >= parser.captureOrigin)
+          item.run->time = item.run->absTime - parser.captureOrigin;
+        merged.items.push_back(std::move(item));
+      }
+      if (!merged.items.empty()) FileBatch(merged, buf, limit, pos);
+    } catch (const std::bad_alloc&) {
+      // No room to merge: the decode stops at the block's first run.
+      const uint64_t first = std::min(b.share[0].items.empty() ? UINT64_MAX : b.share[0].items.front().frame,
+                                      b.share[1].items.empty() ? UINT64_MAX : b.share[1].items.front().frame);
+      if (first < end) Stop(Kind::OutOfMemory, pos + first * qv::kFrameSize);
+    }
+  }
+  if (lineStop < limit) Stop(Kind::OutOfMemory, pos + lineStop * qv::kFrameSize);
+  position = pos + frames * qv::kFrameSize;
+  store.Settle();  // a view reads the list (and the packets' numbers) after each pass
+  for (int l = 0; l < 2; ++l) splitBound[l] = b.share[l].bound;
+  if (filedHook && !hookDeclined && !filedHook(FinalBefore())) hookDeclined = true;
+  if (stopKind != Kind::None) position = stopOffset;
 }
 
 // Files a decoded batch in file order; false where the decode stops (the rest of the block is dropped).
@@ -500,19 +668,8 @@ bool CDecodePass::FileBatch(RunBatch& b, const uint8_t* buf, uint64_t limit, uin
 uint64_t CDecodePass::FinalBefore() const {
   if (parser.captureOrigin == qv::kNone64) return 0;  // nothing is filed before the first sample
   uint64_t bound = UINT64_MAX;
-  for (const qv::LineState& ls : parser.line) {
-    uint64_t next = 0;
-    if (ls.open) {
-      next = ls.open->absTime;  // filed with its start time once it closes
-    } else {
-      // A line's raw stamps never go back (a wrap extends them), and a run starts either at the time its
-      // ticks have reached or, re-synchronised, at a later frame's stamp. A line with no frame yet has
-      // stamp 0 and so holds everything back.
-      next = ls.timeExtension + ls.lastRawTime;
-      if (ls.currentTime != qv::kNone64) next = std::min(next, ls.currentTime);
-    }
-    bound = std::min(bound, next);
-  }
+  for (int l = 0; l < 2; ++l)
+    bound = std::min(bound, splitBounds ? splitBound[l] : LineBound(parser.line[l]));
   // The first chunk of an extended message shows the whole block, which later chunks still fill.
   if (decoder.reassembly) bound = std::min(bound, decoder.reassemblyFrom);
   return bound > parser.captureOrigin ? bound - parser.captureOrigin : 0;

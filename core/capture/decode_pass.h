@@ -5,14 +5,16 @@
 // The store only files what it is given.
 //
 // Threads: UI thread (or the worker of a background open, while no view reads the store). RunToEnd's own
-// helper thread touches only the read-ahead block (handed over through the work queue) and the pages of the
-// sample list's reserved storage (populated, never written). Its decode workers (a large file) each run
-// DecodeRunAlone on a slice of a batch of closed runs handed over through their work queues; everything
-// else, the filing in file order included, stays on the calling thread.
-#include <atomic>
+// helper thread touches only the blocks it reads (handed over through the work queue) and the pages of the
+// sample list's reserved storage (populated, never written). On a large file RunToEnd also runs one parser
+// per CC line (the lines are independent until their runs are filed): each parses its line's edge frames of
+// the blocks ahead and decodes the runs it closes as far as they go alone (DecodeRunAlone), on a parser state
+// of its own. Everything else, samples, tags and the filing in file order included, stays on the calling
+// thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,9 @@ class CDecodePass {
   bool Step(bool& endReached, bool live, qv::StatusSink& status);
   // Steps until the end of what the file holds now; reads ahead on the helper unless `live`.
   void RunToEnd(bool live, qv::StatusSink& status);
-  // Threads that decode closed runs beside the calling one in RunToEnd (not while a capture feeds the file):
-  // 0 sizes them by the file and the machine's cores, 1 decodes on the calling thread alone, more uses
-  // that many whatever the file's size.
+  // Threads of RunToEnd (not while a capture feeds the file): 0 chooses by the file's size and the machine's
+  // idle cores, 1 decodes on the calling thread alone, more parses each CC line on a thread of its own
+  // whatever the file's size.
   void SetDecodeThreads(int threads) { decodeThreads = threads; }
   // Reserves the sample list for the record file's size (an upper bound, only address space until used).
   void ReserveFor(const std::string& path);
@@ -92,40 +94,32 @@ class CDecodePass {
 
  private:
   void DecodeClosedRuns();
-  // A batch of closed runs, each with the index of the frame that closed it (in its block), decoded on the
-  // workers and filed in file order.
+  // Closed runs, each with the index of the frame that closed it (in its block), in file order.
   struct RunBatch {
     struct Item {
       std::unique_ptr<CCCPacket> run;
       uint64_t frame = 0;
       qv::RunOutcome outcome;
-    };
-    // The hand-over: workers and the calling thread take chunks of runs by `next`; `done` counts the runs
-    // decoded. A worker that starts after the batch was finished finds nothing to take and never reads
-    // `items`, so the share outlives the batch instead of the calling thread waiting for every worker.
-    struct Share {
-      Item* items = nullptr;
-      size_t count = 0;
-      uint64_t origin = 0;
-      qv::DecodeOptions options;
-      std::atomic<size_t> next{0};
-      std::atomic<size_t> done{0};
+      // Within its frame: 0 or 1, closed by a sequence break on that line; 2, by the frame's own edges.
+      uint8_t order = 2;
     };
     std::vector<Item> items;
-    std::shared_ptr<Share> share;  // null until posted
   };
-  void StartWorkers(uint64_t fileLength);
+  struct LineSplit;
+  // Tag blocks and samples of a block; returns the frames whose edges are decoded (fewer where the
+  // memory budget or an allocation stops the decode).
+  uint64_t ReadTagsAndSamples(const uint8_t* frames, uint64_t count, uint64_t pos);
   void DecodeEdgeFrames(const uint8_t* frames, uint64_t count, uint64_t pos);
-  void DecodeEdgeFramesOnWorkers(const uint8_t* frames, uint64_t count, uint64_t pos);
-  static void DecodeShare(RunBatch::Share& share);
-  void PostBatch(RunBatch& batch);
-  void WaitForBatch(RunBatch& batch);
   bool FileBatch(RunBatch& batch, const uint8_t* frames, uint64_t count, uint64_t pos);
+  bool SplitWanted(uint64_t fileLength) const;
+  // RunToEnd's blocks with each CC line parsed on a thread of its own; false when it did not run.
+  bool RunSplit(bool& endReached, qv::StatusSink& status);
+  void FileSplitBlock(LineSplit& split, size_t slot);
   bool OverBudget() const { return store.MemoryUsed() >= store.Limits().memoryBudget; }
   void Stop(qv::OpenNotice::Kind kind, uint64_t offset);
   qv::CWorkQueue& Helper();
   void WaitForReadAhead();
-  void PrefaultSamples();
+  void PrefaultSamples(size_t blocksAhead, std::span<qv::CWorkQueue* const> queues);
 
   CCaptureStore& store;
   std::string recordFile;
@@ -159,7 +153,14 @@ class CDecodePass {
   const CVbusInfo* samplesBase = nullptr;
   size_t samplesReady = 0, samplesAtLastPass = 0;
   size_t packetsAtLastPass = 0;  // the store's packet count when the packets' pool was last faulted ahead
+  size_t prefaultTurn = 0;       // which queue faults in the packets' pool next
   int decodeThreads = 0;
-  std::vector<std::unique_ptr<qv::CWorkQueue>> workers;  // within RunToEnd only
-  std::unique_ptr<qv::CWorkQueue> helper;                // started with the first read-ahead; stops first
+  // The split parsers ran past where the pass ended (a hook that declined): the parser state no longer
+  // matches the position, so further passes decode nothing until Reset.
+  bool parsedAhead = false;
+  // While the lines are parsed on their threads: where each line's next run can start (see FinalBefore), as
+  // of the block last filed.
+  bool splitBounds = false;
+  uint64_t splitBound[2] = {0, 0};
+  std::unique_ptr<qv::CWorkQueue> helper;  // started with the first read-ahead; stops first
 };

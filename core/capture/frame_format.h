@@ -35,6 +35,9 @@ inline FrameKind KindOf(const uint8_t* frame) {
   return (w & 0x2000) ? FrameKind::kSample : FrameKind::kEdge;
 }
 
+// The CC line (0: CC1) of an edge frame.
+inline int LineOf(const uint8_t* frame) { return (ReadU16(frame) >> 14) & 1; }
+
 // Tick divider of an edge frame: low byte of the word at offset 6 plus one; a word of 0 means 20.
 inline int TickDividerOf(const uint8_t* frame) {
   uint16_t w = ReadU16(frame + 6);

@@ -147,19 +147,29 @@ void CloseBothLines(ParserState& ps) {
   }
 }
 
-void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset) {
+bool InSequence(const ParserState& ps, const uint8_t* frame) {
   const uint16_t word = ReadU16(frame);
   const int s = word & 0x0F;
   const int q = (word >> 4) & 0xFF;
-  const int lineIndex = (word >> 14) & 1;
-  ps.tickDivider = TickDividerOf(frame);
-  const int64_t div = ps.tickDivider;
+  return ps.lastSequence >= 0 && ps.lastSubIndex >= 0 && ((ps.lastSubIndex + 1) & 7) == s &&
+         (q == ps.lastSequence || (q == ((ps.lastSequence + 1) & 0xFF) && s == 0));
+}
 
-  bool inSequence = ps.lastSequence >= 0 && ps.lastSubIndex >= 0 && ((ps.lastSubIndex + 1) & 7) == s &&
-                    (q == ps.lastSequence || (q == ((ps.lastSequence + 1) & 0xFF) && s == 0));
-  ps.lastSequence = q;
-  ps.lastSubIndex = s;
+void FollowEdgeFrame(ParserState& ps, const uint8_t* frame) {
+  const bool inSequence = InSequence(ps, frame);
+  const uint16_t word = ReadU16(frame);
+  ps.tickDivider = TickDividerOf(frame);
+  ps.lastSequence = (word >> 4) & 0xFF;
+  ps.lastSubIndex = word & 0x0F;
   if (!inSequence) CloseBothLines(ps);  // CC1's open run goes first
+}
+
+void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset) {
+  FollowEdgeFrame(ps, frame);
+  const uint16_t word = ReadU16(frame);
+  const int s = word & 0x0F;
+  const int lineIndex = LineOf(frame);
+  const int64_t div = ps.tickDivider;
 
   LineState& ls = ps.line[lineIndex];
   const uint32_t raw = ReadU32(frame + 2);

@@ -57,6 +57,11 @@ struct ParserState {
 };
 
 void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset);
+// Whether an edge frame continues the frame sequence (a break closes both lines' runs).
+bool InSequence(const ParserState& ps, const uint8_t* frame);
+// The part of ParseEdgeFrame every frame takes whatever its line: the sequence (a break closes both lines'
+// runs) and the tick divider. A parser that follows one line runs this on the other line's frames.
+void FollowEdgeFrame(ParserState& ps, const uint8_t* frame);
 void ParseSampleFrame(ParserState& ps, CCaptureStore& store, const uint8_t* frame, uint64_t frameOffset);
 // Closes both open runs (whatever their edge count) and resets both lines' timing.
 void CloseBothLines(ParserState& ps);

@@ -52,6 +52,8 @@ struct CBlockPool::Impl {
   char* prefaulted = nullptr;  // the current slab is faulted in up to here
   char* spareSlab = nullptr;   // mapped ahead by Prefault, faulted in up to spareFaulted
   char* spareFaulted = nullptr;
+  size_t carved = 0;        // blocks carved from slabs so far
+  size_t carvedAtLook = 0;  // as of the last PrefaultLikeLast
 };
 
 namespace {
@@ -99,7 +101,18 @@ void* CBlockPool::Allocate() {
   }
   void* p = impl->slabNext;
   impl->slabNext += blockSize;
+  ++impl->carved;
   return p;
+}
+
+void CBlockPool::PrefaultLikeLast(size_t times) {
+  size_t recent = 0;
+  {
+    std::lock_guard<std::mutex> guard(impl->mutex);
+    recent = impl->carved - impl->carvedAtLook;
+    impl->carvedAtLook = impl->carved;
+  }
+  if (recent > 0) Prefault(recent * times);
 }
 
 void CBlockPool::Prefault(size_t blocks) {

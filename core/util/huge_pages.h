@@ -24,6 +24,9 @@ class CBlockPool {
   // Faults in the pages of the next `blocks` fresh blocks (mapping the next slab early where they reach
   // into it), so that the thread allocating them does not stop for the system to clear them. Any thread.
   void Prefault(size_t blocks);
+  // Prefault for `times` as many blocks as were carved from slabs since the last call: a user that makes
+  // blocks at a steady rate calls it once per stretch of work.
+  void PrefaultLikeLast(size_t times);
   size_t BlockSize() const { return blockSize; }
 
  private:

@@ -55,6 +55,11 @@ SmallBytes NewSmallBytes(size_t n, bool zeroed) noexcept {
   return SmallBytes(bytes);
 }
 
+void PrefaultSmallBytes(size_t times) {
+  for (std::atomic<CBlockPool*>& slot : gPools)
+    if (CBlockPool* pool = slot.load(std::memory_order_acquire)) pool->PrefaultLikeLast(times);
+}
+
 void SmallBytesFree::operator()(uint8_t* p) const noexcept {
   if (!p) return;
   uint8_t* raw = p - kHeader;

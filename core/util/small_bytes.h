@@ -16,4 +16,8 @@ using SmallBytes = std::unique_ptr<uint8_t[], SmallBytesFree>;
 // `n` bytes (at least one), cleared when `zeroed`; null when the system has no memory left. Any thread.
 SmallBytes NewSmallBytes(size_t n, bool zeroed = false) noexcept;
 
+// Faults in the pages of each size class's next arrays, `times` as many as it made since the last call, so
+// that the threads making them do not stop for the system to clear pages. Any thread.
+void PrefaultSmallBytes(size_t times);
+
 }  // namespace qv

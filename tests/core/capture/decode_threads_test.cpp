@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/capture/pl_doc.h"
 #include "core/sim/hostile_records.h"
@@ -126,6 +127,39 @@ TEST_F(DecodeThreads, HostileFilesDecodeAsOnOneThread) {
       OpenWith(one, path, 1, tolerant);
       OpenWith(many, path, 4, tolerant);
       ExpectSameDecode(one, many);
+    }
+  }
+}
+
+// A streaming reader sees the same bound after every block, and one that declines part-way finds the same
+// list; the pass, whose line parsers ran ahead, decodes nothing more until it is reset.
+TEST_F(DecodeThreads, AStreamingReaderSeesWhatItSeesOnOneThread) {
+  qv::sim::RecordLimits limits;
+  limits.maxBytes = (uint64_t{6} << 20) + 5 * 64;
+  qv::sim::RecordResult result;
+  std::string error;
+  const std::string path = Path("s.plc");
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(path, "stress", 5, limits, result, error)) << error;
+  for (size_t declineAt : {size_t{0}, size_t{3}}) {
+    SCOPED_TRACE(declineAt);
+    std::vector<uint64_t> bounds[2];
+    CPLDoc one, many;
+    CPLDoc* docs[2] = {&one, &many};
+    for (int k = 0; k < 2; ++k) {
+      std::vector<uint64_t>& seen = bounds[k];
+      docs[k]->pass.SetFiledHook([&seen, declineAt](uint64_t finalBefore) {
+        seen.push_back(finalBefore);
+        return declineAt == 0 || seen.size() < declineAt;
+      });
+      OpenWith(*docs[k], path, k == 0 ? 1 : 2);
+    }
+    EXPECT_EQ(bounds[0], bounds[1]);
+    EXPECT_GT(bounds[0].size(), 2u);
+    ExpectSameDecode(one, many);
+    if (declineAt != 0) {
+      const int64_t filed = many.store.PacketCount();
+      many.DecodeToEnd();
+      EXPECT_EQ(many.store.PacketCount(), filed);
     }
   }
 }
