@@ -270,10 +270,11 @@ class CCellClasses {
 thread_local uint16_t tCellOfBit[kMaxEdgeCells + 1];
 thread_local uint8_t tBits[(kMaxEdgeCells / 64 + 1) * 8];
 
-bool AllocateBits(CCCPacket& p) {
-  p.bits = AllocationRefused(AllocSite::kBits)
-               ? SmallBytes()
-               : NewSmallBytes(static_cast<size_t>(BitArrayBytes(p.edgeCount)));
+// Room for `bits` bits: at most one a cell while they are extracted into the array, the exact count once
+// they are known.
+bool AllocateBits(CCCPacket& p, int bits) {
+  p.bits = AllocationRefused(AllocSite::kBits) ? SmallBytes()
+                                               : NewSmallBytes(static_cast<size_t>(BitArrayBytes(bits)));
   // Only the first bitCount bytes are ever written or read; leaving the rest untouched spares its pages.
   return p.bits != nullptr;
 }
@@ -287,7 +288,7 @@ bool Classify(CCCPacket& p) {
   p.durationTicks = 0;
   p.halfCount = p.fullCount = p.ambiguousCount = p.shortCount = p.longCount = 0;
   const int n = p.edgeCount;
-  if (!AllocateBits(p)) return false;
+  if (!AllocateBits(p, n)) return false;
   CCellClasses classes(HalfUiTicks(p));
 
   // Locals throughout: a store into a cell (a byte) could otherwise alias any field of the packet.
@@ -433,7 +434,7 @@ int DecodeCleanRun(CCCPacket& p) {
   if (count & 63) WriteU64(out + (count / 64) * 8, acc);
   const int fulls = n - 1 - halves;
 
-  if (!AllocateBits(p)) return kCleanStopped;
+  if (!AllocateBits(p, count)) return kCleanStopped;
   std::memcpy(p.bits.get(), out, static_cast<size_t>((count + 7) / 8));
   p.durationTicks = duration;
   p.shortCount = cls0 == kClsShort ? 1 : 0;

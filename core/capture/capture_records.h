@@ -163,8 +163,9 @@ struct CVbusInfo {
 static_assert(sizeof(CVbusInfo) <= 32, "a stored sample costs at most 32 bytes");
 
 namespace qv {
-// Sizes of a run's bit and symbol arrays: the decode allocates them, the store counts them in its memory.
-inline int BitArrayBytes(int edgeCount) { return edgeCount / 8 + 1; }
+// Sizes of a run's bit and symbol arrays: the decode allocates them, the store counts them in its memory
+// (the bits at their most, one a cell: a clean run's array holds just its bits).
+inline int BitArrayBytes(int bits) { return bits / 8 + 1; }
 inline int MaxSymbols(int bitCount) { return (bitCount + 4) / 5; }
 
 // A message's VBUS/CC snapshot: the six readings of one sample (the caller sets `hasVbus`).
