@@ -26,7 +26,7 @@ inline int GetExtDataSize(const CCCPacket& p) { return p.ExtHeader() & 0x1FF; }
 // Data object i (0-based): 32-bit little-endian at byte 2 + 4i; 0 past the end of the data array.
 inline uint32_t GetDataObject(const CCCPacket& p, int i) {
   if (i < 0 || 2 + 4 * i + 4 > kPacketDataSize) return 0;
-  return p.data.U32(static_cast<size_t>(2 + 4 * i));
+  return p.data.U32(2 + 4 * static_cast<size_t>(i));
 }
 
 // Ordered-set name of the OS column: "SOP", "SOP'", "SOP''", "Hard Reset", "Cable Reset", else "Invalid".
