@@ -205,6 +205,6 @@ struct PacketStatistics {
 };
 
 namespace qv {
-// Adds one filed message to the statistics.
-void CountStatistics(const CCCPacket& p, PacketStatistics& stats);
+// Adds one filed message to the statistics (`by` -1 takes it out again).
+void CountStatistics(const CCCPacket& p, PacketStatistics& stats, int32_t by = 1);
 }  // namespace qv
