@@ -31,61 +31,61 @@ namespace qv {
 
 void PrefaultPackets(size_t count) { PacketPool().Prefault(count); }
 
-void CountStatistics(const CCCPacket& p, PacketStatistics& st) {
-  ++st.total;
+void CountStatistics(const CCCPacket& p, PacketStatistics& st, int32_t by) {
+  st.total += by;
   if (p.ccLine == 0)
-    ++st.cc1Messages;
+    st.cc1Messages += by;
   else
-    ++st.cc2Messages;
-  if (!p.preambleFound) ++st.noPreamble;
-  if (!p.eopFound) ++st.noEop;
-  if (!UnitIntervalInRange(p.unitInterval)) ++st.badUnitInterval;
+    st.cc2Messages += by;
+  if (!p.preambleFound) st.noPreamble += by;
+  if (!p.eopFound) st.noEop += by;
+  if (!UnitIntervalInRange(p.unitInterval)) st.badUnitInterval += by;
   switch (p.type) {
     case kTypeSop:
-      ++st.sopCount;
+      st.sopCount += by;
       break;
     case kTypeSopPrime:
-      ++st.sopPrimeCount;
+      st.sopPrimeCount += by;
       break;
     case kTypeSopDoublePrime:
-      ++st.sopDoublePrimeCount;
+      st.sopDoublePrimeCount += by;
       break;
     case kTypeSopPrimeDebug:
-      ++st.sopPrimeDebugCount;
+      st.sopPrimeDebugCount += by;
       break;
     case kTypeSopDoublePrimeDebug:
-      ++st.sopDoublePrimeDebugCount;
+      st.sopDoublePrimeDebugCount += by;
       break;
     case kTypeHardReset:
-      ++st.hardResetCount;
+      st.hardResetCount += by;
       return;
     case kTypeCableReset:
-      ++st.cableResetCount;
+      st.cableResetCount += by;
       return;
     default:
-      ++st.otherOrderedSetCount;
+      st.otherOrderedSetCount += by;
       return;
   }
-  if (!p.crcOk) ++st.crcErrors;
+  if (!p.crcOk) st.crcErrors += by;
   if (p.type == kTypeSop) {
     const uint16_t hdr = p.Header();
     if (hdr & 0x0100)
-      ++st.sourceRole;
+      st.sourceRole += by;
     else
-      ++st.sinkRole;
+      st.sinkRole += by;
     if (hdr & 0x0020)
-      ++st.dfpRole;
+      st.dfpRole += by;
     else
-      ++st.ufpRole;
+      st.ufpRole += by;
   }
   if (!p.crcOk) return;
   const int t = p.GetMessageType();
   if (p.IsExtended())
-    ++st.extendedTypeCount[t];
+    st.extendedTypeCount[t] += by;
   else if (p.NumDataObjects() != 0)
-    ++st.dataTypeCount[t];
+    st.dataTypeCount[t] += by;
   else
-    ++st.controlTypeCount[t];
+    st.controlTypeCount[t] += by;
 }
 
 }  // namespace qv

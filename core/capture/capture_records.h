@@ -96,6 +96,7 @@ struct CCCPacket {
   float unitInterval = 0.0f;
   uint32_t receivedCrc = 0xFFFFFFFFu;
   uint32_t type = qv::kTypeNoOrderedSet;
+  int32_t symbolCount = 0;  // here rather than by `symbols`: it fills what would be padding
   // The message's bytes, CRC included (byteCount leaves the CRC out).
   qv::PacketData data;
   int32_t byteCount = 0;
@@ -116,7 +117,6 @@ struct CCCPacket {
   int32_t shortCount = 0;
   int32_t longCount = 0;
   int32_t repairedCount = 0;
-  int32_t symbolCount = 0;
   qv::SmallBytes symbols;
 
   int Bit(int i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
@@ -152,6 +152,7 @@ struct CCCPacket {
            GetMessageType() == qv::kCtrlSoftReset;
   }
 };
+static_assert(sizeof(CCCPacket) <= 272, "a large capture holds millions of packets: keep it without padding");
 
 // One VBUS/CC sample. Kept by value in the store (32 bytes); the owning store is the one holding it.
 struct CVbusInfo {
@@ -209,6 +210,6 @@ struct PacketStatistics {
 };
 
 namespace qv {
-// Adds one filed message to the statistics.
-void CountStatistics(const CCCPacket& p, PacketStatistics& stats);
+// Adds one filed message to the statistics (`by` -1 takes it out again).
+void CountStatistics(const CCCPacket& p, PacketStatistics& stats, int32_t by = 1);
 }  // namespace qv

@@ -160,6 +160,34 @@ void CCaptureStore::ForgetRefsTo(size_t removedCount, const CCCPacket** outsideR
   }
 }
 
+size_t CCaptureStore::RemovePacketsAfter(uint64_t time, const CCCPacket** outsideRef) {
+  Settle();
+  const size_t from = static_cast<size_t>(
+      std::upper_bound(packets.begin(), packets.end(), time,
+                       [](uint64_t t, const std::unique_ptr<CCCPacket>& p) { return t < p->time; }) -
+      packets.begin());
+  if (from == packets.size()) return 0;
+  // Memory may be short here (a decode that ran out stops this way): the packets that go are told apart by
+  // their store, not by a set.
+  for (size_t i = from; i < packets.size(); ++i) {
+    CCCPacket& p = *packets[i];
+    packetBytes -= PacketBytes(p);
+    qv::CountStatistics(p, statistics, -1);
+    p.store = nullptr;
+  }
+  const auto goes = [](const CCCPacket* p) { return p != nullptr && p->store == nullptr; };
+  if (goes(markerA)) markerA = nullptr;
+  if (goes(markerB)) markerB = nullptr;
+  if (outsideRef && goes(*outsideRef)) *outsideRef = nullptr;
+  for (size_t i = 0; i < from; ++i)
+    if (goes(packets[i]->sourceCapsRef)) packets[i]->sourceCapsRef = nullptr;
+  const size_t n = packets.size() - from;
+  packets.erase(packets.begin() + static_cast<ptrdiff_t>(from), packets.end());
+  // A view holding rows of them empties and reads the list again, as after a trim.
+  packetsRemoved = true;
+  return n;
+}
+
 void CCaptureStore::Trim(const CCCPacket** outsideRef) {
   std::lock_guard<std::recursive_mutex> guard(lock);
   Settle();

@@ -72,6 +72,10 @@ class CCaptureStore {
   // Removes old entries past the limits, or raises the full flags; run before each block. `outsideRef`
   // (may be null) is a reference held outside the store that is cleared when its packet goes.
   void Trim(const CCCPacket** outsideRef = nullptr);
+  // Takes out every packet filed with a time after `time` (µs from the capture origin), as though never
+  // filed: memory, statistics and references to them (`outsideRef` as for Trim). A decode cut short keeps
+  // the list a leading part of what the whole decode files. Never allocates; returns how many went.
+  size_t RemovePacketsAfter(uint64_t time, const CCCPacket** outsideRef = nullptr);
   // Applies what a record file's tags named once it is decoded: the time origin, markers A and B, the
   // bookmarked messages, the graph markers.
   void ApplyFileMarks(const qv::FileMarks& marks, uint64_t timeOrigin);

@@ -67,6 +67,38 @@ uint64_t ReadAt(int fd, uint8_t* into, uint64_t want, uint64_t at) {
   return got;
 }
 
+// Where a line's next run can start (in device time): see FinalBefore.
+uint64_t LineBound(const qv::LineState& ls) {
+  if (ls.open) return ls.open->absTime;  // filed with its start time once it closes
+  // A line's raw stamps never go back (a wrap extends them), and a run starts either at the time its ticks
+  // have reached or, re-synchronised, at a later frame's stamp. A line with no frame yet has stamp 0 and so
+  // holds everything back.
+  uint64_t next = ls.timeExtension + ls.lastRawTime;
+  if (ls.currentTime != qv::kNone64) next = std::min(next, ls.currentTime);
+  return next;
+}
+
+CDecodePass::LineAtCut AtCut(const qv::LineState& ls) {
+  return {ls.open ? ls.open->absTime : ls.currentTime, ls.timeExtension + ls.lastRawTime};
+}
+
+// Where a line's next run can start once a decode stops before frame `from` of a block: its open run's
+// start, else its current time; or the stamp of its next edge frame, when that is earlier (the line takes it
+// up when its ticks ran ahead). Without a next frame in the block, its last stamp stands in (LineBound).
+uint64_t CutBound(const CDecodePass::LineAtCut& c, int line, const uint8_t* buf, uint64_t from,
+                  uint64_t frames) {
+  uint64_t next = c.stamp;
+  for (uint64_t j = from; j < frames; ++j) {
+    const uint8_t* f = buf + j * qv::kFrameSize;
+    if (qv::KindOf(f) != qv::FrameKind::kEdge || qv::LineOf(f) != line) continue;
+    const uint32_t last = static_cast<uint32_t>(c.stamp);
+    const uint32_t raw = qv::ReadU32(f + 2);
+    next = c.stamp - last + raw + (raw < last ? uint64_t{1} << 32 : 0);
+    break;
+  }
+  return c.start == qv::kNone64 ? next : std::min(c.start, next);
+}
+
 }  // namespace
 
 CDecodePass::CDecodePass(CCaptureStore& s) : store(s) {}
@@ -87,14 +119,41 @@ void CDecodePass::Reset() {
   outOfMemory = nullptr;
   stopKind = qv::OpenNotice::Kind::None;
   stopOffset = 0;
+  unfiledFrom = UINT64_MAX;
+  leadingPartKept = false;
   hookDeclined = false;
   parsedAhead = false;
 }
 
-void CDecodePass::Stop(qv::OpenNotice::Kind kind, uint64_t offset) {
+void CDecodePass::Stop(qv::OpenNotice::Kind kind, uint64_t offset, bool frameParsed) {
   if (stopKind != qv::OpenNotice::Kind::None && offset >= stopOffset) return;
   stopKind = kind;
   stopOffset = offset;
+  stopFrameParsed = frameParsed;
+}
+
+void CDecodePass::NoteUnfiled(uint64_t absTime) {
+  // A run from before the capture origin (or before any sample) is never filed.
+  if (parser.captureOrigin != qv::kNone64 && absTime >= parser.captureOrigin)
+    unfiledFrom = std::min(unfiledFrom, absTime);
+}
+
+void CDecodePass::KeepLeadingPart(const uint64_t* lineBounds) {
+  if (stopKind == qv::OpenNotice::Kind::None || leadingPartKept) return;
+  leadingPartKept = true;
+  const uint64_t origin = parser.captureOrigin;
+  if (origin == qv::kNone64) return;  // nothing filed
+  // The whole decode goes on to file the runs open at the stop, those the stop dropped, and those after it;
+  // none starts before this bound (see FinalBefore), and on equal times it files them after the ones here.
+  uint64_t bound = unfiledFrom;
+  for (int l = 0; l < 2; ++l) {
+    const uint64_t line = lineBounds    ? lineBounds[l]
+                          : splitBounds ? splitBound[l]
+                                        : LineBound(parser.line[l]);
+    // A line with no frame yet (0) tells nothing: a file with one line's frames only is cut in file order.
+    if (line != 0) bound = std::min(bound, line);
+  }
+  store.RemovePacketsAfter(bound > origin ? bound - origin : 0, &decoder.lastSourceCaps);
 }
 
 void CDecodePass::ReserveFor(const std::string& path) {
@@ -259,15 +318,23 @@ void CDecodePass::PrefaultSamples(size_t blocksAhead, std::span<qv::CWorkQueue* 
 }
 
 void CDecodePass::DecodeClosedRuns() {
-  for (std::unique_ptr<CCCPacket>& p : parser.closed) {
+  for (size_t k = 0; k < parser.closed.size(); ++k) {
+    std::unique_ptr<CCCPacket>& p = parser.closed[k];
     // A run from before the capture origin (or before any sample) has no time: it goes.
     if (parser.captureOrigin != qv::kNone64 && p->absTime >= parser.captureOrigin) {
-      if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store, options)) {
-        // The record shows its fixed text; the decode stops after this frame and says why.
-        outOfMemory = text;
+      const uint64_t start = p->absTime;
+      try {
+        if (const char* text = qv::DecodePacket(*p, parser.captureOrigin, decoder, store, options)) {
+          // The record shows its fixed text; the decode stops after this frame and says why.
+          outOfMemory = text;
+        }
+        parser.edgeArrays.Return(std::move(p->edges));
+        store.InsertPacket(std::move(p));
+      } catch (const std::bad_alloc&) {
+        // The decode stops: this run goes unfiled, and the rest of the frame's with it (the caller's).
+        NoteUnfiled(start);
+        throw;
       }
-      parser.edgeArrays.Return(std::move(p->edges));
-      store.InsertPacket(std::move(p));
     } else {
       parser.edgeArrays.Return(std::move(p->edges));
     }
@@ -278,6 +345,13 @@ void CDecodePass::DecodeClosedRuns() {
 void CDecodePass::DecodeFrames(const uint8_t* buf, uint64_t frames, uint64_t pos) {
   std::lock_guard<std::recursive_mutex> guard(store.Lock());
   DecodeEdgeFrames(buf, ReadTagsAndSamples(buf, frames, pos), pos);
+  if (stopKind != qv::OpenNotice::Kind::None && !leadingPartKept && stopOffset >= pos &&
+      stopOffset <= pos + frames * qv::kFrameSize) {
+    const uint64_t from = (stopOffset - pos) / qv::kFrameSize + (stopFrameParsed ? 1 : 0);
+    uint64_t at[2];
+    for (int l = 0; l < 2; ++l) at[l] = CutBound(AtCut(parser.line[l]), l, buf, from, frames);
+    KeepLeadingPart(at);
+  }
 }
 
 uint64_t CDecodePass::ReadTagsAndSamples(const uint8_t* buf, uint64_t frames, uint64_t pos) {
@@ -329,7 +403,7 @@ void CDecodePass::DecodeEdgeFrames(const uint8_t* buf, uint64_t limit, uint64_t 
         over = OverBudget();
       }
       if (parser.outOfMemory) {  // the frame's runs could not all be collected
-        Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
+        Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize, true);
         break;
       }
       if (outOfMemory) {  // the frame's runs are filed, one of them without its bits or symbols
@@ -338,8 +412,10 @@ void CDecodePass::DecodeEdgeFrames(const uint8_t* buf, uint64_t limit, uint64_t 
       }
     }
   } catch (const std::bad_alloc&) {
+    for (const std::unique_ptr<CCCPacket>& p : parser.closed)
+      if (p) NoteUnfiled(p->absTime);
     parser.closed.clear();
-    Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize);
+    Stop(Kind::OutOfMemory, pos + i * qv::kFrameSize, true);
   }
 }
 
@@ -357,6 +433,10 @@ struct CDecodePass::LineSplit {
     uint64_t stopFrame = UINT64_MAX;    // the frame where its parser ran out of memory
     bool stopFrameFiled = false;        // the runs that frame closed are filed (the parser's own stop)
     uint64_t bound = 0;                 // where the line's next run can start, after the block
+    uint64_t lostFrom = UINT64_MAX;     // the earliest start of the runs lost where its parser failed
+    // The line after each edge frame of the block, and after the block: where a stop falls.
+    std::unique_ptr<LineAtCut[]> atFrame;
+    LineAtCut atEnd;
   };
   struct Block {
     std::unique_ptr<uint8_t[]> data;
@@ -379,26 +459,12 @@ struct CDecodePass::LineSplit {
   static void Parse(Line& line, int lineIndex, const Block& b, Share& out, const qv::DecodeOptions& options);
 };
 
-namespace {
-
-// Where a line's next run can start (in device time): see FinalBefore.
-uint64_t LineBound(const qv::LineState& ls) {
-  if (ls.open) return ls.open->absTime;  // filed with its start time once it closes
-  // A line's raw stamps never go back (a wrap extends them), and a run starts either at the time its ticks
-  // have reached or, re-synchronised, at a later frame's stamp. A line with no frame yet has stamp 0 and so
-  // holds everything back.
-  uint64_t next = ls.timeExtension + ls.lastRawTime;
-  if (ls.currentTime != qv::kNone64) next = std::min(next, ls.currentTime);
-  return next;
-}
-
-}  // namespace
-
 void CDecodePass::LineSplit::Parse(Line& line, int lineIndex, const Block& b, Share& out,
                                    const qv::DecodeOptions& options) {
   out.items.clear();
   out.stopFrame = UINT64_MAX;
   out.stopFrameFiled = false;
+  out.lostFrom = UINT64_MAX;
   if (line.failed) {
     out.stopFrame = 0;
     return;
@@ -432,12 +498,14 @@ void CDecodePass::LineSplit::Parse(Line& line, int lineIndex, const Block& b, Sh
       if (qv::LineOf(f) != lineIndex) {
         qv::FollowEdgeFrame(ps, f);
         if (!ps.closed.empty()) collect(i, ps.closed.size());
+        out.atFrame[i] = AtCut(ps.line[lineIndex]);
         continue;
       }
       // A sequence break closes the line's open run before the frame's own edges close any.
       const size_t breakRuns = ps.line[lineIndex].open && !qv::InSequence(ps, f) ? 1 : 0;
       qv::ParseEdgeFrame(ps, f, b.pos + i * qv::kFrameSize);
       if (!ps.closed.empty()) collect(i, breakRuns);
+      out.atFrame[i] = AtCut(ps.line[lineIndex]);
       if (ps.outOfMemory) {  // the frame's runs could not all be collected
         out.stopFrame = i;
         out.stopFrameFiled = true;
@@ -447,12 +515,19 @@ void CDecodePass::LineSplit::Parse(Line& line, int lineIndex, const Block& b, Sh
     }
   } catch (const std::bad_alloc&) {
     // What the frame closed goes with it, as in the loop on the calling thread.
-    while (!out.items.empty() && out.items.back().frame == i) out.items.pop_back();
+    while (!out.items.empty() && out.items.back().frame == i) {
+      out.lostFrom = std::min(out.lostFrom, out.items.back().run->absTime);
+      out.items.pop_back();
+    }
+    for (const std::unique_ptr<CCCPacket>& p : ps.closed)
+      if (p) out.lostFrom = std::min(out.lostFrom, p->absTime);
     ps.closed.clear();
+    out.atFrame[i] = AtCut(ps.line[lineIndex]);
     out.stopFrame = i;
     line.failed = true;
   }
   out.bound = LineBound(ps.line[lineIndex]);
+  out.atEnd = AtCut(ps.line[lineIndex]);
 }
 
 bool CDecodePass::SplitWanted(uint64_t fileLength) const {
@@ -486,7 +561,10 @@ bool CDecodePass::RunSplit(bool& endReached, qv::StatusSink& sink) {
       faulter = std::make_unique<qv::CWorkQueue>(true);
     for (Block& b : split->block) {
       b.data.reset(new uint8_t[kBlockSize]);
-      for (LineSplit::Share& share : b.share) share.items.reserve(1024);
+      for (LineSplit::Share& share : b.share) {
+        share.items.reserve(1024);
+        share.atFrame.reset(new LineAtCut[kBlockSize / qv::kFrameSize]);
+      }
     }
     Helper();
   } catch (const std::bad_alloc&) {
@@ -501,7 +579,10 @@ bool CDecodePass::RunSplit(bool& endReached, qv::StatusSink& sink) {
     ps.lastSubIndex = parser.lastSubIndex;
     ps.line[l] = std::move(parser.line[l]);
   }
-  for (int l = 0; l < 2; ++l) splitBound[l] = LineBound(split->line[l].parser.line[l]);
+  for (int l = 0; l < 2; ++l) {
+    splitBound[l] = LineBound(split->line[l].parser.line[l]);
+    splitAtCut[l] = AtCut(split->line[l].parser.line[l]);
+  }
   splitBounds = true;
 
   uint64_t next = position;  // the next block to read
@@ -550,7 +631,9 @@ bool CDecodePass::RunSplit(bool& endReached, qv::StatusSink& sink) {
     }
   } catch (const std::bad_alloc&) {
     // A hand-over could not get its memory: the decode stops where it has come to.
+    std::lock_guard<std::recursive_mutex> guard(store.Lock());
     Stop(qv::OpenNotice::Kind::OutOfMemory, position);
+    KeepLeadingPart();
     end = true;
   }
   // The blocks parsed past the end of the pass go; the parsers' state is then past the position, so only a
@@ -632,10 +715,32 @@ void CDecodePass::FileSplitBlock(LineSplit& split, size_t slot) {
       if (first < end) Stop(Kind::OutOfMemory, pos + first * qv::kFrameSize);
     }
   }
-  if (lineStop < limit) Stop(Kind::OutOfMemory, pos + lineStop * qv::kFrameSize);
+  if (lineStop < limit) Stop(Kind::OutOfMemory, pos + lineStop * qv::kFrameSize, true);
+  if (stopKind != Kind::None && stopOffset >= pos && stopOffset <= pos + frames * qv::kFrameSize) {
+    // The lines as the loop on the calling thread leaves them at the stop: after the frame it stops at when
+    // that frame was parsed, else after the one before (or as the block began).
+    const uint64_t stopFrame = (stopOffset - pos) / qv::kFrameSize;
+    const uint64_t from = stopFrame + (stopFrameParsed ? 1 : 0);
+    LineAtCut c[2] = {splitAtCut[0], splitAtCut[1]};
+    for (uint64_t j = from; j-- > 0;) {
+      if (qv::KindOf(buf + j * qv::kFrameSize) != qv::FrameKind::kEdge) continue;
+      for (int l = 0; l < 2; ++l) c[l] = b.share[l].atFrame[j];
+      break;
+    }
+    uint64_t at[2];
+    for (int l = 0; l < 2; ++l) at[l] = CutBound(c[l], l, buf, from, frames);
+    if (stopFrameParsed) {
+      for (const LineSplit::Share& share : b.share)
+        if (share.lostFrom != UINT64_MAX) NoteUnfiled(share.lostFrom);
+    }
+    KeepLeadingPart(at);
+  }
+  for (int l = 0; l < 2; ++l) {
+    splitBound[l] = b.share[l].bound;
+    splitAtCut[l] = b.share[l].atEnd;
+  }
   position = pos + frames * qv::kFrameSize;
   store.Settle();  // a view reads the list (and the packets' numbers) after each pass
-  for (int l = 0; l < 2; ++l) splitBound[l] = b.share[l].bound;
   if (filedHook && !hookDeclined && !filedHook(FinalBefore())) hookDeclined = true;
   if (stopKind != Kind::None) position = stopOffset;
 }
@@ -647,6 +752,7 @@ bool CDecodePass::FileBatch(RunBatch& b, const uint8_t* buf, uint64_t limit, uin
   for (size_t k = 0; k < b.items.size(); ++k) {
     std::unique_ptr<CCCPacket>& p = b.items[k].run;
     const uint64_t frame = b.items[k].frame;
+    const uint64_t start = p->absTime;
     try {
       // A run from before the capture origin (or before any sample) has no time: it goes.
       if (origin != qv::kNone64 && p->absTime >= origin) {
@@ -658,7 +764,11 @@ bool CDecodePass::FileBatch(RunBatch& b, const uint8_t* buf, uint64_t limit, uin
         parser.edgeArrays.Return(std::move(p->edges));
       }
     } catch (const std::bad_alloc&) {
-      Stop(Kind::OutOfMemory, pos + frame * qv::kFrameSize);
+      Stop(Kind::OutOfMemory, pos + frame * qv::kFrameSize, true);
+      // This run and the rest of its frame's go unfiled, as in the loop on the calling thread.
+      NoteUnfiled(start);
+      for (size_t j = k + 1; j < b.items.size() && b.items[j].frame == frame; ++j)
+        NoteUnfiled(b.items[j].run->absTime);
       return false;
     }
     if (k + 1 < b.items.size() && b.items[k + 1].frame == frame) continue;

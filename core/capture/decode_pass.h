@@ -63,6 +63,12 @@ class CDecodePass {
   // Hands what the tags named to the store (time origin, markers, bookmarks).
   void ApplyMarks();
 
+  // A line's state where a decode stops: the start of its open run (else its current time) and its stamp.
+  struct LineAtCut {
+    uint64_t start = qv::kNone64;
+    uint64_t stamp = 0;
+  };
+
   // Streaming readers: every message with a time (µs from the capture origin) before FinalBefore() is
   // filed, settled and final: no later run can be filed before it, nor change what it shows (an extended
   // message waits for the chunks that complete its block). 0 while nothing is. The bound assumes each
@@ -94,7 +100,9 @@ class CDecodePass {
   const char* OutOfMemory() const { return outOfMemory; }
   // Why decoding stopped before the end of the file (the store's memory budget, an allocation that failed)
   // and the record-file offset of the first frame not decoded; None while it goes on. Further passes
-  // decode nothing until Reset.
+  // decode nothing until Reset. The list then holds what the whole decode's list begins with: a message
+  // decoded before the offset that would be listed after one the stop left undecoded (a run still open on
+  // the other line) is taken out again.
   qv::OpenNotice::Kind StopKind() const { return stopKind; }
   uint64_t StopOffset() const { return stopOffset; }
 
@@ -122,7 +130,13 @@ class CDecodePass {
   bool RunSplit(bool& endReached, qv::StatusSink& status);
   void FileSplitBlock(LineSplit& split, size_t slot);
   bool OverBudget() const { return store.MemoryUsed() >= store.Limits().memoryBudget; }
-  void Stop(qv::OpenNotice::Kind kind, uint64_t offset);
+  // `frameParsed`: the frame at `offset` was parsed (its runs closed) before the stop.
+  void Stop(qv::OpenNotice::Kind kind, uint64_t offset, bool frameParsed = false);
+  // A run that a stop leaves unfiled although the whole decode files it (from `absTime`).
+  void NoteUnfiled(uint64_t absTime);
+  // Once stopped: takes out of the store what the whole decode lists after the runs left unfiled.
+  // `lineBounds`: where each line's next run can start at the stop (null: as the parser state says).
+  void KeepLeadingPart(const uint64_t* lineBounds = nullptr);
   qv::CWorkQueue& Helper();
   void WaitForReadAhead();
   void PrefaultSamples(size_t blocksAhead, std::span<qv::CWorkQueue* const> queues);
@@ -138,6 +152,9 @@ class CDecodePass {
   const char* outOfMemory = nullptr;  // the text of a decoded run that could not get its bits or symbols
   qv::OpenNotice::Kind stopKind = qv::OpenNotice::Kind::None;
   uint64_t stopOffset = 0;
+  bool stopFrameParsed = false;
+  uint64_t unfiledFrom = UINT64_MAX;  // device time: the earliest start among the runs a stop left unfiled
+  bool leadingPartKept = false;       // KeepLeadingPart ran for the stop
 
   std::function<bool(uint64_t)> filedHook;
   bool hookDeclined = false;  // the hook has all it wants: RunToEnd stops
@@ -169,5 +186,6 @@ class CDecodePass {
   // of the block last filed.
   bool splitBounds = false;
   uint64_t splitBound[2] = {0, 0};
+  LineAtCut splitAtCut[2];
   std::unique_ptr<qv::CWorkQueue> helper;  // started with the first read-ahead; stops first
 };
