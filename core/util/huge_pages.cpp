@@ -52,6 +52,7 @@ namespace {
 struct FreeBlocks {
   std::mutex mutex;
   void* freeList = nullptr;
+  size_t blockSize = 0;
 };
 
 void*& NextOf(void* block) { return *static_cast<void**>(block); }
@@ -62,10 +63,13 @@ constexpr size_t kCachedPools = 256;
 std::atomic<size_t> gSlots{0};
 std::array<std::atomic<FreeBlocks*>, kCachedPools> gSlotOwners{};
 
-// A thread's free blocks of one pool, as a list through the blocks themselves.
+// A thread's free blocks of one pool: a list through the blocks themselves, and a stretch freshly carved
+// from a slab, left untouched until handed out (the system clears its pages then, or a Prefault before).
 struct Cache {
   void* head = nullptr;
-  size_t count = 0;
+  size_t count = 0;  // on the list
+  char* fresh = nullptr;
+  char* freshEnd = nullptr;
 };
 // Trivially destructible, so it stays usable while the thread ends; tEnded then sends every block straight
 // to its pool.
@@ -83,10 +87,14 @@ struct CacheReturner {
     const size_t slots = std::min(gSlots.load(std::memory_order_acquire), kCachedPools);
     for (size_t i = 0; i < slots; ++i) {
       Cache& c = tCaches[i];
-      if (!c.head) continue;
+      if (!c.head && c.fresh == c.freshEnd) continue;
+      FreeBlocks* owner = gSlotOwners[i].load(std::memory_order_acquire);
+      for (; c.fresh != c.freshEnd; c.fresh += owner->blockSize) {
+        NextOf(c.fresh) = c.head;
+        c.head = c.fresh;
+      }
       void* tail = c.head;
       while (NextOf(tail)) tail = NextOf(tail);
-      FreeBlocks* owner = gSlotOwners[i].load(std::memory_order_acquire);
       std::lock_guard<std::mutex> guard(owner->mutex);
       NextOf(tail) = owner->freeList;
       owner->freeList = c.head;
@@ -130,6 +138,7 @@ CBlockPool::CBlockPool(size_t size)
       blockSize((std::max(size, sizeof(void*)) + alignof(std::max_align_t) - 1) &
                 ~(alignof(std::max_align_t) - 1)),
       slot(gSlots.fetch_add(1, std::memory_order_relaxed)) {
+  impl->blockSize = blockSize;
   if (slot < kCachedPools) gSlotOwners[slot].store(impl, std::memory_order_release);
 }
 
@@ -172,28 +181,38 @@ void* CBlockPool::Allocate() {
       --c.count;
       return p;
     }
+    if (c.fresh != c.freshEnd) {
+      void* p = c.fresh;
+      c.fresh += blockSize;
+      return p;
+    }
     if (!tEnded) return Refill();
   }
   std::lock_guard<std::mutex> guard(impl->mutex);
   return impl->AllocateLocked(blockSize);
 }
 
-// The thread's cache of this pool is empty: one block to return and a batch more in the cache, in address
-// order where they are freshly carved.
+// The thread's cache of this pool is empty: one block to return and a batch more in the cache, from the
+// pool's free list or else freshly carved.
 void* CBlockPool::Refill() {
   tReturner.armed = true;
   Cache& c = tCaches[slot];
+  const size_t batch = BatchOf(blockSize);
   std::lock_guard<std::mutex> guard(impl->mutex);
   void* first = impl->AllocateLocked(blockSize);
   if (!first) return nullptr;
-  void* tail = nullptr;
-  for (size_t i = 1, batch = BatchOf(blockSize); i < batch; ++i) {
-    void* p = impl->AllocateLocked(blockSize);
-    if (!p) break;
-    NextOf(p) = nullptr;
-    (tail ? NextOf(tail) : c.head) = p;
-    tail = p;
-    ++c.count;
+  if (impl->freeList) {
+    void* tail = impl->freeList;
+    size_t n = 1;
+    for (; n < batch && NextOf(tail); ++n) tail = NextOf(tail);
+    c.head = std::exchange(impl->freeList, std::exchange(NextOf(tail), nullptr));
+    c.count = n;
+  } else {
+    const size_t n = std::min(batch, static_cast<size_t>(impl->slabEnd - impl->slabNext) / blockSize);
+    c.fresh = impl->slabNext;
+    c.freshEnd = c.fresh + n * blockSize;
+    impl->slabNext = c.freshEnd;
+    impl->carved += n;
   }
   return first;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -63,6 +65,21 @@ TEST(BlockPool, BlocksFreedOnOtherThreadsAreReusedAfterTheyEnd) {
   EXPECT_EQ(overwritten, 0);
   // Blocks stranded in ended threads would make each round carve fresh ones.
   EXPECT_LT(seen.size(), kBlocks + kBlocks / 2);
+}
+
+TEST(BlockPool, ThreadsThatEndGiveBackTheBlocksTheyHeldUnused) {
+  // Each thread makes one block and ends: the next takes its block from what the last one gave back, so all
+  // of them lie within a few blocks' stretch rather than a fresh stretch each.
+  qv::CBlockPool pool(48);
+  constexpr int kThreads = 200;
+  std::vector<void*> blocks;
+  for (int t = 0; t < kThreads; ++t) std::thread([&] { blocks.push_back(pool.Allocate()); }).join();
+  const auto [lo, hi] = std::minmax_element(blocks.begin(), blocks.end(), [](void* a, void* b) {
+    return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+  });
+  ASSERT_NE(*lo, nullptr);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(*hi) - reinterpret_cast<uintptr_t>(*lo), uintptr_t{64} << 10);
+  for (void* p : blocks) pool.Free(p);
 }
 
 TEST(BlockPool, ThreadsTradingBlocksNeverShareOne) {
