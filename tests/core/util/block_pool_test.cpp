@@ -1,7 +1,5 @@
 // The block pool: blocks made on one thread and freed on another come back for reuse once those threads end,
 // also those freed while a thread is ending, and no block is handed out twice while it is in use.
-#include "core/util/huge_pages.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/util/huge_pages.h"
 
 namespace {
 
