@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "core/import/sigrok_session.h"
 #include "core/util/strfmt.h"
 
@@ -76,10 +78,13 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   pass.SetRecordFile(record);
   ResetStoreAndPass();
 
-  openCheck = qv::CheckRecordFile(record);
+  qv::RecordFileHead head;
+  openCheck = qv::CheckRecordFile(record, &head);
   const bool readable = openCheck.Ok() || (force && openCheck.ContentRefused());
   if (!readable) lastError = openCheck.reason;
   if (readable) {
+    // A file the check read whole is decoded from those bytes.
+    if (head.count == openCheck.size) pass.AdoptFileHead(std::move(head.bytes), head.count);
     // A streaming reader shows times from the origin as it goes: the trailer's origin is final (the last
     // in the file), so it holds from the start.
     if (uint64_t origin = 0; pass.HasFiledHook() && pass.TrailerTimeOrigin(origin))
