@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -44,9 +46,70 @@ bool PopulateForWrite(void* p, size_t bytes) {
 #endif
 }
 
-struct CBlockPool::Impl {
+namespace {
+
+// The part of a pool that threads give their cached blocks back to.
+struct FreeBlocks {
   std::mutex mutex;
   void* freeList = nullptr;
+  size_t blockSize = 0;
+};
+
+void*& NextOf(void* block) { return *static_cast<void**>(block); }
+
+// Pools beyond this many have no per-thread caches: a process makes a fixed few (packets and the small array
+// size classes), so only tests that make pools of their own reach it.
+constexpr size_t kCachedPools = 256;
+std::atomic<size_t> gSlots{0};
+std::array<std::atomic<FreeBlocks*>, kCachedPools> gSlotOwners{};
+
+// A thread's free blocks of one pool: a list through the blocks themselves, and a stretch freshly carved
+// from a slab, left untouched until handed out (the system clears its pages then, or a Prefault before).
+struct Cache {
+  void* head = nullptr;
+  size_t count = 0;  // on the list
+  char* fresh = nullptr;
+  char* freshEnd = nullptr;
+};
+// Trivially destructible, so it stays usable while the thread ends; tEnded then sends every block straight
+// to its pool.
+thread_local std::array<Cache, kCachedPools> tCaches{};
+thread_local bool tEnded = false;
+
+// Gives a thread's cached blocks back to their pools when the thread ends.
+struct CacheReturner {
+  bool armed = false;
+  CacheReturner() = default;
+  CacheReturner(const CacheReturner&) = delete;
+  CacheReturner& operator=(const CacheReturner&) = delete;
+  ~CacheReturner() {
+    tEnded = true;
+    const size_t slots = std::min(gSlots.load(std::memory_order_acquire), kCachedPools);
+    for (size_t i = 0; i < slots; ++i) {
+      Cache& c = tCaches[i];
+      if (!c.head && c.fresh == c.freshEnd) continue;
+      FreeBlocks* owner = gSlotOwners[i].load(std::memory_order_acquire);
+      for (; c.fresh != c.freshEnd; c.fresh += owner->blockSize) {
+        NextOf(c.fresh) = c.head;
+        c.head = c.fresh;
+      }
+      void* tail = c.head;
+      while (NextOf(tail)) tail = NextOf(tail);
+      std::lock_guard<std::mutex> guard(owner->mutex);
+      NextOf(tail) = owner->freeList;
+      owner->freeList = c.head;
+      c = Cache();
+    }
+  }
+};
+thread_local CacheReturner tReturner;
+
+// Blocks a thread takes from the pool at once, and gives back once it holds twice as many: about 8 KiB.
+size_t BatchOf(size_t blockSize) { return std::clamp<size_t>((size_t{8} << 10) / blockSize, 4, 64); }
+
+}  // namespace
+
+struct CBlockPool::Impl : FreeBlocks {
   char* slabNext = nullptr;
   char* slabEnd = nullptr;
   char* prefaulted = nullptr;  // the current slab is faulted in up to here
@@ -54,6 +117,8 @@ struct CBlockPool::Impl {
   char* spareFaulted = nullptr;
   size_t carved = 0;        // blocks carved from slabs so far
   size_t carvedAtLook = 0;  // as of the last PrefaultLikeLast
+
+  void* AllocateLocked(size_t blockSize);
 };
 
 namespace {
@@ -71,38 +136,85 @@ char* MapSlab(size_t size) {
 CBlockPool::CBlockPool(size_t size)
     : impl(new Impl),
       blockSize((std::max(size, sizeof(void*)) + alignof(std::max_align_t) - 1) &
-                ~(alignof(std::max_align_t) - 1)) {}
+                ~(alignof(std::max_align_t) - 1)),
+      slot(gSlots.fetch_add(1, std::memory_order_relaxed)) {
+  impl->blockSize = blockSize;
+  if (slot < kCachedPools) gSlotOwners[slot].store(impl, std::memory_order_release);
+}
 
-void* CBlockPool::Allocate() {
-  std::lock_guard<std::mutex> guard(impl->mutex);
-  if (impl->freeList) {
-    void* p = impl->freeList;
-    impl->freeList = *static_cast<void**>(p);
+void* CBlockPool::Impl::AllocateLocked(size_t blockSize) {
+  if (freeList) {
+    void* p = freeList;
+    freeList = NextOf(p);
     return p;
   }
-  if (!impl->slabNext || static_cast<size_t>(impl->slabEnd - impl->slabNext) < blockSize) {
-    const bool first = impl->slabNext == nullptr && blockSize <= kFirstSlabSize;
+  if (!slabNext || static_cast<size_t>(slabEnd - slabNext) < blockSize) {
+    const bool first = slabNext == nullptr && blockSize <= kFirstSlabSize;
     const size_t size = first ? kFirstSlabSize : kSlabSize;
     char* base = nullptr;
     if (first) {
       void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       base = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
-      impl->prefaulted = base;
-    } else if (impl->spareSlab) {
-      base = std::exchange(impl->spareSlab, nullptr);
-      impl->prefaulted = impl->spareFaulted;
+      prefaulted = base;
+    } else if (spareSlab) {
+      base = std::exchange(spareSlab, nullptr);
+      prefaulted = spareFaulted;
     } else {
       base = MapSlab(size);
-      impl->prefaulted = base;
+      prefaulted = base;
     }
     if (!base) return nullptr;
-    impl->slabNext = base;
-    impl->slabEnd = base + size;
+    slabNext = base;
+    slabEnd = base + size;
   }
-  void* p = impl->slabNext;
-  impl->slabNext += blockSize;
-  ++impl->carved;
+  void* p = slabNext;
+  slabNext += blockSize;
+  ++carved;
   return p;
+}
+
+void* CBlockPool::Allocate() {
+  if (slot < kCachedPools) {
+    Cache& c = tCaches[slot];
+    if (void* p = c.head) {
+      c.head = NextOf(p);
+      --c.count;
+      return p;
+    }
+    if (c.fresh != c.freshEnd) {
+      void* p = c.fresh;
+      c.fresh += blockSize;
+      return p;
+    }
+    if (!tEnded) return Refill();
+  }
+  std::lock_guard<std::mutex> guard(impl->mutex);
+  return impl->AllocateLocked(blockSize);
+}
+
+// The thread's cache of this pool is empty: one block to return and a batch more in the cache, from the
+// pool's free list or else freshly carved.
+void* CBlockPool::Refill() {
+  tReturner.armed = true;
+  Cache& c = tCaches[slot];
+  const size_t batch = BatchOf(blockSize);
+  std::lock_guard<std::mutex> guard(impl->mutex);
+  void* first = impl->AllocateLocked(blockSize);
+  if (!first) return nullptr;
+  if (impl->freeList) {
+    void* tail = impl->freeList;
+    size_t n = 1;
+    for (; n < batch && NextOf(tail); ++n) tail = NextOf(tail);
+    c.head = std::exchange(impl->freeList, std::exchange(NextOf(tail), nullptr));
+    c.count = n;
+  } else {
+    const size_t n = std::min(batch, static_cast<size_t>(impl->slabEnd - impl->slabNext) / blockSize);
+    c.fresh = impl->slabNext;
+    c.freshEnd = c.fresh + n * blockSize;
+    impl->slabNext = c.freshEnd;
+    impl->carved += n;
+  }
+  return first;
 }
 
 void CBlockPool::PrefaultLikeLast(size_t times) {
@@ -149,8 +261,27 @@ void CBlockPool::Prefault(size_t blocks) {
 
 void CBlockPool::Free(void* p) {
   if (!p) return;
+  if (slot < kCachedPools && !tEnded) {
+    Cache& c = tCaches[slot];
+    if (c.count == 0) tReturner.armed = true;
+    NextOf(p) = c.head;
+    c.head = p;
+    const size_t batch = BatchOf(blockSize);
+    if (++c.count < 2 * batch) return;
+    // Keep one batch, give the rest back in one go.
+    void* keepTail = c.head;
+    for (size_t i = 1; i < batch; ++i) keepTail = NextOf(keepTail);
+    void* give = std::exchange(NextOf(keepTail), nullptr);
+    void* giveTail = give;
+    while (NextOf(giveTail)) giveTail = NextOf(giveTail);
+    c.count = batch;
+    std::lock_guard<std::mutex> guard(impl->mutex);
+    NextOf(giveTail) = impl->freeList;
+    impl->freeList = give;
+    return;
+  }
   std::lock_guard<std::mutex> guard(impl->mutex);
-  *static_cast<void**>(p) = impl->freeList;
+  NextOf(p) = impl->freeList;
   impl->freeList = p;
 }
 

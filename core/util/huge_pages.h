@@ -13,7 +13,9 @@ void AdviseHugePages(void* p, size_t bytes);
 bool PopulateForWrite(void* p, size_t bytes);
 
 // A thread-safe pool of equal-sized blocks carved from huge-page slabs. Blocks are reused, never returned to
-// the system.
+// the system. Each thread keeps a few of each pool's free blocks to itself and trades them with the pool in
+// batches, so threads making and freeing blocks side by side seldom meet on the pool's lock; a thread's
+// blocks go back to the pool when it ends.
 class CBlockPool {
  public:
   explicit CBlockPool(size_t blockSize);
@@ -31,8 +33,10 @@ class CBlockPool {
 
  private:
   struct Impl;
+  void* Refill();
   Impl* impl;  // intentionally never freed: blocks may be released during static destruction
   size_t blockSize;
+  size_t slot;  // its place among the per-thread caches; past the last, it has none
 };
 
 }  // namespace qv
