@@ -58,7 +58,7 @@ qv::RecordFileCheck CPLDoc::CheckBeforeOpen(const std::string& path) {
   return qv::LooksLikeSigrokSession(path) ? qv::CheckRecordPath(path) : qv::CheckRecordFile(path);
 }
 
-bool CPLDoc::OpenDocument(const std::string& path, bool force) {
+bool CPLDoc::OpenDocument(const std::string& path, bool force, const qv::RecordFileCheck* checked) {
   ClearDocument();
   documentPath = path;
   lastError.clear();
@@ -76,7 +76,8 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   pass.SetRecordFile(record);
   ResetStoreAndPass();
 
-  openCheck = qv::CheckRecordFile(record);
+  // The caller's check of the very file stands: reading its first MiB again would only cost time.
+  openCheck = checked != nullptr && importFd < 0 ? *checked : qv::CheckRecordFile(record);
   const bool readable = openCheck.Ok() || (force && openCheck.ContentRefused());
   if (!readable) lastError = openCheck.reason;
   if (readable) {
