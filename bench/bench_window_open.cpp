@@ -1,5 +1,5 @@
-// The window opening a record file as `quorvane FILE` does, offscreen (a large file starts decoding before the
-// window is built): from the window's construction until the list holds every message, the status line is
+// The window opening a record file as `quorvane FILE` does, offscreen (a large file starts decoding before
+// the window is built): from the window's construction until the list holds every message, the status line is
 // the window's own again and the window is painted, then the list scrolled a page and a row at a time, each
 // step painted before the next. The phases go to stderr.
 // Run as a whole process by bench_whole_process (item 4), which sets it against `quorvane-cli stats` of the

@@ -29,7 +29,8 @@ class CPLDoc {
   // is cleared; its channels are chosen by `importOptions`. `checked`, when given, is CheckBeforeOpen of this
   // record file run just before by the caller: the file is not checked again (a sigrok session's converted
   // file is always checked here).
-  bool OpenDocument(const std::string& path, bool force = false, const qv::RecordFileCheck* checked = nullptr);
+  bool OpenDocument(const std::string& path, bool force = false,
+                    const qv::RecordFileCheck* checked = nullptr);
   // The check an open runs, without touching the document: a refused file can be turned away while the
   // open document stays. A sigrok session is only checked as a path here (its content is known once it is
   // converted).

@@ -983,7 +983,8 @@ void CGraphModel::WalkPdBars() {
     if (bw > 50) {
       w.wide.push_back({x, bw, &p});
     } else {
-      const int from = std::max(x, plotLeft) - plotLeft, to = std::min(x + bw, plotLeft + plotWidth) - plotLeft;
+      const int from = std::max(x, plotLeft) - plotLeft,
+                to = std::min(x + bw, plotLeft + plotWidth) - plotLeft;
       for (int c = from; c < to; ++c) w.column[static_cast<size_t>(c)] = &p;
     }
   }
@@ -1016,8 +1017,8 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) {
   std::vector<uint32_t> colors(w.column.size(), kNoBar);
   for (size_t c = 0; c < w.column.size(); ++c)
     if (w.column[c] != nullptr)
-      colors[c] = c > 0 && w.column[c] == w.column[c - 1] ? colors[c - 1]
-                                                          : PdBarColor(*w.column[c], a, b, selected);
+      colors[c] =
+          c > 0 && w.column[c] == w.column[c - 1] ? colors[c - 1] : PdBarColor(*w.column[c], a, b, selected);
   for (int c = 0; c < plotWidth;) {
     const uint32_t color = colors[static_cast<size_t>(c)];
     int e = c + 1;
@@ -1035,16 +1036,19 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) {
   // from the top so that neighbours do not overlap.
   std::vector<std::pair<int64_t, const CCCPacket*>> specials;
   for (const CCCPacket* p : {a, b, selected}) {
-    if (p == nullptr || p->edgeCount <= 1 || store->DisplayTime(p->time) + PacketDurationUs(*p) < visibleStart)
+    if (p == nullptr || p->edgeCount <= 1 ||
+        store->DisplayTime(p->time) + PacketDurationUs(*p) < visibleStart)
       continue;
     const int64_t at = WalkedPosition(p);
-    if (at >= 0 && std::none_of(specials.begin(), specials.end(), [p](const auto& e) { return e.second == p; }))
+    if (at >= 0 &&
+        std::none_of(specials.begin(), specials.end(), [p](const auto& e) { return e.second == p; }))
       specials.emplace_back(at, p);
   }
   std::sort(specials.begin(), specials.end());
   int row = 0;
   for (const auto& [at, p] : specials) {
-    const int x = plotLeft + ClampPixel(static_cast<float>(store->DisplayTime(p->time) - visibleStart) * zoom);
+    const int x =
+        plotLeft + ClampPixel(static_cast<float>(store->DisplayTime(p->time) - visibleStart) * zoom);
     const uint32_t color = PdBarColor(*p, a, b, selected);
     const char* prefix = p == a ? "A " : p == b ? "B " : "";
     const int top = plotTop + 1 + row * fontHeight;

@@ -126,8 +126,8 @@ bool CSessionController::OpensOnWorker(const std::string& path) const {
 
 bool CSessionController::StartOpenBeforeViews(const std::string& path) {
   // Only a session that has shown nothing yet: there is no document to save or keep, and no view to tell.
-  if (loading || CaptureActive() || doc.Modified() || !doc.documentPath.empty() || doc.store.PacketCount() > 0 ||
-      doc.store.SampleCount() > 0 || path.empty())
+  if (loading || CaptureActive() || doc.Modified() || !doc.documentPath.empty() ||
+      doc.store.PacketCount() > 0 || doc.store.SampleCount() > 0 || path.empty())
     return false;
   const std::string absolute = AbsolutePath(path);
   if (!OpensOnWorker(absolute)) return false;
@@ -135,8 +135,8 @@ bool CSessionController::StartOpenBeforeViews(const std::string& path) {
   return true;
 }
 
-void CSessionController::StartBackgroundOpen(const std::string& path, std::optional<qv::RecordFileCheck> check,
-                                             bool announce) {
+void CSessionController::StartBackgroundOpen(const std::string& path,
+                                             std::optional<qv::RecordFileCheck> check, bool announce) {
   // Nothing on this thread may read the document until the worker is done: the views let go of it, the
   // tick only checks the connection, and the document-bound commands are disabled.
   doc.onCleared = nullptr;
