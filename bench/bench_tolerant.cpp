@@ -60,7 +60,7 @@ void JitterShare(int divider, int jitterTicks, int count, double& strictShare, d
       p.tickDivider = divider;
       p.edges.reset(new EdgeCell[qv::kMaxEdgeCells]);
       for (size_t i = 1; i < edges.size() && p.edgeCount < qv::kMaxEdgeCells; ++i)
-        p.edges[p.edgeCount++].ticks = static_cast<uint8_t>(edges[i] - edges[i - 1]);
+        p.edges[p.edgeCount++] = NewCell(static_cast<uint8_t>(edges[i] - edges[i - 1]));
       qv::DecoderState decoder;
       qv::DecodeOptions o;
       o.tolerant = tolerant != 0;

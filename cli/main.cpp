@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
   // Files decoded one after another free and take back the same memory: the heap keeps it rather than
   // handing its top back to the system after each file and faulting it in again for the next.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // Blocks up to the largest the heap takes (read buffers, a small file's sample list) come from the heap
+  // too: a block of its own mapping is unmapped when freed, and on some virtual machines unmapping costs
+  // a hypervisor call per page it held, more than decoding a small file.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   // Asked for, the usage goes to standard output (it can be paged); after a mistake, to standard error.
   auto usage = [](std::FILE* out) {
     std::fprintf(out, "usage:\n");

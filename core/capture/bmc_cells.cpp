@@ -266,9 +266,10 @@ class CCellClasses {
   const int halfFrom, halfTo, fullFrom, fullTo;
 };
 
-// The first cell of each bit, for the unit interval over the preamble.
-thread_local uint16_t tCellOfBit[kMaxEdgeCells + 1];
-thread_local uint8_t tBits[(kMaxEdgeCells / 64 + 1) * 8];
+// The first cell of each bit, for the unit interval over the preamble: on the stack of the extraction (not
+// cleared, only its first bitCount entries are written and read). A thread-local array would be cleared
+// whole for every thread and at the program's start.
+using CellOfBit = uint16_t[kMaxEdgeCells + 1];
 
 // Room for `bits` bits: at most one a cell while they are extracted into the array, the exact count once
 // they are known.
@@ -383,8 +384,8 @@ int DecodeCleanRun(CCCPacket& p) {
   // extraction once a bit has been taken, unless it is the last cell. Whether a run started at an even or
   // odd cell is found for all runs at once: adding a 1 at each even start clears exactly those runs.
   constexpr uint64_t kEven = 0x5555555555555555ull, kOdd = ~kEven;
-  uint8_t* out = tBits;  // scratch first: a run that turns out not to be clean must leave no trace
-  uint16_t* cellOfBit = tCellOfBit;
+  uint8_t out[kWords * 8];  // scratch first: a run that turns out not to be clean must leave no trace
+  CellOfBit cellOfBit;
   int count = 0, firstOne = -1;
   uint64_t acc = 0;
   if (cls0 == kClsFull) {
@@ -532,7 +533,7 @@ bool ExtractBits(CCCPacket& p) {
   const int n = p.edgeCount;
   EdgeCell* c = p.edges.get();
   uint8_t* out = p.bits.get();
-  uint16_t* cellOfBit = tCellOfBit;
+  CellOfBit cellOfBit;
   // Bits are gathered a byte at a time in `acc` and stored whole.
   int count = 0;
   unsigned acc = 0;

@@ -14,11 +14,13 @@
 
 class CCaptureStore;
 
-// One interval between two consecutive edges of a run.
+// One interval between two consecutive edges of a run. No member initialisers: an edge array is large and
+// a run fills only its first cells, each written whole (NewCell) as its edge arrives, so the array is not
+// cleared and a short run faults in only the pages it uses.
 struct EdgeCell {
-  uint8_t ticks = 0;      // gap from the previous edge, low 8 bits
-  uint8_t classRole = 0;  // bits 0-2 class, bits 3-5 bit role
-  uint16_t bitIndex = 0xFFFF;
+  uint8_t ticks;      // gap from the previous edge, low 8 bits
+  uint8_t classRole;  // bits 0-2 class, bits 3-5 bit role
+  uint16_t bitIndex;  // 0xFFFF: none
 
   int Class() const { return classRole & 7; }
   int Role() const { return (classRole >> 3) & 7; }
@@ -26,6 +28,8 @@ struct EdgeCell {
   void SetRole(int r) { classRole = static_cast<uint8_t>((classRole & ~(7 << 3)) | ((r & 7) << 3)); }
 };
 static_assert(sizeof(EdgeCell) == 4);
+// A cell as its edge arrives: no class, role or bit yet.
+constexpr EdgeCell NewCell(uint8_t ticks) { return EdgeCell{ticks, 0, 0xFFFF}; }
 
 namespace qv {
 // Cell classes.

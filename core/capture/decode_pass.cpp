@@ -113,6 +113,18 @@ void CDecodePass::ReserveFor(const std::string& path) {
   }
 }
 
+void CDecodePass::AdoptFileHead(std::unique_ptr<uint8_t[]> bytes, uint64_t count) {
+  if (!bytes || count == 0 || position != 0) return;
+  WaitForReadAhead();
+  // Taken up as a block read ahead: Step uses it only when it asks for exactly these bytes.
+  readAhead.path = recordFile;
+  readAhead.pos = 0;
+  readAhead.got = count;
+  readAhead.ticket = 0;
+  readAhead.buffer = std::move(bytes);
+  readAhead.size = count;
+}
+
 void CDecodePass::RunToEnd(bool live, qv::StatusSink& sink) {
   // Reading ahead only within this loop: a block read now is decoded by the very next step.
   readingAhead = !live;

@@ -52,6 +52,9 @@ class CDecodePass {
   void SetDecodeThreadCap(int threads) { decodeThreadCap = threads; }
   // Reserves the sample list for the record file's size (an upper bound, only address space until used).
   void ReserveFor(const std::string& path);
+  // The record file's first `count` bytes, just read by the open's check: the first step decodes them if
+  // the file still has that length up to a block, rather than reading them again. Before any step.
+  void AdoptFileHead(std::unique_ptr<uint8_t[]> bytes, uint64_t count);
 
   // One block of whole frames read at file offset `pos`: tag blocks and samples first, then edge frames.
   void DecodeFrames(const uint8_t* frames, uint64_t count, uint64_t pos);

@@ -101,7 +101,7 @@ uint64_t EdgeAdvances(const uint8_t* bytes, int prev, int closeGap, uint8_t* dif
   for (int k = 0; k < kEdgeBytesPerFrame; ++k) {
     diff[k] = static_cast<uint8_t>(bytes[k] - (k ? bytes[k - 1] : prev));
     if (diff[k] != 0 && diff[k] <= limit) good |= uint64_t{1} << k;
-    const EdgeCell cell{diff[k], 0, 0xFFFF};
+    const EdgeCell cell = NewCell(diff[k]);
     std::memcpy(cells + k, &cell, sizeof cell);
   }
 #endif
@@ -320,8 +320,7 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
           return;
         }
       }
-      if (cellCount < kMaxEdgeCells)
-        cells[cellCount++] = EdgeCell{static_cast<uint8_t>(gap & 0xFF), 0, 0xFFFF};
+      if (cellCount < kMaxEdgeCells) cells[cellCount++] = NewCell(static_cast<uint8_t>(gap & 0xFF));
     }
     openHadEdge = true;
     gap = 0;

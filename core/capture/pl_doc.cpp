@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "core/import/sigrok_session.h"
 #include "core/util/strfmt.h"
 
@@ -76,11 +78,15 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force, const qv::RecordF
   pass.SetRecordFile(record);
   ResetStoreAndPass();
 
+  qv::RecordFileHead head;
   // The caller's check of the very file stands: reading its first MiB again would only cost time.
-  openCheck = checked != nullptr && importFd < 0 ? *checked : qv::CheckRecordFile(record);
+  const bool ownCheck = checked == nullptr || importFd >= 0;
+  openCheck = ownCheck ? qv::CheckRecordFile(record, &head) : *checked;
   const bool readable = openCheck.Ok() || (force && openCheck.ContentRefused());
   if (!readable) lastError = openCheck.reason;
   if (readable) {
+    // A file the check read whole is decoded from those bytes.
+    if (ownCheck && head.count == openCheck.size) pass.AdoptFileHead(std::move(head.bytes), head.count);
     // A streaming reader shows times from the origin as it goes: the trailer's origin is final (the last
     // in the file), so it holds from the start.
     if (uint64_t origin = 0; pass.HasFiledHook() && pass.TrailerTimeOrigin(origin))

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/capture/frame_format.h"
 #include "core/util/fd.h"
@@ -117,7 +118,7 @@ RecordFileCheck CheckRecordPath(const std::string& path) {
   return c;
 }
 
-RecordFileCheck CheckRecordFile(const std::string& path) {
+RecordFileCheck CheckRecordFile(const std::string& path, RecordFileHead* head) {
   CFd file(-1);
   uint64_t size = 0;
   if (RecordFileCheck c = OpenRecordPath(path, file, size); !c.Ok()) return c;
@@ -138,6 +139,10 @@ RecordFileCheck CheckRecordFile(const std::string& path) {
   if (c.Ok()) {
     c.size = size;
     c.tailBytes = size % kFrameSize;
+  }
+  if (head != nullptr) {
+    head->bytes = std::move(buffer);
+    head->count = got;
   }
   return c;
 }

@@ -14,6 +14,7 @@
 // - a file that ends inside a frame passes, with `tailBytes` telling the open that it was cut short.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qv {
@@ -33,7 +34,15 @@ struct RecordFileCheck {
 // How much of a file the content rule looks at after the header block.
 constexpr size_t kRecordCheckSpan = 1 << 20;
 
-RecordFileCheck CheckRecordFile(const std::string& path);
+// The bytes a check read from the start of the file, for a decode that follows it at once.
+struct RecordFileHead {
+  std::unique_ptr<uint8_t[]> bytes;
+  uint64_t count = 0;
+};
+
+// With `head`, the bytes read (the whole file when it is no longer than the span looked at) are handed
+// over there whatever the verdict, so that an open need not read them again.
+RecordFileCheck CheckRecordFile(const std::string& path, RecordFileHead* head = nullptr);
 // The path rule alone, without reading: Unreadable (no such path, no permission) or NotAFile, else Ok with
 // the file's size. CheckRecordFile runs it first.
 RecordFileCheck CheckRecordPath(const std::string& path);

@@ -113,7 +113,9 @@ bool CSessionController::OpenDocumentFile(const std::string& path) {
     StartBackgroundOpen(absolute, check, true);
     return true;
   }
-  FinishOpen(absolute, doc.OpenDocument(absolute, false, &check));
+  // In place the document checks the file again: a small file's check reads it whole, and the decode
+  // then takes those bytes instead of reading the file (the worker's large files are checked once).
+  FinishOpen(absolute, doc.OpenDocument(absolute));
   return !doc.documentPath.empty();
 }
 

@@ -88,7 +88,8 @@ void CJsonWriter::String(std::string_view text) {
     }
     char* at = Room(text.size() + 2);
     *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
     at += text.size();
     *at++ = '"';
     used_ = static_cast<size_t>(at - buffer_);

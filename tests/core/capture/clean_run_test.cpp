@@ -18,7 +18,7 @@ std::unique_ptr<CCCPacket> RunOf(const std::vector<uint8_t>& ticks, int divider)
   p->tickDivider = divider;
   p->edgeCount = static_cast<int>(ticks.size());
   p->edges.reset(new EdgeCell[qv::kMaxEdgeCells]);
-  for (size_t i = 0; i < ticks.size(); ++i) p->edges[i].ticks = ticks[i];
+  for (size_t i = 0; i < ticks.size(); ++i) p->edges[i] = NewCell(ticks[i]);
   return p;
 }
 

@@ -1,8 +1,10 @@
 // Reading record files: tag blocks, trailers, whole frames only, damaged files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "core/capture/pl_doc.h"
@@ -206,5 +208,49 @@ TEST_F(DocRead, AGrowingFileDecodesAsTheWholeFile) {
     ASSERT_EQ(std::tie(a.time, a.ccLine, a.type, a.byteCount, a.crcOk, a.data),
               std::tie(b.time, b.ccLine, b.type, b.byteCount, b.crcOk, b.data))
         << i;
+  }
+}
+
+TEST_F(DocRead, TheCheckedBytesDecodeOnlyWhenTheyAreTheWholeBlock) {
+  // An open decodes a small file from the bytes its check read. A head handed to the pass that is no longer
+  // the file's first block (the file grew since) must be read again, never decoded in its place.
+  qv::sim::RecordLimits limits;
+  limits.maxBytes = 200000;
+  qv::sim::RecordResult result;
+  std::string error;
+  ASSERT_TRUE(qv::sim::WriteScenarioRecord(Path("s.plc"), "stress", 3, limits, result, error)) << error;
+  std::vector<char> whole(std::filesystem::file_size(Path("s.plc")));
+  std::ifstream(Path("s.plc"), std::ios::binary)
+      .read(whole.data(), static_cast<std::streamsize>(whole.size()));
+
+  CPLDoc single;
+  single.pass.SetRecordFile(Path("s.plc"));
+  bool end = false;
+  while (single.DecodePass(end) && !end) {
+  }
+  ASSERT_GT(single.store.PacketCount(), 50);
+
+  for (size_t headBytes : {whole.size(), whole.size() / 2}) {
+    CPLDoc d;
+    if (headBytes == whole.size()) {
+      ASSERT_TRUE(d.OpenDocument(Path("s.plc")));
+    } else {
+      d.pass.SetRecordFile(Path("s.plc"));
+      std::unique_ptr<uint8_t[]> head(new uint8_t[headBytes]);
+      std::memcpy(head.get(), whole.data(), headBytes);
+      d.pass.AdoptFileHead(std::move(head), headBytes);
+      end = false;
+      while (d.DecodePass(end) && !end) {
+      }
+    }
+    ASSERT_EQ(d.store.PacketCount(), single.store.PacketCount()) << headBytes;
+    ASSERT_EQ(d.store.SampleCount(), single.store.SampleCount()) << headBytes;
+    for (int64_t i = 0; i < d.store.PacketCount(); ++i) {
+      const CCCPacket& a = *d.store.PacketAt(i);
+      const CCCPacket& b = *single.store.PacketAt(i);
+      ASSERT_EQ(std::tie(a.time, a.ccLine, a.type, a.byteCount, a.crcOk, a.data),
+                std::tie(b.time, b.ccLine, b.type, b.byteCount, b.crcOk, b.data))
+          << headBytes << " " << i;
+    }
   }
 }

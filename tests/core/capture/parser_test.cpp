@@ -312,7 +312,7 @@ TEST(ParserShortcuts, AddUpToTheByteRules) {
       cells.tickDivider = divider;
       cells.edgeCount = static_cast<int>(r.cells.size());
       cells.edges.reset(new EdgeCell[qv::kMaxEdgeCells]);
-      for (size_t k = 0; k < r.cells.size(); ++k) cells.edges[k].ticks = r.cells[k];
+      for (size_t k = 0; k < r.cells.size(); ++k) cells.edges[k] = NewCell(r.cells[k]);
       ASSERT_TRUE(qv::Classify(cells));
       EXPECT_EQ(p.absTime, r.startTicks * static_cast<uint64_t>(divider) / 48) << i;
       EXPECT_EQ(p.firstFrameOffset, r.firstFrameOffset) << i;

@@ -31,7 +31,7 @@ std::unique_ptr<CCCPacket> RunOfEdges(const std::vector<int64_t>& edges, int div
   p->tickDivider = divider;
   p->edges.reset(new EdgeCell[qv::kMaxEdgeCells]);
   for (size_t i = 1; i < edges.size() && p->edgeCount < qv::kMaxEdgeCells; ++i)
-    p->edges[p->edgeCount++].ticks = static_cast<uint8_t>(std::min<int64_t>(edges[i] - edges[i - 1], 255));
+    p->edges[p->edgeCount++] = NewCell(static_cast<uint8_t>(std::min<int64_t>(edges[i] - edges[i - 1], 255)));
   return p;
 }
 
@@ -211,7 +211,7 @@ TEST(Tolerant, NeverMakesAGoodMessageNobodySent) {
       p->edgeCount = static_cast<int>(rng.Range(100, 1200));
       const int half = 48 * 166 / 100 / divider;
       for (int i = 0; i < p->edgeCount; ++i)
-        p->edges[i].ticks = static_cast<uint8_t>(rng.Range(half / 2, half * 5 / 2));
+        p->edges[i] = NewCell(static_cast<uint8_t>(rng.Range(half / 2, half * 5 / 2)));
       bytes.clear();
     } else {
       Line l;
