@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
       Check(false, "4 (not measured)");
     }
     for (int k = 0; k < 2 && fs::exists(window); ++k) {
-      const Best w = Alternate(rounds, {window, big[k]}, {cli, "stats", big[k]});
+      // The open alone: the scroll steps are measured below.
+      const Best w = Alternate(rounds, {window, big[k], "--steps", "0"}, {cli, "stats", big[k]});
       const double ratio = w.a / w.b;
       std::printf("4. window opens %s: %.3f s, stats %.3f s, ratio %.2f (target at most 1.5)\n", scenarios[k],
                   w.a, w.b, ratio);

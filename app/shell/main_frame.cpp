@@ -56,13 +56,12 @@ int Bound(int value, int lo, int hi) { return std::max(std::min(value, hi), std:
 }  // namespace
 
 CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent,
-                       qv::SettingsBackend* profile)
+                       qv::SettingsBackend* profile, const QString& firstFile)
     : QMainWindow(parent),
       settings(settings),
       recentFiles(recentFiles),
       session(std::make_unique<CSessionController>(settings, static_cast<qv::SessionListener&>(*this))),
       statusSink(std::make_unique<CStatusLineSink>()) {
-  setWindowIcon(qv::ApplicationIcon());
   session->Document().status = statusSink.get();
   connect(statusSink.get(), &CStatusLineSink::statusText, this, &CMainFrame::ShowStatusLine);
   connect(statusSink.get(), &CStatusLineSink::message, this, &CMainFrame::Message);
@@ -72,6 +71,16 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
     else
       QApplication::restoreOverrideCursor();
   });
+  // The hooks and the title read the empty document before a worker may decode into it.
+  InstallDocumentHooks();
+  UpdateTitle();
+  // A large first file decodes while the views, menus and icons are made; what the worker reports reaches
+  // them through queued signals once they exist.
+  if (!firstFile.isEmpty()) {
+    session->backgroundOpenBytes = backgroundOpenBytes;
+    firstFileTaken = session->StartOpenBeforeViews(QFileInfo(firstFile).absoluteFilePath().toStdString());
+  }
+  setWindowIcon(qv::ApplicationIcon());
 
   // A display filter switched on before its dialog was ever confirmed must pass every message.
   filterCriteria.mode = CFindCriteria::kModeFilter;
@@ -93,15 +102,18 @@ CMainFrame::CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, 
   CreateMenus();
   CreateToolBar();
   CreateStatusBar();
-  InstallDocumentHooks();
   CreateCapture();
   CreateEmptyHint();
 
   resize(InitialWindowSize());
   setAcceptDrops(true);
 
-  UpdateTitle();
   UpdateRecentMenu();
+  if (session->IsLoading()) {
+    // As an open on the worker starts: the list's stand-in, and the status line the decode takes over.
+    StandInForList();
+    SetStatusText(IdleStatusText());
+  }
   UpdateCommandStates();
 
   timer = new QTimer(this);
@@ -125,7 +137,7 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::CreateViews() {
   ctrlView = new CPLCtrlView(settings);
-  logView = new CPLLogView(session->Document(), settings);
+  logView = new CPLLogView(session->Document(), settings, nullptr, session->IsLoading());
   treeView = new CPDPacketTreeView;
   fieldView = new CPDPacketListView;
 
@@ -170,7 +182,8 @@ void CMainFrame::CreateViews() {
   auto* dock = new CDockableGraph(settings, graphProfile, this);
   graphPane = dock;
   graphView = dock->View();
-  graphView->Attach(&session->Document());
+  // A document a worker decodes into is attached once it is done (Opened).
+  graphView->Attach(session->IsLoading() ? nullptr : &session->Document());
   connect(logView, &CPLLogView::packetSelected, graphView, &CGraphView::SetSelectedPacket);
   connect(logView, &CPLLogView::packetActivated, graphView, &CGraphView::CentreOn);
   connect(logView, &CPLLogView::timeOriginShifted, graphView, &CGraphView::ShiftTimes);

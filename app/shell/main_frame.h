@@ -66,8 +66,11 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   static constexpr int kTimerIntervalMs = 1000;
 
   // `profile` (may be null) holds the graph's appearance keys; the graph writes its area switches back there.
+  // `firstFile` (may be empty) is the record file the window starts with: one that decodes on a worker (at
+  // least backgroundOpenBytes) starts decoding before the views are built, and the window comes up loading
+  // it (FirstFileLoading); a smaller one is left to OpenDocumentFile.
   CMainFrame(qv::AppSettings& settings, CRecentFileList& recentFiles, QWidget* parent = nullptr,
-             qv::SettingsBackend* profile = nullptr);
+             qv::SettingsBackend* profile = nullptr, const QString& firstFile = {});
   ~CMainFrame() override;
 
   CSessionController& Session() { return *session; }
@@ -96,6 +99,8 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   // The save prompt for a modified document; false when the user cancelled.
   bool SaveModified();
   bool IsLoading() const { return session->IsLoading(); }
+  // The constructor's firstFile is decoding or has been opened (false: it is still to be opened).
+  bool FirstFileTaken() const { return firstFileTaken; }
   QString DocumentTitle() const;
   // The title as shown: the "[*]" of windowTitle() becomes "*" while the document is modified.
   QString ShownTitle() const;
@@ -121,7 +126,8 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   std::function<bool()> checkConnection;
   std::function<bool()> driverInstallPrompt;
 
-  qint64 backgroundOpenBytes = qint64{8} << 20;
+  static constexpr qint64 kBackgroundOpenBytes = qint64{8} << 20;
+  qint64 backgroundOpenBytes = kBackgroundOpenBytes;
 
   // Live capture (main_frame_capture.cpp). AttachProbe hands the frame the probe it captures from and
   // starts the capture thread; `io` replaces the record file under the writer (tests). Without a probe the
@@ -315,6 +321,7 @@ class CMainFrame : public QMainWindow, private qv::SessionListener {
   std::unique_ptr<CCommandRouter> commands;
 
   QPointer<CExportDlg> autoExportDlg;
+  bool firstFileTaken = false;
   bool sizesApplied = false;
   bool layoutSaved = false;
 

@@ -109,7 +109,8 @@ qv::CommandFacts CMainFrame::CurrentCommandFacts() const {
 }
 
 void CMainFrame::UpdateCommandStates() {
-  setWindowModified(Document().Modified());  // a save or a new document clears the mark
+  // A save or a new document clears the mark; a document a worker decodes into is not read.
+  if (!IsLoading()) setWindowModified(Document().Modified());
   commands->Refresh(CurrentCommandFacts());
   UpdateEmptyHint();
 }

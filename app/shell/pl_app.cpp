@@ -101,7 +101,8 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
 
   settings.Load(*backend, qv::GetDefaultColumnTable());
   recentFiles.Load(*profile);
-  frame = std::make_unique<CMainFrame>(settings, recentFiles, nullptr, backend.get());
+  // A large file starts decoding before the window is built, and runs while it is.
+  frame = std::make_unique<CMainFrame>(settings, recentFiles, nullptr, backend.get(), file);
   if (simulate) {
     qv::SimProbeOptions options;
     options.scenario = scenario.toStdString();
@@ -114,7 +115,7 @@ bool CPLApp::InitInstance(const QStringList& arguments, QString* error) {
 #endif
   }
   PublishRemote();
-  if (!file.isEmpty()) frame->OpenDocumentFile(file);
+  if (!file.isEmpty() && !frame->FirstFileTaken()) frame->OpenDocumentFile(file);
   frame->show();
   for (const QString& more : moreFiles) {
     QStringList arguments;

@@ -26,7 +26,8 @@ class CPLApp {
 
   // Start-up: settings, the recently-used list, the main window with its probe (`--simulate [SCENARIO]`:
   // the simulated probe, scenario "live" by default; otherwise the USB probe), the record file named on the
-  // command line (`arguments` without the program name), then the window is shown. Further files (a desktop
+  // command line (`arguments` without the program name; a large one decodes while the window is built),
+  // then the window is shown. Further files (a desktop
   // opening several at once) each get a window of their own: the program started again for each, through
   // `startWindow`. False on a usage error, with the text in `error`.
   bool InitInstance(const QStringList& arguments, QString* error = nullptr);

@@ -22,7 +22,7 @@
 #include "core/tools/column_order_model.h"
 #include "core/util/strfmt.h"
 
-CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
+CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent, bool documentLoading)
     : QTableView(parent), doc(doc), settings(settings) {
   listModel = new CPLLogModel(doc, this);
   setModel(listModel);
@@ -67,7 +67,12 @@ CPLLogView::CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent)
     if (p != nullptr) emit packetActivated(this->doc.store.DisplayTime(p->time));
   });
 
-  RebuildColumns();
+  if (documentLoading) {
+    SetUpColumns();
+    ShowSortIndicator();
+  } else {
+    RebuildColumns();
+  }
 }
 
 CPLLogView::~CPLLogView() = default;
@@ -115,12 +120,19 @@ void CPLLogView::FitTimeColumns() {
 }
 
 void CPLLogView::RebuildColumns() {
+  const CCCPacket* selected = SelectedPacket();
+  const int32_t rememberedIndex = selected != nullptr ? selected->index : -1;
+  SetUpColumns();
+  AppendNewRows();
+  ReapplySort();
+  ShowSortIndicator();
+  if (rememberedIndex >= 0) SelectPacketIndex(rememberedIndex);
+}
+
+void CPLLogView::SetUpColumns() {
   const bool reverse = settings.vbusCurrDirReverse;
   findCriteria.reverseCurrent = reverse;
   filterCriteria.reverseCurrent = reverse;
-  const CCCPacket* selected = SelectedPacket();
-  const int32_t rememberedIndex = selected != nullptr ? selected->index : -1;
-
   const std::vector<int> ids = qv::ColumnsInDisplayOrder(settings.columns, true);
   clearSelection();
   listModel->SetColumns(ids, reverse);
@@ -134,10 +146,6 @@ void CPLLogView::RebuildColumns() {
   built = true;
   contextRow = -1;
   fittedWidth.fill(0);
-  AppendNewRows();
-  ReapplySort();
-  ShowSortIndicator();
-  if (rememberedIndex >= 0) SelectPacketIndex(rememberedIndex);
 }
 
 void CPLLogView::ResetRows() {

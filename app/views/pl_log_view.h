@@ -27,7 +27,9 @@ class CPLLogView : public QTableView {
   Q_OBJECT
 
  public:
-  CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent = nullptr);
+  // `documentLoading`: a worker is still filling the document, so nothing of it is read; its rows come with
+  // the first AppendNewRows after the worker is done.
+  CPLLogView(CPLDoc& doc, qv::AppSettings& settings, QWidget* parent = nullptr, bool documentLoading = false);
   ~CPLLogView() override;
 
   // Columns from the settings' column table (first display, column settings, current direction change);
@@ -125,6 +127,8 @@ class CPLLogView : public QTableView {
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
+  // The columns of RebuildColumns, without reading a row.
+  void SetUpColumns();
   bool Find(int direction);
   void OnSelectionChanged();
   void OnHeaderClicked(int logicalIndex);

@@ -16,6 +16,7 @@ void CCaptureStore::RefreshLimits(const qv::StoreLimits& l) { limits = l; }
 void CCaptureStore::Clear(qv::StatusSink& sink) {
   std::lock_guard<std::recursive_mutex> guard(lock);
   sink.SetWaitCursor(true);
+  ++packetsRevision;
   late.clear();
   timeOrigin = 0;
   markerA = markerB = nullptr;
@@ -59,6 +60,7 @@ void CCaptureStore::InsertPacket(std::unique_ptr<CCCPacket> packet) {
   qv::CountStatistics(*packet, statistics);
   packetBytes += PacketBytes(*packet);
   ++filingSteps;
+  ++packetsRevision;
   if (inOrder) {
     packet->index = static_cast<int32_t>(packets.size());
     packets.push_back(std::move(packet));
@@ -200,6 +202,7 @@ void CCaptureStore::Trim(const CCCPacket** outsideRef) {
       for (size_t i = 0; i < n; ++i) packetBytes -= PacketBytes(*packets[i]);
       packets.erase(packets.begin(), packets.begin() + static_cast<ptrdiff_t>(n));
       packetsRemoved = true;
+      ++packetsRevision;
     }
   } else if (packets.size() > maxPackets) {
     packetsFull = true;

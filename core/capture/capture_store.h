@@ -120,6 +120,9 @@ class CCaptureStore {
   void AcknowledgeRemoved() { packetsRemoved = false; }  // the message list has noticed
   bool PacketsFull() const { return packetsFull; }
   bool SamplesFull() const { return samplesFull; }
+  // Changes whenever the message list does (a message filed, messages trimmed, the store cleared), so that a
+  // view can keep what it worked out from the list until then.
+  uint64_t PacketsRevision() const { return packetsRevision; }
   // Work of filing: list entries placed, moved or renumbered so far (tests bound it).
   uint64_t FilingSteps() const { return filingSteps; }
   // Memory the store holds for its packets and samples, in bytes (what the decode's budget counts).
@@ -142,6 +145,7 @@ class CCaptureStore {
   mutable std::vector<std::unique_ptr<CCCPacket>> late;
   mutable uint64_t filingSteps = 0;
   uint64_t packetBytes = 0;  // PacketBytes of every packet held
+  uint64_t packetsRevision = 0;
   std::vector<CVbusInfo> samples;
   uint64_t timeOrigin = 0;
   CCCPacket* markerA = nullptr;

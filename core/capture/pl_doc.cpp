@@ -60,7 +60,7 @@ qv::RecordFileCheck CPLDoc::CheckBeforeOpen(const std::string& path) {
   return qv::LooksLikeSigrokSession(path) ? qv::CheckRecordPath(path) : qv::CheckRecordFile(path);
 }
 
-bool CPLDoc::OpenDocument(const std::string& path, bool force) {
+bool CPLDoc::OpenDocument(const std::string& path, bool force, const qv::RecordFileCheck* checked) {
   ClearDocument();
   documentPath = path;
   lastError.clear();
@@ -79,12 +79,14 @@ bool CPLDoc::OpenDocument(const std::string& path, bool force) {
   ResetStoreAndPass();
 
   qv::RecordFileHead head;
-  openCheck = qv::CheckRecordFile(record, &head);
+  // The caller's check of the very file stands: reading its first MiB again would only cost time.
+  const bool ownCheck = checked == nullptr || importFd >= 0;
+  openCheck = ownCheck ? qv::CheckRecordFile(record, &head) : *checked;
   const bool readable = openCheck.Ok() || (force && openCheck.ContentRefused());
   if (!readable) lastError = openCheck.reason;
   if (readable) {
     // A file the check read whole is decoded from those bytes.
-    if (head.count == openCheck.size) pass.AdoptFileHead(std::move(head.bytes), head.count);
+    if (ownCheck && head.count == openCheck.size) pass.AdoptFileHead(std::move(head.bytes), head.count);
     // A streaming reader shows times from the origin as it goes: the trailer's origin is final (the last
     // in the file), so it holds from the start.
     if (uint64_t origin = 0; pass.HasFiledHook() && pass.TrailerTimeOrigin(origin))

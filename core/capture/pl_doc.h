@@ -26,8 +26,11 @@ class CPLDoc {
   // refused by the record-file check (lastError says why, openCheck holds the verdict; the store then stays
   // cleared). `force` decodes a file refused for its content anyway. A sigrok session (.sr) is converted
   // into a private temporary record file first (importedFrom, importReport), which lives until the document
-  // is cleared; its channels are chosen by `importOptions`.
-  bool OpenDocument(const std::string& path, bool force = false);
+  // is cleared; its channels are chosen by `importOptions`. `checked`, when given, is CheckBeforeOpen of this
+  // record file run just before by the caller: the file is not checked again (a sigrok session's converted
+  // file is always checked here).
+  bool OpenDocument(const std::string& path, bool force = false,
+                    const qv::RecordFileCheck* checked = nullptr);
   // The check an open runs, without touching the document: a refused file can be turned away while the
   // open document stays. A sigrok session is only checked as a path here (its content is known once it is
   // converted).

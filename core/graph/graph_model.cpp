@@ -164,6 +164,7 @@ CGraphModel::CGraphModel(const GraphAppearance& appearance) : look(appearance) {
 void CGraphModel::Attach(CCaptureStore* s, bool reverse) {
   store = s;
   summary.Reset();
+  pdWalk.valid = false;
   reverseCurrent = reverse;
   markerO = markerX = 0;
   if (store != nullptr) {
@@ -944,61 +945,80 @@ GraphRect CGraphModel::LabelBounds(int a) const {
   return {0, top, plotLeft, height};
 }
 
-void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
-  if (store == nullptr || store->Packets().empty()) return;
-  int64_t i = 0;
-  // Messages last a few ms at most; one that starts a second before the visible range cannot reach it.
-  if (store->PacketAtTime(visibleStart - kS, &i) == nullptr) i = 0;
-  const int y = pdTop + pdOffset, h = ClampPixel(16.0f * pdScale);
-  struct Special {
-    int x;
-    uint32_t color;
-    std::string label;
-  };
-  std::vector<Special> specials;
-  struct Wide {
-    int x, w;
-    uint32_t color;
-    const CCCPacket* p;
-  };
-  std::vector<Wide> wide;
+void CGraphModel::WalkPdBars() {
+  PdBarWalk& w = pdWalk;
+  if (w.valid && w.store == store && w.revision == store->PacketsRevision() &&
+      w.timeOrigin == store->TimeOrigin() && w.visibleStart == visibleStart && w.visibleEnd == visibleEnd &&
+      w.zoom == zoom && w.plotLeft == plotLeft && w.plotWidth == plotWidth)
+    return;
+  w.valid = true;
+  w.store = store;
+  w.revision = store->PacketsRevision();
+  w.timeOrigin = store->TimeOrigin();
+  w.visibleStart = visibleStart;
+  w.visibleEnd = visibleEnd;
+  w.zoom = zoom;
+  w.plotLeft = plotLeft;
+  w.plotWidth = plotWidth;
+  w.wide.clear();
   // Bars up to 50 pixels wide carry no text: painted in order, each pixel column ends up in the colour of the
   // last bar covering it, so the band is painted as runs of those colours (thousands of bars share a column
   // when zoomed out).
-  std::vector<const CCCPacket*> column(static_cast<size_t>(plotWidth), nullptr);
-  auto name = [](const CCCPacket& p) { return "#" + std::to_string(p.index) + " " + GetMessageTypeName(p); };
+  w.column.assign(static_cast<size_t>(plotWidth), nullptr);
+  int64_t i = 0;
+  // Messages last a few ms at most; one that starts a second before the visible range cannot reach it.
+  if (store->PacketAtTime(visibleStart - kS, &i) == nullptr) i = 0;
+  w.first = i;
+  const auto& packets = store->Packets();
   const int64_t n = store->PacketCount();
   for (; i < n; ++i) {
-    const CCCPacket& p = *store->Packets()[static_cast<size_t>(i)];
+    const CCCPacket& p = *packets[static_cast<size_t>(i)];
     const int64_t t = store->DisplayTime(p.time);
     if (t > visibleEnd) break;
     if (p.edgeCount <= 1) continue;
     const int32_t dur = PacketDurationUs(p);
     if (t + dur < visibleStart) continue;
     const int x = plotLeft + ClampPixel(static_cast<float>(t - visibleStart) * zoom);
-    const int w = std::max(1, ClampPixel(static_cast<float>(dur) * zoom));
-    if (w > 50) {
-      wide.push_back({x, w, PdBarColor(p, store->MarkerA(), store->MarkerB(), selected), &p});
+    const int bw = std::max(1, ClampPixel(static_cast<float>(dur) * zoom));
+    if (bw > 50) {
+      w.wide.push_back({x, bw, &p});
     } else {
       const int from = std::max(x, plotLeft) - plotLeft,
-                to = std::min(x + w, plotLeft + plotWidth) - plotLeft;
-      for (int c = from; c < to; ++c) column[static_cast<size_t>(c)] = &p;
-    }
-    if (&p == store->MarkerA() || &p == store->MarkerB() || &p == selected) {
-      const uint32_t color = PdBarColor(p, store->MarkerA(), store->MarkerB(), selected);
-      const char* prefix = &p == store->MarkerA() ? "A " : &p == store->MarkerB() ? "B " : "";
-      specials.push_back({x, color, prefix + name(p)});
+                to = std::min(x + bw, plotLeft + plotWidth) - plotLeft;
+      for (int c = from; c < to; ++c) w.column[static_cast<size_t>(c)] = &p;
     }
   }
+  w.end = i;
+}
+
+int64_t CGraphModel::WalkedPosition(const CCCPacket* p) const {
+  if (p == nullptr) return -1;
+  // The list is in time order; equal times keep their order, so the one sought is among those of its time.
+  const auto& packets = store->Packets();
+  const auto lo = packets.begin() + static_cast<ptrdiff_t>(pdWalk.first);
+  const auto hi = packets.begin() + static_cast<ptrdiff_t>(pdWalk.end);
+  auto it = std::lower_bound(lo, hi, p->time, [](const auto& q, uint64_t t) { return q->time < t; });
+  for (; it != hi && (*it)->time == p->time; ++it)
+    if (it->get() == p) return it - packets.begin();
+  return -1;
+}
+
+void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) {
+  if (store == nullptr || store->Packets().empty()) return;
+  WalkPdBars();
+  const PdBarWalk& w = pdWalk;
+  const CCCPacket* a = store->MarkerA();
+  const CCCPacket* b = store->MarkerB();
+  const int y = pdTop + pdOffset, h = ClampPixel(16.0f * pdScale);
+  auto name = [](const CCCPacket& p) { return "#" + std::to_string(p.index) + " " + GetMessageTypeName(p); };
   s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
   // Colours only for the bars that stay visible.
   constexpr uint32_t kNoBar = 0xFFFFFFFFu;
-  std::vector<uint32_t> colors(column.size(), kNoBar);
-  for (size_t c = 0; c < column.size(); ++c)
-    if (column[c] != nullptr)
-      colors[c] = c > 0 && column[c] == column[c - 1]
-                      ? colors[c - 1]
-                      : PdBarColor(*column[c], store->MarkerA(), store->MarkerB(), selected);
+  std::vector<uint32_t> colors(w.column.size(), kNoBar);
+  for (size_t c = 0; c < w.column.size(); ++c)
+    if (w.column[c] != nullptr)
+      colors[c] =
+          c > 0 && w.column[c] == w.column[c - 1] ? colors[c - 1] : PdBarColor(*w.column[c], a, b, selected);
   for (int c = 0; c < plotWidth;) {
     const uint32_t color = colors[static_cast<size_t>(c)];
     int e = c + 1;
@@ -1006,21 +1026,38 @@ void CGraphModel::BuildPdBars(GraphScene& s, const CCCPacket* selected) const {
     if (color != kNoBar) s.Fill(plotLeft + c, y, e - c, h, color);
     c = e;
   }
-  for (const Wide& b : wide) {
-    s.Fill(b.x, y, b.w, h, b.color);
-    s.Text(b.x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, b.color, name(*b.p));
+  for (const PdBarWalk::Wide& bar : w.wide) {
+    const uint32_t color = PdBarColor(*bar.p, a, b, selected);
+    s.Fill(bar.x, y, bar.w, h, color);
+    s.Text(bar.x, y + h, GraphOp::kLeft | GraphOp::kBottom, kBlack, color, name(*bar.p));
   }
   s.NoClip();
-  // Labels of the markers and the selection sit in rows from the top so that neighbours do not overlap.
+  // The markers' and the selection's bars are labelled, in list order, each message once; labels sit in rows
+  // from the top so that neighbours do not overlap.
+  std::vector<std::pair<int64_t, const CCCPacket*>> specials;
+  for (const CCCPacket* p : {a, b, selected}) {
+    if (p == nullptr || p->edgeCount <= 1 ||
+        store->DisplayTime(p->time) + PacketDurationUs(*p) < visibleStart)
+      continue;
+    const int64_t at = WalkedPosition(p);
+    if (at >= 0 &&
+        std::none_of(specials.begin(), specials.end(), [p](const auto& e) { return e.second == p; }))
+      specials.emplace_back(at, p);
+  }
+  std::sort(specials.begin(), specials.end());
   int row = 0;
-  for (auto& sp : specials) {
+  for (const auto& [at, p] : specials) {
+    const int x =
+        plotLeft + ClampPixel(static_cast<float>(store->DisplayTime(p->time) - visibleStart) * zoom);
+    const uint32_t color = PdBarColor(*p, a, b, selected);
+    const char* prefix = p == a ? "A " : p == b ? "B " : "";
     const int top = plotTop + 1 + row * fontHeight;
     row = (row + 1) % 11;
     s.Clip(plotLeft, plotTop, plotWidth, plotHeight);
-    s.BeginLines(sp.color, 1);
-    s.Segment(sp.x, top, sp.x, y);
+    s.BeginLines(color, 1);
+    s.Segment(x, top, x, y);
     s.EndBatch();
-    s.Text(sp.x, top, GraphOp::kLeft | GraphOp::kTop, kBlack, sp.color, std::move(sp.label));
+    s.Text(x, top, GraphOp::kLeft | GraphOp::kTop, kBlack, color, prefix + name(*p));
     s.NoClip();
   }
 }

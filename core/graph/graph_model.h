@@ -283,7 +283,31 @@ class CGraphModel {
   void PlaceLabel(GraphScene& s, int x, int y, uint8_t align, uint32_t color, int64_t bg, std::string text,
                   const GraphRect& bounds);
   void BuildVrdBands(GraphScene& s) const;
-  void BuildPdBars(GraphScene& s, const CCCPacket* selected) const;
+  void BuildPdBars(GraphScene& s, const CCCPacket* selected);
+  // The walk of the PD band over the messages, kept for the list and the view it was made for: the message
+  // painted last in each pixel column, and the bars wide enough for a label. Colours and labels depend on
+  // the markers, the selection and the bookmarks and are taken at each paint, so that a pointer move or a
+  // new selection does not walk every message again.
+  struct PdBarWalk {
+    struct Wide {
+      int x, w;
+      const CCCPacket* p;
+    };
+    bool valid = false;
+    const CCaptureStore* store = nullptr;
+    uint64_t revision = 0, timeOrigin = 0;
+    int64_t visibleStart = 0, visibleEnd = 0;
+    float zoom = 0;
+    int plotLeft = 0, plotWidth = 0;
+    int64_t first = 0, end = 0;  // the messages walked, as list positions [first, end)
+    std::vector<const CCCPacket*> column;
+    std::vector<Wide> wide;
+  };
+  // Walks the messages again when the list or the view changed since the last walk.
+  void WalkPdBars();
+  // The position of `p` among the walked messages, -1 when it is not one of them.
+  int64_t WalkedPosition(const CCCPacket* p) const;
+  PdBarWalk pdWalk;
   void BuildSeries(GraphScene& s);
   void BuildMarkers(GraphScene& s) const;
   void BuildCursor(GraphScene& s) const;

@@ -108,21 +108,37 @@ bool CSessionController::OpenDocumentFile(const std::string& path) {
   }
   if (!SaveModified()) return false;
   listener.EndAutomaticExport();
-  std::error_code ec;
-  const auto status = std::filesystem::status(absolute, ec);
-  if (backgroundOpenBytes >= 0 && !ec && std::filesystem::is_regular_file(status)) {
-    const auto size = std::filesystem::file_size(absolute, ec);
-    if (!ec && static_cast<int64_t>(size) >= backgroundOpenBytes) {
-      StartBackgroundOpen(absolute);
-      return true;
-    }
+  if (OpensOnWorker(absolute)) {
+    doc.ClearDocument();
+    StartBackgroundOpen(absolute, check, true);
+    return true;
   }
+  // In place the document checks the file again: a small file's check reads it whole, and the decode
+  // then takes those bytes instead of reading the file (the worker's large files are checked once).
   FinishOpen(absolute, doc.OpenDocument(absolute));
   return !doc.documentPath.empty();
 }
 
-void CSessionController::StartBackgroundOpen(const std::string& path) {
-  doc.ClearDocument();
+bool CSessionController::OpensOnWorker(const std::string& path) const {
+  std::error_code ec;
+  if (backgroundOpenBytes < 0 || !std::filesystem::is_regular_file(path, ec)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && static_cast<int64_t>(size) >= backgroundOpenBytes;
+}
+
+bool CSessionController::StartOpenBeforeViews(const std::string& path) {
+  // Only a session that has shown nothing yet: there is no document to save or keep, and no view to tell.
+  if (loading || CaptureActive() || doc.Modified() || !doc.documentPath.empty() ||
+      doc.store.PacketCount() > 0 || doc.store.SampleCount() > 0 || path.empty())
+    return false;
+  const std::string absolute = AbsolutePath(path);
+  if (!OpensOnWorker(absolute)) return false;
+  StartBackgroundOpen(absolute, std::nullopt, false);
+  return true;
+}
+
+void CSessionController::StartBackgroundOpen(const std::string& path,
+                                             std::optional<qv::RecordFileCheck> check, bool announce) {
   // Nothing on this thread may read the document until the worker is done: the views let go of it, the
   // tick only checks the connection, and the document-bound commands are disabled.
   doc.onCleared = nullptr;
@@ -130,9 +146,10 @@ void CSessionController::StartBackgroundOpen(const std::string& path) {
   parkedGraphMarkers = std::move(doc.graphMarkers);
   doc.graphMarkers = nullptr;
   loading = true;
-  listener.Changed(SessionListener::kOpenStarted | SessionListener::kCommands);
-  openWorker = std::thread([this, path] {
-    const bool ok = doc.OpenDocument(path);
+  // The views hear of it before the worker runs, while they may still read the document.
+  if (announce) listener.Changed(SessionListener::kOpenStarted | SessionListener::kCommands);
+  openWorker = std::thread([this, path, check] {
+    const bool ok = doc.OpenDocument(path, false, check ? &*check : nullptr);
     listener.Post([this, path, ok] { FinishOpen(path, ok); });
   });
 }

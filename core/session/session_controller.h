@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -46,6 +47,12 @@ class CSessionController {
   // Opens and decodes a record file; a file of at least backgroundOpenBytes decodes on a worker and the
   // result follows later (Opened). False when cancelled or when the file could not be read.
   bool OpenDocumentFile(const std::string& path);
+  // The first record file of a session that holds nothing yet (a window's file named as it starts): when it
+  // decodes on a worker it starts at once, before the views exist, and true is returned. Nothing is
+  // reported then: the views find the session loading, and Opened follows as for any background open (a
+  // file the worker's check refuses comes back as Opened(path, false) and its message). Otherwise false,
+  // and nothing happened: open it with OpenDocumentFile once the views exist.
+  bool StartOpenBeforeViews(const std::string& path);
   bool SaveDocument();                             // onto the document path (Save As without one)
   bool SaveDocumentAs(const std::string& target);  // the document path becomes target
   // Save As with the target chosen by the view; ".plc" is added to a name without an extension.
@@ -130,7 +137,11 @@ class CSessionController {
   void CheckConnectionStep();
   void DriverPromptStep();
   void CaptureTick();
-  void StartBackgroundOpen(const std::string& path);
+  // The decode on the worker; `check` is the caller's check of the file (none: the worker checks it), and
+  // `announce` tells the views (kOpenStarted) before it starts.
+  void StartBackgroundOpen(const std::string& path, std::optional<qv::RecordFileCheck> check, bool announce);
+  // A regular file of at least backgroundOpenBytes.
+  bool OpensOnWorker(const std::string& path) const;
   void FinishOpen(const std::string& path, bool ok);
   void InstallDocumentHooks();
   void Status(const std::string& text) { listener.ShowStatus(text); }

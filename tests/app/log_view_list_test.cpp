@@ -33,6 +33,7 @@ struct CCaptureStoreTestAccess {
     std::vector<std::unique_ptr<CCCPacket>> taken(std::make_move_iterator(from),
                                                   std::make_move_iterator(packets.end()));
     packets.erase(from, packets.end());
+    ++store.packetsRevision;
     return taken;
   }
 };

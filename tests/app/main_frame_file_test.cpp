@@ -150,6 +150,64 @@ class CMainFrameFileTest : public QObject {
     QCOMPARE(statuses.last(), idle);
   }
 
+  // The file a window starts with decodes while the window is built when it is large enough for the worker:
+  // the window comes up loading it, with the list's stand-in, and ends as an open from the menu does; a
+  // refused file is reported with the message the menu's open gives.
+  void firstFileDecodesWhileTheWindowIsBuilt_data() {
+    QTest::addColumn<bool>("record");
+    QTest::newRow("record file") << true;
+    QTest::newRow("refused file") << false;
+  }
+
+  void firstFileDecodesWhileTheWindowIsBuilt() {
+    QFETCH(bool, record);
+    const QString path = dir->filePath(QStringLiteral("first.plc"));
+    const qint64 size = CMainFrame::kBackgroundOpenBytes + 64;
+    if (record) {
+      qv::sim::RecordLimits limits;
+      limits.maxBytes = static_cast<uint64_t>(size);
+      qv::sim::RecordResult result;
+      std::string error;
+      QVERIFY(qv::sim::WriteScenarioRecord(path.toStdString(), "negotiate", 7, limits, result, error));
+    } else {
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(QByteArray(size, 'x'));
+    }
+    QVERIFY(QFileInfo(path).size() >= size - 64);
+
+    CMainFrame frame(settings, recent, nullptr, nullptr, path);
+    Hook(frame);
+    QSignalSpy opened(&frame, &CMainFrame::documentOpened);
+    QVERIFY(frame.FirstFileTaken());
+    QVERIFY(frame.IsLoading());
+    QVERIFY(frame.LogView()->parentWidget() != frame.MainSplitter());
+    QVERIFY(!frame.Action(qv::cmd::kFileOpen)->isEnabled());
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
+    frame.show();
+    QVERIFY(opened.wait(20000));
+    QCOMPARE(opened.first().first().toBool(), record);
+    QVERIFY(!frame.IsLoading());
+    QCOMPARE(frame.LogView()->parentWidget(), frame.MainSplitter());
+    QVERIFY(frame.Action(qv::cmd::kFileOpen)->isEnabled());
+    if (record) {
+      VerifyListMatchesStore(frame);
+      QVERIFY(messages.isEmpty());
+      QCOMPARE(frame.ShownTitle(), QStringLiteral("first.plc - Quorvane App"));
+      QCOMPARE(recent.Files(), QStringList{QFileInfo(path).absoluteFilePath()});
+      QTRY_COMPARE(frame.StatusText(), Counts(frame));
+      return;
+    }
+    QCOMPARE(frame.Document().store.PacketCount(), 0);
+    QCOMPARE(frame.ShownTitle(), QStringLiteral("Untitled - Quorvane App"));
+    QVERIFY(recent.Files().isEmpty());
+    QCOMPARE(messages.size(), 1);
+    const QString shown = messages[0];
+    messages.clear();
+    QVERIFY(!frame.OpenDocumentFile(path));
+    QCOMPARE(messages, QStringList{shown});
+  }
+
   void markersAndOriginSurviveSaveAs() {
     CMainFrame frame(settings, recent);
     Hook(frame);

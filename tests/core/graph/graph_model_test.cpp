@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -13,6 +14,7 @@
 #include "core/capture/pl_doc.h"
 #include "core/capture/test_frames.h"
 #include "core/pd/pd_format.h"
+#include "core/util/strfmt.h"
 
 namespace {
 
@@ -479,6 +481,85 @@ TEST(GraphPdBars, ColourRuleOrder) {
     p.senderPort = port;
     EXPECT_EQ(qv::PdBarColor(p, nullptr, nullptr, nullptr), color) << port;
   }
+}
+
+namespace {
+
+// `count` messages from `from` µs on, `step` µs apart, each about 1 ms long, from port `port`.
+void FileMessages(CCaptureStore& s, int count, int64_t from, int64_t step, uint32_t port) {
+  for (int i = 0; i < count; ++i) {
+    auto p = std::make_unique<CCCPacket>();
+    p->time = static_cast<uint64_t>(from + i * step);
+    p->type = qv::kTypeSop;
+    p->senderPort = port;
+    p->edgeCount = 100;
+    p->durationTicks = 48 * (900 + i % 400);
+    p->tickDivider = 1;
+    s.InsertPacket(std::move(p));
+  }
+}
+
+// A scene as text, for comparing two of them whole.
+std::string SceneText(const qv::GraphScene& s) {
+  std::string t;
+  for (const qv::GraphOp& op : s.ops)
+    t += qv::Format("%d %d,%d %dx%d %08x %lld %s [%zu+%zu]\n", op.kind, op.x, op.y, op.w, op.h, op.color,
+                    static_cast<long long>(op.bg), op.text.c_str(), op.first, op.count);
+  for (const qv::GraphSegment& g : s.segments) t += qv::Format("%d,%d-%d,%d ", g.x1, g.y1, g.x2, g.y2);
+  return t;
+}
+
+}  // namespace
+
+// The PD band's walk over the messages is kept between paints: whatever changed since, a paint draws what a
+// model that never painted draws. Each step must also change the picture, or it would prove nothing.
+TEST(GraphPdBars, KeptWalkFollowsTheListTheViewAndTheSelection) {
+  CCaptureStore store;
+  FillBusyStore(store);
+  FileMessages(store, 4000, 100000, 14000, 1);
+  qv::CGraphModel warm = Sized(&store);
+  qv::CGraphModel cold = warm;  // never paints: its copies walk the list afresh
+  const CCCPacket* selected = nullptr;
+  std::string before;
+  auto paint = [&](const char* step, bool changes) {
+    qv::GraphScene a, b;
+    warm.BuildScene(a, selected);
+    qv::CGraphModel once = cold;
+    once.BuildScene(b, selected);
+    const std::string now = SceneText(a);
+    // Compared as booleans: a scene's text is too long to print.
+    EXPECT_TRUE(now == SceneText(b)) << step;
+    if (changes) {
+      EXPECT_TRUE(now != before) << step;
+    }
+    before = now;
+  };
+  auto both = [&](const std::function<void(qv::CGraphModel&)>& f) { f(warm), f(cold); };
+  paint("first paint", true);
+  paint("pointer moved", false);
+  selected = store.PacketAt(1200);
+  paint("a message selected", true);
+  store.SetMarkerA(store.PacketAt(2000));
+  paint("marker A set", true);
+  for (int64_t i = 3000; i < 3100; ++i) store.PacketAt(i)->marked = true;
+  paint("messages bookmarked", true);
+  FileMessages(store, 1, 2000 * 14000 + 100000 + 7000, 1, 2);  // between two others: filed late
+  FileMessages(store, 1, 58000000, 1, 2);
+  paint("messages filed", true);
+  // The same number of messages again, from the other port: only the list's revision tells them apart.
+  selected = nullptr;
+  store.Clear();
+  FillBusyStore(store);
+  FileMessages(store, 4002, 100000, 14000, 3);
+  paint("the list replaced", true);
+  store.SetTimeOrigin(3000000, false);
+  paint("time origin moved", true);
+  both([](qv::CGraphModel& m) { m.ZoomIn(), m.ZoomIn(), m.ZoomIn(); });
+  paint("zoomed in", true);
+  both([](qv::CGraphModel& m) { m.ScrollForward(); });
+  paint("scrolled", true);
+  both([](qv::CGraphModel& m) { m.Layout(900, 600, 16); });
+  paint("narrower", true);
 }
 
 // The summary must give every pixel column exactly what walking its samples gives.

@@ -224,6 +224,58 @@ TEST_F(SessionControllerTest, BackgroundOpenEndsOnTheControllersThread) {
   EXPECT_EQ(view.closeDue, 1);
 }
 
+// A window's first file starts decoding before its views exist: nothing is reported until the worker's end
+// is run on the controller's thread, and then it ends as any background open does, a refused file with the
+// message an open from the menu gives. Only a file large enough for the worker starts so, and only in a
+// session that holds nothing yet.
+TEST_F(SessionControllerTest, FirstFileDecodesBeforeTheViewsExist) {
+  const std::string junk = dir + "/junk.plc";
+  std::ofstream(junk) << std::string(4096, 'x');
+  struct Case {
+    const char* name;
+    std::string path;
+    bool ok;
+  };
+  for (const Case& c : {Case{"record file", capture, true}, Case{"refused file", junk, false}}) {
+    SCOPED_TRACE(c.name);
+    CSessionController& s = Make();
+    view.changes = 0;
+    view.opened.clear();
+    view.messages.clear();
+    s.backgroundOpenBytes = 0;
+    ASSERT_TRUE(s.StartOpenBeforeViews(c.path));
+    EXPECT_TRUE(s.IsLoading());
+    EXPECT_EQ(view.changes, 0u);
+    EXPECT_TRUE(view.opened.empty());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_FALSE(s.OpenDocumentFile(c.path));  // one open at a time
+    ASSERT_TRUE(view.RunPosted());
+    EXPECT_FALSE(s.IsLoading());
+    ASSERT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.opened[0], std::make_pair(c.path, c.ok));
+    EXPECT_EQ(s.Document().store.PacketCount() > 0, c.ok);
+    EXPECT_EQ(s.DocumentTitle(), c.ok ? "negotiate.plc" : "Untitled");
+    if (c.ok) {
+      EXPECT_TRUE(view.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(view.messages.size(), 1u);
+    const std::string shown = view.messages[0];
+    view.messages.clear();
+    EXPECT_FALSE(s.OpenDocumentFile(junk));
+    EXPECT_EQ(view.messages, std::vector<std::string>{shown});
+  }
+  // Left to the ordinary open: below the worker's size, or a session that holds a document already.
+  CSessionController& s = Make();
+  EXPECT_FALSE(s.StartOpenBeforeViews(capture));
+  EXPECT_FALSE(s.IsLoading());
+  EXPECT_EQ(s.Document().store.PacketCount(), 0u);
+  ASSERT_TRUE(s.OpenDocumentFile(capture));
+  s.backgroundOpenBytes = 0;
+  EXPECT_FALSE(s.StartOpenBeforeViews(capture));
+  EXPECT_FALSE(s.IsLoading());
+}
+
 TEST_F(SessionControllerTest, SavePromptDecidesNewOpenAndClose) {
   struct Case {
     SessionAnswer answer;
