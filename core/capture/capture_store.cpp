@@ -163,6 +163,7 @@ void CCaptureStore::ForgetRefsTo(size_t removedCount, const CCCPacket** outsideR
 }
 
 size_t CCaptureStore::RemovePacketsAfter(uint64_t time, const CCCPacket** outsideRef) {
+  std::lock_guard<std::recursive_mutex> guard(lock);
   Settle();
   const size_t from = static_cast<size_t>(
       std::upper_bound(packets.begin(), packets.end(), time,
@@ -187,6 +188,7 @@ size_t CCaptureStore::RemovePacketsAfter(uint64_t time, const CCCPacket** outsid
   packets.erase(packets.begin() + static_cast<ptrdiff_t>(from), packets.end());
   // A view holding rows of them empties and reads the list again, as after a trim.
   packetsRemoved = true;
+  ++packetsRevision;
   return n;
 }
 

@@ -223,3 +223,16 @@ TEST(Decoder, CrcAndLineCode) {
   EXPECT_EQ(qv::DecodeLineCode(0x0D), qv::kSymEop);
   EXPECT_EQ(qv::DecodeLineCode(0x00), qv::kSymInvalid);
 }
+
+TEST(CaptureStore, PacketsTakenOutAfterATimeChangeTheListsRevision) {
+  // What caches walks of the list (the graph's PD band) must see the packets go, as after a trim.
+  CCaptureStore s;
+  for (uint64_t t : {10, 20, 30}) s.InsertPacket(Packet(t));
+  const uint64_t before = s.PacketsRevision();
+  EXPECT_EQ(s.RemovePacketsAfter(15), 2u);
+  EXPECT_EQ(s.PacketCount(), 1);
+  EXPECT_NE(s.PacketsRevision(), before);
+  const uint64_t after = s.PacketsRevision();
+  EXPECT_EQ(s.RemovePacketsAfter(15), 0u);  // nothing went: nothing changed
+  EXPECT_EQ(s.PacketsRevision(), after);
+}
