@@ -73,13 +73,17 @@ void AppendBitLevelKeys(std::string& out, const CCCPacket& p) {
 }
 
 // Writes the text of a list column, or null where the list shows nothing; `scratch` is reused.
+void StringOrNull(CJsonWriter& w, const std::string& text) {
+  if (text.empty())
+    w.Null();
+  else
+    w.String(text);
+}
+
 void ColumnOrNull(CJsonWriter& w, std::string& scratch, const CCCPacket& p, int column) {
   scratch.clear();
   AppendColumnText(scratch, p, column, false);
-  if (scratch.empty())
-    w.Null();
-  else
-    w.String(scratch);
+  StringOrNull(w, scratch);
 }
 
 // Numbers in volts, amperes and watts, rounded to the millis the objects are counted in, so that 5.0 does not
@@ -174,11 +178,11 @@ void WriteMeaning(CJsonWriter& w, const CCCPacket& p) {
   else
     w.Null();
   w.Key("power_role");
-  ColumnOrNull(w, powerRole, p, kColPowerRole);
+  StringOrNull(w, powerRole);
   w.Key("data_role");
   ColumnOrNull(w, scratch, p, kColDataRole);
   w.Key("cable_plug");
-  ColumnOrNull(w, cablePlug, p, kColCablePlug);
+  StringOrNull(w, cablePlug);
   w.Key("spec_revision");
   ColumnOrNull(w, scratch, p, kColRevision);
   scratch.clear();
