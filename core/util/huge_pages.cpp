@@ -57,6 +57,15 @@ struct FreeBlocks {
 
 void*& NextOf(void* block) { return *static_cast<void**>(block); }
 
+// Puts a whole chain of blocks on the pool's free list in one locked step.
+void GiveBack(FreeBlocks& pool, void* head) {
+  void* tail = head;
+  while (NextOf(tail)) tail = NextOf(tail);
+  std::lock_guard<std::mutex> guard(pool.mutex);
+  NextOf(tail) = pool.freeList;
+  pool.freeList = head;
+}
+
 // Pools beyond this many have no per-thread caches: a process makes a fixed few (packets and the small array
 // size classes), so only tests that make pools of their own reach it.
 constexpr size_t kCachedPools = 256;
@@ -78,7 +87,7 @@ thread_local bool tEnded = false;
 
 // Gives a thread's cached blocks back to their pools when the thread ends.
 struct CacheReturner {
-  bool armed = false;
+  bool armed = false;  // written only to make the thread construct its returner, so its destructor runs
   CacheReturner() = default;
   CacheReturner(const CacheReturner&) = delete;
   CacheReturner& operator=(const CacheReturner&) = delete;
@@ -93,11 +102,7 @@ struct CacheReturner {
         NextOf(c.fresh) = c.head;
         c.head = c.fresh;
       }
-      void* tail = c.head;
-      while (NextOf(tail)) tail = NextOf(tail);
-      std::lock_guard<std::mutex> guard(owner->mutex);
-      NextOf(tail) = owner->freeList;
-      owner->freeList = c.head;
+      GiveBack(*owner, c.head);
       c = Cache();
     }
   }
@@ -271,13 +276,8 @@ void CBlockPool::Free(void* p) {
     // Keep one batch, give the rest back in one go.
     void* keepTail = c.head;
     for (size_t i = 1; i < batch; ++i) keepTail = NextOf(keepTail);
-    void* give = std::exchange(NextOf(keepTail), nullptr);
-    void* giveTail = give;
-    while (NextOf(giveTail)) giveTail = NextOf(giveTail);
     c.count = batch;
-    std::lock_guard<std::mutex> guard(impl->mutex);
-    NextOf(giveTail) = impl->freeList;
-    impl->freeList = give;
+    GiveBack(*impl, std::exchange(NextOf(keepTail), nullptr));
     return;
   }
   std::lock_guard<std::mutex> guard(impl->mutex);
