@@ -215,9 +215,7 @@ void CMainFrame::CreateEmptyHint() {
 
 void CMainFrame::UpdateEmptyHint() {
   if (emptyHint == nullptr) return;
-  const CPLDoc& doc = session->Document();
-  const bool empty = !session->IsLoading() && !CaptureActive() && doc.store.PacketCount() == 0 &&
-                     doc.store.SampleCount() == 0;
+  const bool empty = session->HoldsNothing();
   if (empty) {
     emptyHint->SetProbeState(session->IsConnected(), session->ProbeSimulated());
     PlaceEmptyHint();

@@ -126,11 +126,13 @@ bool CSessionController::OpensOnWorker(const std::string& path) const {
   return !ec && static_cast<int64_t>(size) >= backgroundOpenBytes;
 }
 
+bool CSessionController::HoldsNothing() const {
+  return !loading && !CaptureActive() && doc.store.PacketCount() == 0 && doc.store.SampleCount() == 0;
+}
+
 bool CSessionController::StartOpenBeforeViews(const std::string& path) {
   // Only a session that has shown nothing yet: there is no document to save or keep, and no view to tell.
-  if (loading || CaptureActive() || doc.Modified() || !doc.documentPath.empty() ||
-      doc.store.PacketCount() > 0 || doc.store.SampleCount() > 0 || path.empty())
-    return false;
+  if (!HoldsNothing() || doc.Modified() || !doc.documentPath.empty() || path.empty()) return false;
   const std::string absolute = AbsolutePath(path);
   if (!OpensOnWorker(absolute)) return false;
   StartBackgroundOpen(absolute, std::nullopt, false);

@@ -60,6 +60,8 @@ class CSessionController {
   // The save prompt for a modified document; false when the user cancelled.
   bool SaveModified();
   bool IsLoading() const { return loading; }
+  // Nothing to show: no decode under way, no capture, no messages and no samples (the empty window's state).
+  bool HoldsNothing() const;
   int64_t backgroundOpenBytes = int64_t{8} << 20;
   // The document's file name, "Untitled" without one.
   std::string DocumentTitle() const;
