@@ -94,11 +94,14 @@ int CPLLogModel::Append(const std::function<void(int)>& progress) {
   const int64_t count = store.PacketCount();
   // The origin may have been read from the file after the list was emptied: take it when starting over.
   if (nextStoreIndex == 0) idle.Reset(store.TimeOrigin());
-  // One allocation for a whole file's rows, faulted in at once: growing by doubling copies the pointers of a
-  // large file twice, and its pages one fault at a time cost more than the copying.
+  // A first fill (a whole file's rows) takes one allocation, faulted in at once: growing by doubling copies
+  // the pointers of a large file twice, and its pages one fault at a time cost more than the copying. A live
+  // tick's few rows need neither.
   std::vector<CCCPacket*> pending;
-  pending.reserve(static_cast<size_t>(std::max<int64_t>(count - nextStoreIndex, 0)));
-  qv::PopulateForWrite(pending.data(), pending.capacity() * sizeof(CCCPacket*));
+  if (rows.empty()) {
+    pending.reserve(static_cast<size_t>(std::max<int64_t>(count - nextStoreIndex, 0)));
+    qv::PopulateForWrite(pending.data(), pending.capacity() * sizeof(CCCPacket*));
+  }
   int lastPercent = -1;
   const bool loading = !doc.captureRunning && progress;
   while (nextStoreIndex < count) {
