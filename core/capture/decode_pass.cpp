@@ -93,7 +93,7 @@ uint64_t CutBound(const CDecodePass::LineAtCut& c, int line, const uint8_t* buf,
     if (qv::KindOf(f) != qv::FrameKind::kEdge || qv::LineOf(f) != line) continue;
     const uint32_t last = static_cast<uint32_t>(c.stamp);
     const uint32_t raw = qv::ReadU32(f + 2);
-    next = c.stamp - last + raw + (raw < last ? uint64_t{1} << 32 : 0);
+    next = qv::StampExtension(c.stamp - last, last, raw) + raw;
     break;
   }
   return c.start == qv::kNone64 ? next : std::min(c.start, next);

@@ -38,6 +38,12 @@ inline FrameKind KindOf(const uint8_t* frame) {
 // The CC line (0: CC1) of an edge frame.
 inline int LineOf(const uint8_t* frame) { return (ReadU16(frame) >> 14) & 1; }
 
+// The extension of a stamp series once a frame's 32-bit stamp `raw` follows `last`: a stamp below the last
+// one has wrapped.
+inline uint64_t StampExtension(uint64_t extension, uint32_t last, uint32_t raw) {
+  return raw < last ? extension + (uint64_t{1} << 32) : extension;
+}
+
 // Tick divider of an edge frame: low byte of the word at offset 6 plus one; a word of 0 means 20.
 inline int TickDividerOf(const uint8_t* frame) {
   uint16_t w = ReadU16(frame + 6);

@@ -173,7 +173,7 @@ void ParseEdgeFrame(ParserState& ps, const uint8_t* frame, uint64_t frameOffset)
 
   LineState& ls = ps.line[lineIndex];
   const uint32_t raw = ReadU32(frame + 2);
-  if (ls.lastRawTime > raw) ls.timeExtension += uint64_t{1} << 32;
+  ls.timeExtension = StampExtension(ls.timeExtension, ls.lastRawTime, raw);
   ls.lastRawTime = raw;
   const uint64_t t = ls.timeExtension + raw;
 
@@ -335,7 +335,7 @@ void ParseSampleFrame(ParserState& ps, CCaptureStore& store, const uint8_t* fram
   for (int k = 0; k < n; ++k) {
     const uint8_t* s = frame + 2 + 16 * k;
     uint32_t raw = ReadU32(s);
-    if (raw < ps.lastSampleRaw) ps.sampleExtension += uint64_t{1} << 32;
+    ps.sampleExtension = StampExtension(ps.sampleExtension, ps.lastSampleRaw, raw);
     ps.lastSampleRaw = raw;
     uint64_t e = ps.sampleExtension + raw;
     if (ps.captureOrigin == kNone64) ps.captureOrigin = e;
